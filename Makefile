@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+
+.PHONY: all run test bench deps clean
+
+all:
+	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+
+deps:
+	@bash .ci/install-packages
+
+# Tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: deps
+	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELM_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELM_TESTS=OFF -DVELM_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	@for b in $$(find build/bench/bench -maxdepth 2 -type f -executable -name '*_bench'); do echo "== $$b"; $$b; done
+
+run: deps all
+	@bash data/run-demo.sh
+
+clean:
+	rm -rf build
