@@ -10,6 +10,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$here/demo}"
+mkdir -p "$out" && out="$(cd "$out" && pwd)" || { echo "make-demo.sh: cannot make the folder $out" >&2; exit 1; }
 
 die() { echo "make-demo.sh: $*" >&2; exit 1; }
 
@@ -130,8 +131,9 @@ tree=(README.TXT NOTES.TXT SRC/HELLO.C SRC/HELLO.H SRC/MAKEFILE
 
 # ---- the archives ----------------------------------------------------------
 # ZIP: paths kept, no directory entries and no Unix extra fields (as a DOS
-# zipper writes them); the comment comes from standard input.
-printf 'VELM demo archive.\nMade by Info-ZIP zip for the demo folder.\n' >zipcmt
+# zipper writes them); the comment comes from standard input. One line, since
+# the archive window shows it as its title line.
+printf 'VELM demo archive - made by Info-ZIP zip for the demo folder\n' >zipcmt
 zip -q -X -D -z DEMO.ZIP "${tree[@]}" <zipcmt >/dev/null ||
   die "zip could not make DEMO.ZIP"
 rm zipcmt
@@ -221,7 +223,6 @@ step "arc t DEMO.ARC" arc t DEMO.ARC
 msexpand <README.TX_ | cmp -s - README.TXT || die "README.TX_ does not expand to README.TXT"
 
 # ---- put them in place -----------------------------------------------------
-mkdir -p "$out"
 for item in "${items[@]}"; do
   rm -rf "${out:?}/$item"
   mv "$stage/$item" "$out/$item"
