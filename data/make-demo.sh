@@ -196,7 +196,7 @@ mv ARJSFX.ARJ ARJSFX.EXE
 # The offset of the first ARJ header whose CRC holds, or nothing.
 arj_header_offset() {
   local f="$1" off size want got
-  for off in $(LC_ALL=C grep -obUaP '\x60\xea' "$f" | cut -d: -f1); do
+  for off in $(LC_ALL=C grep -obUaF $'\x60\xea' "$f" | cut -d: -f1); do
     size=$(od -An -tu2 -j $((off + 2)) -N 2 "$f" | tr -d ' ')
     [ -n "$size" ] && [ "$size" -le 2600 ] || continue
     want=$(od -An -tx1 -j $((off + 4 + size)) -N 4 "$f" | tr -d ' \n')
