@@ -231,7 +231,24 @@ int drive_of(std::string_view path) {
     return g_dos.current_drive;
 }
 
-int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok) {
+const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp) {
+    std::string want = dos_normal_name(comp);
+    auto dot = want.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    std::string ext = want.substr(dot);
+    if (ext != ".COM" && ext != ".EXE") return nullptr;
+    std::string base = want.substr(0, dot);
+    for (const auto& e : l.entries) {
+        if (e.dos != base || e.is_dir) continue;
+        struct stat st {};
+        std::string host = host_join(dir, e.host);
+        if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111)) return &e;
+    }
+    return nullptr;
+}
+
+int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
+    const bool missing_dirs_ok = flags & resolve_missing_dirs;
     *out = dos_resolved{};
     while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
@@ -284,6 +301,7 @@ int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok) 
         }
         out->last = std::string(c);
         out->dir_host = dir;
+        if (!e && l && (flags & resolve_program_alias)) e = program_alias(dir, *l, c);
         if (e) {
             parts.push_back(e->host);
             out->exists = true;
