@@ -79,6 +79,7 @@ struct dos_state {
         ino_t ino = 0;
     } console[3];
     std::uint16_t return_code = 0;            // function 4Dh
+    std::string command_host;                 // our COMMAND.COM
 };
 
 dos_state& dos_st();

@@ -205,6 +205,19 @@ void dos_mark_console() {
 
 std::uint16_t dos_get_return_code() { return dos_st().return_code; }
 
+void dos_set_command_processor(const std::string& host_path) { dos_st().command_host = host_path; }
+std::string dos_command_processor() { return dos_st().command_host; }
+
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 std::vector<std::string> split_tail(std::string_view tail) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -299,7 +312,8 @@ int dos_exec(std::string_view program, std::string_view tail, const std::vector<
     std::vector<std::string> temp_files;
     std::vector<std::string> args;
     args.push_back(host);
-    for (const auto& w : split_tail(tail)) args.push_back(translate_argument(w, &temp_files));
+    bool ours = same_file(host, dos_st().command_host);
+    for (const auto& w : split_tail(tail)) args.push_back(ours ? w : translate_argument(w, &temp_files));
     std::vector<std::string> child_env = child_environment(env ? *env : dos_environment());
     std::string cwd = host_cwd_of_dos();
 
