@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/disk_bios.h"
 #include "platform/dos_internal.h"
 
 extern char** environ;
@@ -142,6 +143,10 @@ void dos_reset() {
     for (auto& p : g_dos.printers) p.clear();
     g_dos.date_order = -1;
     g_dos.version = 0x1606;
+    for (auto& c : g_dos.console) c = {};
+    g_dos.return_code = 0;
+    g_dos.command_host.clear();
+    disk_bios_reset();
 }
 
 void dos_map_drive(int drive, const std::string& host_root) {

@@ -90,6 +90,18 @@ int image_label(const std::string& image, std::string* label, std::string_view n
             if (std::fwrite(e, 1, 32, f) != 32) rc = dos_write_fault;
         }
     }
+    if (write && rc == 0) {
+        // A boot sector with the extended signature keeps a copy of the label.
+        std::uint8_t sig = 0;
+        if (std::fseek(f, 38, SEEK_SET) == 0 && std::fread(&sig, 1, 1, f) == 1 && sig == 0x29) {
+            char copy[11];
+            std::memset(copy, ' ', 11);
+            if (new_label.empty()) std::memcpy(copy, "NO NAME", 7);
+            for (std::size_t i = 0; i < new_label.size() && i < 11; ++i) copy[i] = new_label[i];
+            std::fseek(f, 43, SEEK_SET);
+            std::fwrite(copy, 1, 11, f);
+        }
+    }
     if (std::fclose(f) != 0 && rc == 0) rc = dos_write_fault;
     if (!write) label->clear();
     return rc;
