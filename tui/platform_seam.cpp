@@ -1,121 +1,71 @@
-// Interim: until the emulated PC's DOS and BIOS services are in the tree,
-// these work directly on the host, with the path given taken as a host path
-// and the USA date order. Each body becomes a forward to the PC's service.
 #include "tui/platform_seam.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "platform/dos.h"
+
 namespace velm::platform_seam {
 
-namespace {
-// C: is the host root, as the emulated PC maps it by default.
-std::string host(const char* path) {
-    std::string p(path ? path : "");
-    if (p.size() >= 2 && p[1] == ':') p.erase(0, 2);
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
+int open_read(const char* path, int* handle) { return dos_open(path, dos_open_read, handle); }
 
-int dos_error_of(int err) {
-    switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST: return 5;
-    case EMFILE: return 4;
-    case ENOSPC: return 39;
-    default: return 31;
-    }
-}
-}  // namespace
+int create(const char* path, int* handle) { return dos_create(path, 0, handle); }
 
-int open_read(const char* path, int* handle) {
-    int fd = ::open(host(path).c_str(), O_RDONLY);
-    if (fd < 0) return dos_error_of(errno);
-    *handle = fd;
-    return 0;
-}
-
-int create(const char* path, int* handle) {
-    int fd = ::open(host(path).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return dos_error_of(errno);
-    *handle = fd;
-    return 0;
-}
-
-int read(int handle, void* buf, std::size_t count, std::size_t* got) {
-    ssize_t n = ::read(handle, buf, count);
-    if (n < 0) return dos_error_of(errno);
-    *got = static_cast<std::size_t>(n);
-    return 0;
-}
+int read(int handle, void* buf, std::size_t count, std::size_t* got) { return dos_read(handle, buf, count, got); }
 
 int write(int handle, const void* buf, std::size_t count, std::size_t* written) {
-    ssize_t n = ::write(handle, buf, count);
-    if (n < 0) return dos_error_of(errno);
-    *written = static_cast<std::size_t>(n);
-    return 0;
+    return dos_write(handle, buf, count, written);
 }
 
 int file_size(int handle, std::uint32_t* size) {
-    off_t end = ::lseek(handle, 0, SEEK_END);
-    if (end < 0 || ::lseek(handle, 0, SEEK_SET) < 0) return 25;
-    *size = static_cast<std::uint32_t>(end);
-    return 0;
+    std::uint32_t pos = 0;
+    if (int rc = dos_seek(handle, 0, dos_seek_end, size)) return rc;
+    return dos_seek(handle, 0, dos_seek_set, &pos);
 }
 
-int close(int handle) { return ::close(handle) == 0 ? 0 : dos_error_of(errno); }
+int close(int handle) { return dos_close(handle); }
 
-int remove(const char* path) { return ::unlink(host(path).c_str()) == 0 ? 0 : dos_error_of(errno); }
+int remove(const char* path) { return dos_delete(path); }
 
-int rename(const char* from, const char* to) {
-    struct stat st;
-    if (::stat(host(to).c_str(), &st) == 0) return 5;
-    return ::rename(host(from).c_str(), host(to).c_str()) == 0 ? 0 : dos_error_of(errno);
-}
+int rename(const char* from, const char* to) { return dos_rename(from, to); }
 
 int find_entry(const char* path, std::uint8_t search_attr, std::uint8_t* found_attr) {
-    struct stat st;
-    if (::stat(host(path).c_str(), &st) != 0) return 2;
-    std::uint8_t attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
-    if ((attr & 0x10) && !(search_attr & 0x10)) return 18;
-    if (found_attr) *found_attr = attr;
+    // A search of our own must not disturb a find-next loop of the caller.
+    dos_find_data dta{};
+    void* saved = dos_get_dta();
+    dos_set_dta(&dta);
+    int rc = dos_find_first(path, search_attr);
+    dos_set_dta(saved);
+    if (rc == 0 && found_attr) *found_attr = dta.attr;
+    return rc;
+}
+
+int change_dir(const char* path) { return dos_change_dir(path); }
+
+int current_drive() { return dos_get_current_drive(); }
+
+void set_current_drive(int drive) { dos_set_current_drive(drive); }
+
+int current_dir(int drive, char* out, std::size_t size) {
+    std::string dir;
+    if (int rc = dos_get_current_dir(drive, &dir)) return rc;
+    std::snprintf(out, size, "%s", dir.c_str());
     return 0;
 }
 
-int change_dir(const char* path) { return ::chdir(host(path).c_str()) == 0 ? 0 : 3; }
+const char* get_env(const char* name) { return dos_getenv(name); }
 
-int current_drive() { return 2; }
-
-void set_current_drive(int) {}
-
-int current_dir(int, char* out, std::size_t size) {
-    char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd)) return 15;
-    std::string p(cwd[0] == '/' ? cwd + 1 : cwd);
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    std::snprintf(out, size, "%s", p.c_str());
-    return 0;
+int country_date_order() {
+    dos_country_info info{};
+    if (dos_get_country(&info) != 0) return 0;
+    return info.date_format;
 }
 
-const char* get_env(const char* name) { return std::getenv(name); }
-
-int country_date_order() { return 0; }
-
+// The emulated PC has no clock of its own: DOS time and date are the host's
+// local time, as the file dates are.
 void clock_now(int* hours, int* minutes, int* seconds, int* hundredths) {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -137,10 +87,16 @@ void date_now(int* year, int* month, int* day) {
     *day = tm.tm_mday;
 }
 
+// Interim until the BIOS keyboard queue is in the tree: nothing is queued.
 void flush_bios_keys() {}
 
+// Interim until the video BIOS is in the tree: standard output.
 void bios_teletype(char c) { std::fputc(static_cast<unsigned char>(c), stdout); }
 
-void dos_char_out(char c) { std::fputc(static_cast<unsigned char>(c), stdout); }
+// Function 02h writes to standard output, handle 1.
+void dos_char_out(char c) {
+    std::size_t written = 0;
+    dos_write(1, &c, 1, &written);
+}
 
 }  // namespace velm::platform_seam

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "platform/bytes.h"
+#include "platform/dos.h"
 #include "platform/fixed_str.h"
 #include "tests/support/test_support.h"
 
@@ -176,18 +177,19 @@ TEST(ConfigRecord, FieldsSitWhereTheTableSaysAndHoldItsDefaults) {
     EXPECT_TRUE(config_markers_valid(def));
 }
 
-// Runs the test inside a fresh folder: write_config always writes velm.cfg
-// in the current directory.
+// Runs the test on drive D:, a fresh folder that is also the current
+// directory: write_config always writes velm.cfg there.
 class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        fs::current_path(dir_.path());
+        dos_reset();
+        dos_map_drive(3, dir_.path().string());
+        dos_set_current_drive(3);
     }
-    void TearDown() override { fs::current_path(old_); }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    void TearDown() override { dos_reset(); }
+    static std::string path(const char* name) { return std::string("D:\\") + name; }
+    std::string host(const char* name) const { return (dir_ / name).string(); }
     temp_dir dir_;
-    fs::path old_;
 };
 
 TEST_F(ConfigFile, WriteThenReadGivesTheSameRecord) {
@@ -197,7 +199,7 @@ TEST_F(ConfigFile, WriteThenReadGivesTheSameRecord) {
     rec.scan_mem = 250000;
     std::strcpy(rec.default_ex_dir, "*");
     EXPECT_EQ(write_config(rec), 0);
-    EXPECT_EQ(read_file(path("velm.cfg")).size(), config_record_size);
+    EXPECT_EQ(read_file(host("velm.cfg")).size(), config_record_size);
 
     config_record back;
     std::memset(&back, 0xAA, sizeof back);
@@ -220,14 +222,14 @@ TEST_F(ConfigFile, ReadNeedsTheWholeRecordAndChecksNothingElse) {
     rec.attr = 0x12;
     const std::string before = image(rec);
 
-    write_file(path("short.cfg"), good.substr(0, config_record_size - 1));
+    write_file(host("short.cfg"), good.substr(0, config_record_size - 1));
     EXPECT_EQ(read_config(path("short.cfg").c_str(), rec), 1);
     EXPECT_EQ(image(rec), before) << "a short read must leave the record as it was";
     EXPECT_EQ(read_config(path("missing.cfg").c_str(), rec), 1);
 
     std::string bad = good;
     bad[0] = 'X';  // read_config does not look at the markers
-    write_file(path("bad.cfg"), bad + "extra");
+    write_file(host("bad.cfg"), bad + "extra");
     EXPECT_EQ(read_config(path("bad.cfg").c_str(), rec), 0);
     EXPECT_EQ(image(rec), bad);
     EXPECT_FALSE(config_markers_valid(rec));
@@ -235,12 +237,12 @@ TEST_F(ConfigFile, ReadNeedsTheWholeRecordAndChecksNothingElse) {
 
 TEST_F(ConfigFile, WriteFailureLeavesTheOldFile) {
     const std::string old_bytes = "the user's old velm.cfg";
-    write_file(path("velm.cfg"), old_bytes);
+    write_file(host("velm.cfg"), old_bytes);
     // A folder where the new record must be made makes the create fail (the
     // tests may run as root, which ignores permissions).
     fs::create_directory(dir_ / "VELMCFG.$$N");
     EXPECT_EQ(write_config(default_config()), 1);
-    EXPECT_EQ(read_file(path("velm.cfg")), old_bytes);
+    EXPECT_EQ(read_file(host("velm.cfg")), old_bytes);
 }
 
 TEST_F(ConfigFile, VelmcfgLoadsByLengthAndMarker) {
@@ -272,7 +274,7 @@ TEST_F(ConfigFile, VelmcfgLoadsByLengthAndMarker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(path(c.name), c.bytes);
+        write_file(host(c.name), c.bytes);
         config_record rec = default_config();
         rec.attr = 0x77;
         cfg_messages msg;
@@ -310,7 +312,7 @@ TEST_F(ConfigFile, VelmcfgLoadsByLengthAndMarker) {
 TEST_F(ConfigFile, DamagedEndMarkerIsRepairedByVelmcfgSave) {
     std::string bytes = image(default_config());
     bytes.replace(1754, 7, "JUNKJUN");
-    write_file(path("velm.cfg"), bytes);
+    write_file(host("velm.cfg"), bytes);
     config_record rec;
     ASSERT_EQ(read_config(path("velm.cfg").c_str(), rec), 0);
     EXPECT_FALSE(config_markers_valid(rec)) << "VELM refuses it";
@@ -327,14 +329,14 @@ TEST_F(ConfigFile, DamagedEndMarkerIsRepairedByVelmcfgSave) {
 }
 
 TEST_F(ConfigFile, VelmcfgSaveFailureReportsAndKeepsTheOldFile) {
-    write_file(path("velm.cfg"), "old");
+    write_file(host("velm.cfg"), "old");
     config_record rec = default_config();
     cfg_messages msg;
-    std::string target = path("nodir") + "/velm.cfg";
+    std::string target = path("nodir") + "\\velm.cfg";
     EXPECT_EQ(save_config_file(target.c_str(), rec, msg), 1);
     ASSERT_EQ(msg.count, 1);
     EXPECT_EQ(std::string(msg.line[0]), "open failed for " + target);
-    EXPECT_EQ(read_file(path("velm.cfg")), "old");
+    EXPECT_EQ(read_file(host("velm.cfg")), "old");
 }
 
 TEST_F(ConfigFile, OldLayoutIsConverted) {
@@ -342,7 +344,7 @@ TEST_F(ConfigFile, OldLayoutIsConverted) {
     old.zip_ver = 204;
     old.attr = 0x3C;
     std::string bytes = image(old).substr(0, old_config_record_size);
-    write_file(path("old.cfg"), bytes);
+    write_file(host("old.cfg"), bytes);
 
     config_record rec;
     cfg_messages msg;
@@ -365,6 +367,27 @@ TEST_F(ConfigFile, OldLayoutIsConverted) {
     EXPECT_STREQ(msg.line[1], "Configuration information from file:");
     EXPECT_EQ(std::string(msg.line[2]), path("old.cfg") + " being used.");
     EXPECT_STREQ(msg.line[3], "Press any key to continue begin the VELMCFG program.");
+
+    // zip2exe.exe along PATH gives its full path.
+    fs::create_directory(dir_ / "bin");
+    write_file(dir_ / "bin" / "zip2exe.exe", "MZ");
+    dos_putenv("PATH=C:\\NOWHERE;D:\\BIN");
+    ASSERT_EQ(load_config_file(path("old.cfg").c_str(), rec, msg), cfg_load_converted);
+    EXPECT_STREQ(rec.zip2exe_p, "D:\\BIN\\zip2exe.exe");
+}
+
+TEST_F(ConfigFile, WriteGoesToTheCurrentDirectoryNotToThePathRead) {
+    config_record rec = default_config();
+    ASSERT_EQ(write_config(rec), 0);
+    fs::create_directory(dir_ / "sub");
+    ASSERT_EQ(dos_change_dir("D:\\SUB"), 0);
+    rec.attr = 0x4F;
+    ASSERT_EQ(write_config(rec), 0);
+    config_record back;
+    ASSERT_EQ(read_config("D:\\VELM.CFG", back), 0);
+    EXPECT_EQ(+back.attr, 0x1F);
+    ASSERT_EQ(read_config("D:\\SUB\\VELM.CFG", back), 0);
+    EXPECT_EQ(+back.attr, 0x4F);
 }
 
 TEST(ConfigProcessRecord, ResetGivesTheDefaults) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "tests/support/test_support.h"
 
 namespace velm {
@@ -16,17 +17,19 @@ namespace fs = std::filesystem;
 using test::temp_dir;
 using test::write_file;
 
-// Each test runs in a fresh folder that holds the INI file under test.
+// Each test runs on drive D:, a fresh folder that holds the INI file under
+// test and is the current directory.
 class IniFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        fs::current_path(dir_.path());
+        dos_reset();
+        dos_map_drive(3, dir_.path().string());
+        dos_set_current_drive(3);
         ini_reset();
     }
     void TearDown() override {
         ini_reset();
-        fs::current_path(old_);
+        dos_reset();
     }
     void put(const std::string& text, const char* name = "velm.ini") { write_file(dir_ / name, text); }
     // One lookup; returns the result and the value.
@@ -39,7 +42,6 @@ protected:
         return rc;
     }
     temp_dir dir_;
-    fs::path old_;
 };
 
 const std::string sample =
@@ -179,6 +181,19 @@ TEST_F(IniFile, NoFileAndTheVelmEvFallback) {
     ASSERT_EQ(get("[Printer1]", "name", &value), ini_found);
     EXPECT_EQ(value, "From INI");
     EXPECT_EQ(shown, 2);
+    EXPECT_STREQ(ini_path(), "D:\\velm.ini");
+}
+
+TEST_F(IniFile, FoundAlongPathWhenNotInTheCurrentDirectory) {
+    fs::create_directory(dir_ / "etc");
+    fs::create_directory(dir_ / "work");
+    write_file(dir_ / "etc" / "VELM.INI", "[Printer1]\nname = Along PATH\n");
+    ASSERT_EQ(dos_change_dir("D:\\WORK"), 0);
+    dos_putenv("PATH=D:\\NOWHERE;D:\\ETC\\");
+    std::string value;
+    ASSERT_EQ(get("[Printer1]", "name", &value), ini_found);
+    EXPECT_EQ(value, "Along PATH");
+    EXPECT_STREQ(ini_path(), "D:\\ETC\\velm.ini");
 }
 
 }  // namespace
