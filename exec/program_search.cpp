@@ -169,9 +169,13 @@ bool iequal(std::string_view a, std::string_view b) {
 int try_candidate(const path_parts& p, int flags, fixed_str<81>* name) {
     std::string base = std::string(p.drive.view()) + std::string(p.dir.view()) +
                        std::string(p.name.view());
+    // A host program has no extension; it answers for NAME.COM and NAME.EXE.
+    auto host_program = [&](std::string_view ext) {
+        return (iequal(ext, ".COM") || iequal(ext, ".EXE")) && file_exists(base);
+    };
     if (flags & pa_ext) {
         int kind = iequal(p.ext.view(), ".BAT") ? prog_batch : prog_program;
-        if (!(flags & pa_exists)) return prog_none;
+        if (!(flags & pa_exists) && !host_program(p.ext.view())) return prog_none;
         name->assign(p.full.view());
         return kind;
     }
@@ -179,7 +183,7 @@ int try_candidate(const path_parts& p, int flags, fixed_str<81>* name) {
         {".COM", prog_program}, {".EXE", prog_program}, {".BAT", prog_batch}};
     for (const auto& o : order) {
         std::string cand = base + o.ext;
-        if (file_exists(cand)) {
+        if (file_exists(cand) || host_program(o.ext)) {
             name->assign(cand);
             return o.kind;
         }
