@@ -41,19 +41,7 @@ struct swap_record {
     std::uint16_t ems_frame;
     std::uint16_t handle;      // EMS, XMS or DOS file handle; FFFFh = file closed
     std::uint16_t further;     // further memory blocks owned by VELM
-    std::int8_t medium;        // The state of one swapped run.
-struct swap_runtime {
-    swap_record rec{};
-    block_descriptor next{}, cur{};
-    xms_move_record move{};
-    std::int32_t ems_page = -1;      // logical page mapped at physical page 0
-    std::uint16_t ems_para = 1024;   // paragraphs used of it (starts full)
-    std::uint32_t xms_offset = 0;
-    std::uint32_t total = 0;         // image size in paragraphs
-    std::uint16_t flags = 0;
-};
-
-// 1 EMS, 2 XMS, 4 file, 0 none, < 0 failed
+    std::int8_t medium;        // 1 EMS, 2 XMS, 4 file, 0 none, < 0 failed
     char swap_name[81];
 };
 static_assert(sizeof(swap_record) == 100);
