@@ -1,8 +1,9 @@
 #include "exec/pc_port.h"
 
-#include "exec/host_exec.h"
+#include "exec/exec_state.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "platform/program_start.h"
 
 namespace velm {
 
@@ -122,7 +123,33 @@ pc_port defaults() {
     };
     p.environment = [] { return dos_environment(); };
     p.exec = [](const char* program, const char* tail, const std::vector<std::string>* env,
-                const child_console& con) { return host_exec(program, tail, env, con); };
+                const child_console& con) {
+        exec_io io;
+        io.ctx = const_cast<child_console*>(&con);
+        if (con.output) {
+            io.console = exec_console::pseudo_terminal;
+            io.output = [](const char* b, std::size_t n, void* ctx) {
+                static_cast<child_console*>(ctx)->output(b, n);
+            };
+            if (con.input)
+                io.input = [](char* buf, std::size_t cap, void* ctx) {
+                    return static_cast<child_console*>(ctx)->input(buf, cap);
+                };
+            io.rows = static_cast<std::uint16_t>(con.rows);
+            io.cols = static_cast<std::uint16_t>(con.cols);
+        } else {
+            // The screen hands the terminal over for a full-screen run.
+            io.leave_screen = [](void*) {
+                if (exec().leave_screen) exec().leave_screen();
+            };
+            io.enter_screen = [](void*) {
+                if (exec().enter_screen) exec().enter_screen();
+            };
+        }
+        int e = dos_exec(program, tail, env, io);
+        if (e != 0) return -e;
+        return static_cast<int>(dos_get_return_code());
+    };
     return p;
 }
 

@@ -27,6 +27,9 @@ struct child_console {
     // Unset: the child gets the real terminal (full screen). Set: it runs on a
     // pseudo-terminal, its output goes here and typed keys go to it.
     std::function<void(const char*, std::size_t)> output;
+    // Keys typed meanwhile: bytes put in buf, 0 none yet, -1 no more will come.
+    std::function<int(char* buf, std::size_t cap)> input;
+    int rows = 25, cols = 80;  // size the child is told
 };
 
 struct pc_port {
