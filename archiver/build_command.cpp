@@ -99,7 +99,8 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
 
     // 1. A final dot keeps every archiver from adding its default extension.
     std::string archive(archive_path ? archive_path : "");
-    if (archive.find('.', last_component(archive)) == std::string::npos) archive.append(".");
+    if (!archive.empty() && archive.find('.', last_component(archive)) == std::string::npos)
+        archive.append(".");
 
     // 2. UC2 member texts are split for its destination letter.
     std::string uc2_dir;

@@ -134,6 +134,13 @@ const command_case command_cases[] = {
     {"work option with the work drive", [] { copy_field(archiver_config().awork_dsk, "D:"); },
      'Z', &archiver_record::extract, 1, 0, "C:\\X.ZIP", "", "A.TXT", nullptr,
      " -bD: -e C:\\X.ZIP A.TXT"},
+    {"info-zip work directory is a word of its own",
+     [] {
+         archiver_config().info_zip = 'Y';
+         copy_field(archiver_config().awork_dsk, "D:");
+     },
+     'Z', &archiver_record::add, 0, 0, "C:\\X.ZIP", nullptr, "*.*", nullptr,
+     " -b D: -j C:\\X.ZIP *.* "},
     // Letters A and B.
     {"zip extract with dirs", nothing, 'Z', &archiver_record::extract, 1, 1, "C:\\X.ZIP", "",
      "A.TXT", nullptr, " -e -d C:\\X.ZIP A.TXT"},
