@@ -4,7 +4,7 @@
 
 namespace velm {
 
-void apply_host_profile(archiver_config_fields& c) {
+void apply_host_profile(config_record& c) {
     copy_field(c.arc_n, "zip");
     copy_field(c.xarc_n, "unzip");
     c.info_zip = 'Y';

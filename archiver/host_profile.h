@@ -4,10 +4,10 @@
 // the program was not found, until DOS front ends for them exist.
 #pragma once
 
-#include "archiver/config_access.h"
+#include "startup/config.h"
 
 namespace velm {
 
-void apply_host_profile(archiver_config_fields& c);
+void apply_host_profile(config_record& c);
 
 }  // namespace velm

@@ -50,7 +50,7 @@ struct host_runs_test : archiver_fixture {
 
     void SetUp() override {
         archiver_fixture::SetUp();
-        apply_host_profile(archiver_config());
+        apply_host_profile(config());
         cwd = tmp.path();
         auto& sv = archiver().services;
         sv.change_directory = [this](const char* d) {
