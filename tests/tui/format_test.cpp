@@ -1,5 +1,8 @@
 #include "tui/format.h"
 
+#include "platform/dos.h"
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -121,6 +124,24 @@ TEST(FormatFile, WritesThroughTheStream) {
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     EXPECT_STREQ(line, "size=1,048,576\n");
     std::fclose(f);
+}
+
+TEST(PrintDos, SendsACarriageReturnBeforeEachLineFeed) {
+    test::temp_dir dir;
+    dos_reset();
+    dos_map_drive(3, dir.path().string());
+    int file = -1, saved = -1;
+    ASSERT_EQ(dos_create("D:\\OUT.TXT", 0, &file), 0);
+    std::fflush(stdout);
+    ASSERT_EQ(dos_dup(1, &saved), 0);
+    ASSERT_EQ(dos_force_dup(file, 1), 0);
+    int n = print_dos("a\nb=%d\n", 5);
+    dos_force_dup(saved, 1);
+    dos_close(saved);
+    dos_close(file);
+    dos_reset();
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(test::read_file(dir / "out.txt"), "a\r\nb=5\r\n");
 }
 
 }  // namespace
