@@ -132,6 +132,33 @@ bool label_matches(const std::uint8_t* fcb, std::string_view label) {
 
 }  // namespace
 
+int image_root_entries(const std::string& image, std::vector<image_entry>* out) {
+    out->clear();
+    std::FILE* f = std::fopen(image.c_str(), "rb");
+    if (!f) return dos_fail(dos_drive_not_ready);
+    fat_root root;
+    if (!image_root(f, &root)) {
+        std::fclose(f);
+        return dos_fail(dos_general_failure);
+    }
+    std::fseek(f, root.offset, SEEK_SET);
+    for (int i = 0; i < root.entries; ++i) {
+        std::uint8_t e[32];
+        if (std::fread(e, 1, 32, f) != 32 || e[0] == 0x00) break;
+        if (e[0] == 0xE5 || e[11] == 0x0F || (e[11] & dos_attr_volume)) continue;
+        image_entry ie{};
+        std::memcpy(ie.name, e, 11);
+        if (static_cast<std::uint8_t>(ie.name[0]) == 0x05) ie.name[0] = static_cast<char>(0xE5);
+        ie.attr = e[11];
+        ie.time = get_u16le(e + 22);
+        ie.date = get_u16le(e + 24);
+        ie.size = get_u32le(e + 28);
+        out->push_back(ie);
+    }
+    std::fclose(f);
+    return 0;
+}
+
 int label_read(int drive, std::string* label) {
     label->clear();
     const auto& d = dos_st().drives[drive];
