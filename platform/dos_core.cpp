@@ -58,6 +58,14 @@ std::string truncated_83(std::string_view c) {
     return r;
 }
 
+// New names: the DOS name in lower case, as DOS would cut it.
+std::string lower_new_name(std::string_view c) {
+    std::string n = truncated_83(dos_normal_name(c));
+    for (auto& ch : n)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return n;
+}
+
 // Finds the host entry a DOS component names in a listing, or nullptr.
 const dos_dir_entry* match_component(const dos_dir_listing& l, std::string_view comp) {
     std::string want = dos_normal_name(comp);
@@ -223,7 +231,7 @@ int drive_of(std::string_view path) {
     return g_dos.current_drive;
 }
 
-int dos_resolve(std::string_view path, dos_resolved* out) {
+int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok) {
     *out = dos_resolved{};
     while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
@@ -263,10 +271,14 @@ int dos_resolve(std::string_view path, dos_resolved* out) {
         }
         std::string dir = dos_drive_host_dir(drive, parts);
         const dos_dir_listing* l = dos_list_dir(dir);
-        if (!l) return dos_fail(dos_path_not_found);
-        const dos_dir_entry* e = match_component(*l, c);
+        if (!l && !missing_dirs_ok) return dos_fail(dos_path_not_found);
+        const dos_dir_entry* e = l ? match_component(*l, c) : nullptr;
         if (!last) {
-            if (!e || !e->is_dir) return dos_fail(dos_path_not_found);
+            if (!e || !e->is_dir) {
+                if (!missing_dirs_ok) return dos_fail(dos_path_not_found);
+                parts.push_back(lower_new_name(c));
+                continue;
+            }
             parts.push_back(e->host);
             continue;
         }
@@ -277,11 +289,7 @@ int dos_resolve(std::string_view path, dos_resolved* out) {
             out->exists = true;
             out->is_dir = e->is_dir;
         } else {
-            // New names: the DOS name in lower case, as DOS would cut it.
-            std::string n = truncated_83(dos_normal_name(c));
-            for (auto& ch : n)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-            parts.push_back(n);
+            parts.push_back(lower_new_name(c));
         }
     }
     out->parts = parts;

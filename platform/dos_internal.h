@@ -71,6 +71,14 @@ struct dos_state {
     int date_order = -1;                      // -1: from the host locale
     std::uint16_t version = 0x1606;           // 6.22
     std::uint32_t unique_counter = 0;
+    // What handles 0-2 were when the console was recorded: a program on a
+    // pseudo-terminal gets the terminal in place of exactly these.
+    struct console_id {
+        bool known = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    } console[3];
+    std::uint16_t return_code = 0;            // function 4Dh
 };
 
 dos_state& dos_st();
@@ -116,7 +124,9 @@ struct dos_resolved {
 // Resolves a DOS path. A missing last component is allowed (exists = false,
 // host name lower-cased); a missing directory on the way gives path not
 // found. Unmapped drives raise the critical error first.
-int dos_resolve(std::string_view path, dos_resolved* out);
+// With missing_dirs_ok, missing directories on the way become lower-case
+// names too (for translating paths handed to host programs).
+int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok = false);
 int drive_of(std::string_view path);  // 0 = A, current drive when none given
 // Raises the critical error "drive not ready" for a drive and returns the
 // DOS error the call then ends with, or 0 when a retry found the drive ready.
