@@ -37,7 +37,7 @@ void fill_entry(dos_find_data* dta, std::uint8_t attr, std::time_t mtime, std::u
 // DOS shows a label of more than 8 characters with a dot after the eighth.
 std::string label_as_name(std::string_view label) {
     std::string s(label);
-    if (s.size() > 8) s.insert(8, ".");
+    if (s.size() > 8) s.insert(s.begin() + 8, '.');
     return s;
 }
 
@@ -133,14 +133,15 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     std::string_view name_part;
     if (cut == std::string_view::npos) {
         if (p.size() >= 2 && p[1] == ':') {
-            dir_part = std::string(p.substr(0, 2)) + ".";
+            dir_part = std::string{p[0], ':', '.'};
             name_part = p.substr(2);
         } else {
-            dir_part = ".";
+            dir_part.assign(1, '.');
             name_part = p;
         }
     } else {
-        dir_part = std::string(p.substr(0, cut + 1)) + ".";
+        dir_part.assign(p.substr(0, cut + 1));
+        dir_part.push_back('.');
         name_part = p.substr(cut + 1);
     }
     if (name_part.empty()) name_part = "*.*";
@@ -167,7 +168,7 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     if (st.drives[drive].kind == drive_kind::floppy) {
         // A diskette image: its root directory can be listed, nothing more.
         if (int rc = dos_check_drive(drive, true)) return rc;
-        std::string_view d = std::string_view(dir_part).substr(dir_part[1] == ':' ? 2 : 0);
+        std::string_view d = std::string_view(dir_part).substr(dir_part.size() >= 2 && dir_part[1] == ':' ? 2 : 0);
         if (d != "." && d != "\\." && d != "/.") return dos_fail(dos_path_not_found);
         s.image = true;
         r.drive = drive;

@@ -111,6 +111,11 @@ TEST_F(DiskBios, FormattedImageCarriesAFileSystemRealToolsAccept) {
     EXPECT_EQ(dos_find_next(), dos_no_more_files);
     EXPECT_EQ(dos_find_first("A:\\*.*", dos_attr_volume), 0);
     EXPECT_STREQ(dta.name, "BACKUP 1");
+    dos_disk_space space{};
+    ASSERT_EQ(dos_get_free_space(1, &space), 0);
+    EXPECT_EQ(space.total_clusters, 2847);
+    EXPECT_EQ(space.available_clusters, 2846);  // one cluster holds the file
+    EXPECT_EQ(dos_change_dir("A:\\"), 0);
 }
 
 TEST_F(DiskBios, GeometryAndFailures) {
