@@ -158,20 +158,22 @@ bool find_first(const char* pattern, char* found) {
     std::string mask = slash == std::string::npos ? hp : hp.substr(slash + 1);
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
-    bool hit = false;
+    // Directory order on a host is arbitrary; the smallest name stands in
+    // for the first entry of a DOS directory written in order.
+    std::string best;
     while (dirent* e = readdir(d)) {
-        std::size_t len = std::strlen(e->d_name);
-        if (len > 12 || e->d_name[0] == '.') continue;
-        if (!mask_match(e->d_name, mask)) continue;
+        std::string name = e->d_name;
+        if (name.size() > 12 || name[0] == '.') continue;
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (!mask_match(name, mask)) continue;
         struct stat st;
         if (stat((dir + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        for (std::size_t i = 0; i <= len; ++i)
-            found[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(e->d_name[i])));
-        hit = true;
-        break;
+        if (best.empty() || name < best) best = name;
     }
     closedir(d);
-    return hit;
+    if (best.empty()) return false;
+    std::memcpy(found, best.c_str(), best.size() + 1);
+    return true;
 }
 
 bool delete_file(const char* path) {

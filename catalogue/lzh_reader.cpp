@@ -112,7 +112,10 @@ int read_lzh(const char* path, std::int32_t start) {
         m.packed_size = static_cast<std::uint32_t>(csize);
         m.size = get_u32le(b + h_usize);
         if (level == 2) {
-            unix_to_dos(get_u32le(b + h_time), m.date, m.time);
+            std::uint16_t d = 0, t = 0;
+            unix_to_dos(get_u32le(b + h_time), d, t);
+            m.date = d;
+            m.time = t;
         } else {
             m.time = get_u16le(b + h_time);
             m.date = get_u16le(b + h_date);

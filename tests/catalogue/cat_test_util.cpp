@@ -1,0 +1,105 @@
+#include "tests/catalogue/cat_test_util.h"
+
+#include <cstdio>
+
+#include "catalogue/cat_io.h"
+
+namespace velm::test {
+
+void fresh_catalogue(int capacity, int npaths, const char* mask) {
+    catalogue_reset();
+    io_reset();
+    catalogue_allocate(capacity, npaths);
+    catalogue().mask.assign(mask);
+}
+
+std::string dos_date(std::uint16_t d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", (d >> 9) + 1980u, (d >> 5) & 15u, d & 31u);
+    return buf;
+}
+
+std::string dos_time(std::uint16_t t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, (t >> 5) & 63u, (t & 31u) * 2);
+    return buf;
+}
+
+std::uint16_t make_date(int y, int m, int d) { return static_cast<std::uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
+std::uint16_t make_time(int h, int mi, int s) { return static_cast<std::uint16_t>((h << 11) | (mi << 5) | (s / 2)); }
+
+listing collect(int result) {
+    listing l;
+    auto& cat = catalogue();
+    l.type = cat.type;
+    l.result = result;
+    l.comment = std::string(cat.comment.view());
+    for (int i = 0; i < member_count(); ++i) {
+        const member_record& m = member_at(i);
+        listed x;
+        x.dir = std::string(dir_text(m.dir));
+        x.name = m.name;
+        x.packed = m.packed_size;
+        x.size = m.size;
+        x.date = dos_date(m.date);
+        x.time = dos_time(m.time);
+        x.method = method_display(cat.type, m).c_str();
+        x.flags = m.flags;
+        l.members.push_back(x);
+    }
+    return l;
+}
+
+listing read_path(const std::string& path, int capacity, const char* mask) {
+    fresh_catalogue(capacity, 200, mask);
+    int r = read_catalogue(path.c_str());
+    return collect(r);
+}
+
+}  // namespace velm::test
+
+namespace velm::test {
+
+std::uint32_t crc32_of(std::string_view data) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : data) {
+        c ^= ch;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+std::string zip_local(const zentry& e) {
+    bytes b;
+    b.str("PK\x03\x04").u16(20).u16(e.flags).u16(e.method).u16(e.time).u16(e.date).u32(crc32_of(e.data))
+        .u32(static_cast<std::uint32_t>(e.data.size())).u32(static_cast<std::uint32_t>(e.data.size()))
+        .u16(static_cast<unsigned>(e.name.size())).u16(0).str(e.name).str(e.data);
+    return b.b;
+}
+
+std::string build_zip(const std::vector<zentry>& entries, std::string_view comment, std::string_view prefix) {
+    std::string out(prefix);
+    std::vector<std::uint32_t> offsets;
+    for (const auto& e : entries) {
+        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        out += zip_local(e);
+    }
+    std::uint32_t cd = static_cast<std::uint32_t>(out.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        bytes b;
+        b.str("PK\x01\x02").u16(20).u16(20).u16(e.flags).u16(e.method).u16(e.time).u16(e.date).u32(crc32_of(e.data))
+            .u32(static_cast<std::uint32_t>(e.data.size())).u32(static_cast<std::uint32_t>(e.data.size()))
+            .u16(static_cast<unsigned>(e.name.size())).u16(static_cast<unsigned>(e.extra.size())).u16(0)
+            .u16(0).u16(0).u32(e.ext_attr).u32(offsets[i]).str(e.name).str(e.extra);
+        out += b.b;
+    }
+    std::uint32_t cd_size = static_cast<std::uint32_t>(out.size()) - cd;
+    bytes end;
+    end.str("PK\x05\x06").u16(0).u16(0).u16(static_cast<unsigned>(entries.size()))
+        .u16(static_cast<unsigned>(entries.size())).u32(cd_size).u32(cd)
+        .u16(static_cast<unsigned>(comment.size())).str(comment);
+    return out + end.b;
+}
+
+}  // namespace velm::test
