@@ -103,3 +103,17 @@ std::string build_zip(const std::vector<zentry>& entries, std::string_view comme
 }
 
 }  // namespace velm::test
+
+#include "tests/support/test_support.h"
+
+namespace velm::test {
+listing read_direct(int (*reader)(const char*, std::int32_t), char type, const std::string& data, const char* name,
+                    std::int32_t start) {
+    temp_dir t;
+    write_file(t / name, data);
+    fresh_catalogue();
+    catalogue().type = type;
+    int r = reader((t / name).string().c_str(), start);
+    return collect(r);
+}
+}  // namespace velm::test

@@ -79,3 +79,10 @@ std::string zip_local(const zentry& e);
 std::uint32_t crc32_of(std::string_view data);
 
 }  // namespace velm::test
+
+namespace velm::test {
+// Writes data to a file of that name and runs one reader on it directly
+// (no detection), the catalogue typed as `type`.
+listing read_direct(int (*reader)(const char*, std::int32_t), char type, const std::string& data,
+                    const char* name = "T.DAT", std::int32_t start = 0);
+}  // namespace velm::test
