@@ -65,13 +65,15 @@ int read_rar(const char* path, std::int32_t start) {
             std::int64_t skip = hsize - static_cast<std::int64_t>(nsize) - 32 + m.packed_size;
             if (skip > 0 && !cur.skip(skip)) return rd_no_structure;
         } else {
-            std::int64_t added = 0;
+            std::int64_t added = 0, read = blk_len;
             if (flags & bf_long) {
                 unsigned char a[4];
                 if (!cur.read(a, 4)) return rd_bad_header;
                 added = get_u32le(a);
+                read += 4;
             }
-            std::int64_t skip = hsize - 7 + added;
+            // The header size counts the added-size field itself.
+            std::int64_t skip = hsize - read + added;
             if (skip > 0 && !cur.skip(skip)) return rd_no_structure;
         }
     }
