@@ -1,7 +1,8 @@
 // The catalogue's narrow window on files and memory. Readers see a file as
 // bytes at an offset (a short count means the file ended there) and the
-// member array as bytes at a linear address; everything behind these few
-// calls belongs to the DOS services and the memory module of the platform.
+// member array as bytes at a linear address. Files go through the DOS
+// services (DOS paths everywhere); the memory calls are the catalogue's view
+// of conventional memory.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +21,13 @@ public:
 
     bool open(const char* path);
     void close();
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return handle_ >= 0; }
     std::int64_t size() const { return size_; }
     // Copies up to n bytes from pos; fewer means the file ended (or failed) there.
     std::size_t read_at(std::int64_t pos, void* buf, std::size_t n);
 
 private:
-    int fd_ = -1;
+    int handle_ = -1;
     std::int64_t size_ = 0;
     std::int64_t cache_pos_ = 0;
     std::size_t cache_len_ = 0;
@@ -72,7 +73,7 @@ public:
     bool write_at(std::int64_t pos, const void* buf, std::size_t n);
 
 private:
-    int fd_ = -1;
+    int handle_ = -1;
 };
 
 // Facts about a file by path: its DOS date and time and its length.
@@ -87,10 +88,5 @@ bool delete_file(const char* path);
 std::uint32_t conv_alloc(std::size_t bytes);
 std::uint8_t* conv_ptr(std::uint32_t addr);
 void conv_reset();
-
-// Until the DOS services map drives, a drive letter can be pointed at a host
-// folder here (tests of backup sets use it); unmapped drives do not exist.
-void io_map_drive(char letter, const char* host_dir);
-void io_reset();
 
 }  // namespace velm

@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "catalogue/cat_io.h"
+#include "platform/dos.h"
 
 namespace velm::test {
 
 void fresh_catalogue(int capacity, int npaths, const char* mask) {
     catalogue_reset();
-    io_reset();
+    dos_reset();
     catalogue_allocate(capacity, npaths);
     catalogue().mask.assign(mask);
 }
@@ -50,9 +51,14 @@ listing collect(int result) {
     return l;
 }
 
+std::string dos_path(const std::string& host) {
+    std::string d;
+    return host_to_dos(host, &d) == 0 ? d : host;
+}
+
 listing read_path(const std::string& path, int capacity, const char* mask) {
     fresh_catalogue(capacity, 200, mask);
-    int r = read_catalogue(path.c_str());
+    int r = read_catalogue(dos_path(path).c_str());
     return collect(r);
 }
 
@@ -113,7 +119,7 @@ listing read_direct(int (*reader)(const char*, std::int32_t), char type, const s
     write_file(t / name, data);
     fresh_catalogue();
     catalogue().type = type;
-    int r = reader((t / name).string().c_str(), start);
+    int r = reader(dos_path((t / name).string()).c_str(), start);
     return collect(r);
 }
 }  // namespace velm::test

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "catalogue/cat_io.h"
+#include "platform/dos.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -339,17 +340,16 @@ TEST(uc2_reader, parses_the_dump) {
 
 TEST(uc2_reader, runs_the_program_and_cleans_up) {
     temp_dir t;
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(t.path().c_str()), 0);
     fresh_catalogue();
+    // The dump lands in the current directory, the DOS one.
+    ASSERT_EQ(dos_change_dir(dos_path(t.path().string())), 0);
     catalogue().uc_pgm.assign("UC.EXE");
     std::string seen;
     bool succeed = true;
     catalogue().hooks.run_uc2 = [&](const char* cmd) {
         seen = cmd;
-        write_file("U$~LISTR.TMP", uc2_dump);
-        if (succeed) write_file("U$~RESLT.OK", "");
+        write_file(t / "u$~listr.tmp", uc2_dump);
+        if (succeed) write_file(t / "u$~reslt.ok", "");
         return 0;
     };
     EXPECT_EQ(read_uc2("C:\\ARC\\X.UC2", 0), rd_ok);
@@ -357,9 +357,8 @@ TEST(uc2_reader, runs_the_program_and_cleans_up) {
     EXPECT_EQ(member_count(), 2);
     succeed = false;
     EXPECT_EQ(read_uc2("C:\\ARC\\X.UC2", 0), rd_bad_header);
-    EXPECT_FALSE(fs::exists("U$~LISTR.TMP"));
-    EXPECT_FALSE(fs::exists("U$~RESLT.OK"));
-    ASSERT_EQ(chdir(old), 0);
+    EXPECT_FALSE(fs::exists(t / "u$~listr.tmp"));
+    EXPECT_FALSE(fs::exists(t / "u$~reslt.ok"));
 }
 
 // ---- SZDD / KWAJ

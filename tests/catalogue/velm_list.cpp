@@ -5,7 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+
 #include "catalogue/catalogue.h"
+#include "platform/dos.h"
 
 int main(int argc, char** argv) {
     using namespace velm;
@@ -21,6 +26,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: velm-list [-m MASK] [-c CAPACITY] PATH\n");
         return 2;
     }
+    // A host path is given in its DOS form; anything else is taken as a DOS path.
+    dos_configure_from_host();
+    std::string dos_form = path;
+    char real[PATH_MAX];
+    if (realpath(path, real) && host_to_dos(real, &dos_form) != 0) dos_form = path;
+    path = dos_form.c_str();
     catalogue_allocate(capacity, 1000);
     auto& cat = catalogue();
     if (mask) cat.mask.assign(mask);

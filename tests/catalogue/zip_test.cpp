@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "catalogue/cat_io.h"
+#include "platform/dos.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -257,7 +258,7 @@ TEST(zip_spanned, walks_volumes_and_asks_for_each) {
     write_file(t / "PKBACK#.002", all.substr(cut1, cut2 - cut1));
     write_file(t / "PKBACK# 003", all.substr(cut2));
     fresh_catalogue();
-    io_map_drive('A', t.path().c_str());
+    dos_map_drive(0, t.path().string());
     std::vector<std::string> boxes;
     catalogue().hooks.prompt = [&](const char* l1, const char* l2, const char*) {
         boxes.push_back(std::string(l1) + "|" + l2);
