@@ -176,7 +176,8 @@ void set_member_name(member_record& m, std::string_view name) {
         g_catalogue.non_dos = 1;
         return;
     }
-    copy_field(m.name, name);
+    std::memset(m.name, 0, sizeof m.name);
+    if (!name.empty()) copy_field(m.name, name);
 }
 
 bool set_member_path(member_record& m, std::string_view path, char sep, bool& first_lookup) {

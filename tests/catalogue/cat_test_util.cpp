@@ -66,48 +66,6 @@ listing read_path(const std::string& path, int capacity, const char* mask) {
 
 namespace velm::test {
 
-std::uint32_t crc32_of(std::string_view data) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : data) {
-        c ^= ch;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return ~c;
-}
-
-std::string zip_local(const zentry& e) {
-    bytes b;
-    b.str("PK\x03\x04").u16(20).u16(e.flags).u16(e.method).u16(e.time).u16(e.date).u32(crc32_of(e.data))
-        .u32(static_cast<std::uint32_t>(e.data.size())).u32(static_cast<std::uint32_t>(e.data.size()))
-        .u16(static_cast<unsigned>(e.name.size())).u16(0).str(e.name).str(e.data);
-    return b.b;
-}
-
-std::string build_zip(const std::vector<zentry>& entries, std::string_view comment, std::string_view prefix) {
-    std::string out(prefix);
-    std::vector<std::uint32_t> offsets;
-    for (const auto& e : entries) {
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
-        out += zip_local(e);
-    }
-    std::uint32_t cd = static_cast<std::uint32_t>(out.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& e = entries[i];
-        bytes b;
-        b.str("PK\x01\x02").u16(20).u16(20).u16(e.flags).u16(e.method).u16(e.time).u16(e.date).u32(crc32_of(e.data))
-            .u32(static_cast<std::uint32_t>(e.data.size())).u32(static_cast<std::uint32_t>(e.data.size()))
-            .u16(static_cast<unsigned>(e.name.size())).u16(static_cast<unsigned>(e.extra.size())).u16(0)
-            .u16(0).u16(0).u32(e.ext_attr).u32(offsets[i]).str(e.name).str(e.extra);
-        out += b.b;
-    }
-    std::uint32_t cd_size = static_cast<std::uint32_t>(out.size()) - cd;
-    bytes end;
-    end.str("PK\x05\x06").u16(0).u16(0).u16(static_cast<unsigned>(entries.size()))
-        .u16(static_cast<unsigned>(entries.size())).u32(cd_size).u32(cd)
-        .u16(static_cast<unsigned>(comment.size())).str(comment);
-    return out + end.b;
-}
-
 }  // namespace velm::test
 
 #include "tests/support/test_support.h"
