@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A host path is given in its DOS form; anything else is taken as a DOS path.
-    dos_configure_from_host();
+    dos_reset();  // C: is the host root
     std::string dos_form = path;
     char real[PATH_MAX];
     if (realpath(path, real) && host_to_dos(real, &dos_form) != 0) dos_form = path;
