@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/disk_bios.h"
 #include "platform/dos_internal.h"
 
 extern char** environ;
@@ -56,6 +57,14 @@ std::string truncated_83(std::string_view c) {
     std::string r = ext.empty() ? base : base + "." + ext;
     for (auto& ch : r) ch = dos_upper(ch);
     return r;
+}
+
+// New names: the DOS name in lower case, as DOS would cut it.
+std::string lower_new_name(std::string_view c) {
+    std::string n = truncated_83(dos_normal_name(c));
+    for (auto& ch : n)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return n;
 }
 
 // Finds the host entry a DOS component names in a listing, or nullptr.
@@ -134,6 +143,10 @@ void dos_reset() {
     for (auto& p : g_dos.printers) p.clear();
     g_dos.date_order = -1;
     g_dos.version = 0x1606;
+    for (auto& c : g_dos.console) c = {};
+    g_dos.return_code = 0;
+    g_dos.command_host.clear();
+    disk_bios_reset();
 }
 
 void dos_map_drive(int drive, const std::string& host_root) {
@@ -223,7 +236,24 @@ int drive_of(std::string_view path) {
     return g_dos.current_drive;
 }
 
-int dos_resolve(std::string_view path, dos_resolved* out) {
+const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp) {
+    std::string want = dos_normal_name(comp);
+    auto dot = want.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    std::string ext = want.substr(dot);
+    if (ext != ".COM" && ext != ".EXE") return nullptr;
+    std::string base = want.substr(0, dot);
+    for (const auto& e : l.entries) {
+        if (e.dos != base || e.is_dir) continue;
+        struct stat st {};
+        std::string host = host_join(dir, e.host);
+        if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111)) return &e;
+    }
+    return nullptr;
+}
+
+int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
+    const bool missing_dirs_ok = flags & resolve_missing_dirs;
     *out = dos_resolved{};
     while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
@@ -263,25 +293,26 @@ int dos_resolve(std::string_view path, dos_resolved* out) {
         }
         std::string dir = dos_drive_host_dir(drive, parts);
         const dos_dir_listing* l = dos_list_dir(dir);
-        if (!l) return dos_fail(dos_path_not_found);
-        const dos_dir_entry* e = match_component(*l, c);
+        if (!l && !missing_dirs_ok) return dos_fail(dos_path_not_found);
+        const dos_dir_entry* e = l ? match_component(*l, c) : nullptr;
         if (!last) {
-            if (!e || !e->is_dir) return dos_fail(dos_path_not_found);
+            if (!e || !e->is_dir) {
+                if (!missing_dirs_ok) return dos_fail(dos_path_not_found);
+                parts.push_back(lower_new_name(c));
+                continue;
+            }
             parts.push_back(e->host);
             continue;
         }
         out->last = std::string(c);
         out->dir_host = dir;
+        if (!e && l && (flags & resolve_program_alias)) e = program_alias(dir, *l, c);
         if (e) {
             parts.push_back(e->host);
             out->exists = true;
             out->is_dir = e->is_dir;
         } else {
-            // New names: the DOS name in lower case, as DOS would cut it.
-            std::string n = truncated_83(dos_normal_name(c));
-            for (auto& ch : n)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-            parts.push_back(n);
+            parts.push_back(lower_new_name(c));
         }
     }
     out->parts = parts;
