@@ -79,8 +79,11 @@ int program_error_box(int code, const char* program) {
     open_window(0, 0, 3, 61, error_attr, error_attr, screen.st.style_base + 1, "ERROR MESSAGE",
                 "Press any key to continue");
     put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
-    if (code == -1)
-        put_fmt(2, 2, error_attr, "Program %.40s %.14s", program ? program : "", system_error_text(boxes.start_error));
+    if (code == -1) {
+        char line[160];
+        seam::format(line, sizeof line, "Program %s %s", program ? program : "", system_error_text(boxes.start_error));
+        put_text_n(2, 2, error_attr, line, 58);  // inside the frame
+    }
     get_key(input_rec, key_mode_raw);
     restore_area(0, 0, 0, 4, 62, saved);
     return code;
