@@ -11,6 +11,7 @@ namespace velm::pc {
 void fake_reset();
 void fake_push_key(std::uint16_t k);
 void fake_set_shift(std::uint8_t s);
+void fake_break();
 }  // namespace velm::pc
 
 namespace velm::test {
@@ -85,6 +86,7 @@ void press_key(int code) {
 }
 
 void set_shift(std::uint8_t flags) { pc::fake_set_shift(flags); }
+void press_ctrl_break() { pc::fake_break(); }
 
 bool keys_left() { return key_waiting(); }
 

@@ -25,6 +25,7 @@ void press_char(char c);              // an ordinary character key
 void press_text(const std::string& s);
 void press_key(int code);             // a key code of the library (256 + scan, or a character)
 void set_shift(std::uint8_t flags);   // BIOS shift byte
+void press_ctrl_break();
 bool keys_left();
 
 // Runs `at_wait` the first time the program waits for a key (the screen as the
