@@ -96,6 +96,14 @@ void on_first_wait(std::function<void()> at_wait, std::vector<int> then) {
     input.time_slice = first_wait;
 }
 
+void script(std::vector<int> keys, void (*look)(), std::vector<int> after) {
+    static void (*at)();
+    at = look;
+    for (int k : keys) press_key(k);
+    std::vector<int> none;
+    on_first_wait([] { if (at) at(); }, std::move(after));
+}
+
 std::vector<std::uint8_t> snapshot() {
     const std::uint8_t* p = pc::mem(screen.st.video_seg, 0, 0x8000);
     return std::vector<std::uint8_t>(p, p + screen.st.rows * 160);

@@ -32,6 +32,10 @@ bool keys_left();
 // user sees it then), and then types `then` so the wait can end.
 void on_first_wait(std::function<void()> at_wait, std::vector<int> then);
 
+// Types `keys`; at the first wait after them runs `look` (may be null), then
+// types `after`.
+void script(std::vector<int> keys, void (*look)(), std::vector<int> after);
+
 // The whole text screen, characters and attributes, for exact restore checks.
 std::vector<std::uint8_t> snapshot();
 
