@@ -84,7 +84,7 @@ TEST_F(PickList, RefusesWhatCannotBeShown) {
     many.push_back({0, nullptr});
     EXPECT_EQ(pick_list(0x1F, 0x70, many.data(), "p", nullptr, 0, 0), -1);
     pick_item wide[] = {{0, "x"}, {0, nullptr}};
-    EXPECT_EQ(pick_list(0x1F, 0x70, wide, nullptr, nullptr, 70, 0), -1);  // right edge at column 80
+    EXPECT_EQ(pick_list(0x1F, 0x70, wide, nullptr, nullptr, 71, 0), -1);  // right edge 71 + 6 + 3 = 80
     EXPECT_EQ(test::snapshot(), before);
 }
 
