@@ -1,0 +1,169 @@
+// The two runners: prefix the right program, choose the run mode, run the
+// command built by build_command and report a failing exit code.
+#include <string>
+
+#include "archiver/archiver.h"
+#include "startup/config.h"
+
+namespace velm {
+
+namespace {
+
+constexpr long swap_threshold = 325000;  // below this an ARJ or RAR run swaps
+
+const char* const no_function_1 = "Function not supported";
+const char* const no_function_2 = "by this compression PGM";
+
+void show_error(archiver_state& s, const char* l1, const char* l2) {
+    if (s.services.error_box) s.services.error_box(l1, l2);
+}
+
+bool has_text(const char* p) { return p != nullptr && p[0] != '\0'; }
+
+bool memory_is_short(archiver_state& s) {
+    return s.services.free_memory && s.services.free_memory() < swap_threshold;
+}
+
+// The three memory options of the PKZIP 2.04 programs, which older ones refuse.
+void remove_memory_options(fixed_str<260>& cmd) {
+    remove_option_text(cmd, "-+ ");
+    remove_option_text(cmd, "-- ");
+    remove_option_text(cmd, "-) ");
+}
+
+int run(archiver_state& s, const std::string& line, int run_mode, int screen_mode) {
+    if (!s.services.run_program) return -1;
+    return s.services.run_program(line.c_str(), run_mode, screen_mode);
+}
+
+// Checks shared by both runners; false when nothing may run.
+bool command_is_runnable(archiver_state& s) {
+    if (s.command_too_long) {
+        show_error(s, "Command line too long", "for the compression PGM");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_extract_program(int screen_mode) {
+    auto& s = archiver();
+    auto& c = config();
+    const archiver_record& r = s.current;
+    fixed_str<260>& cmd = s.command;
+
+    if (cmd.size() >= 2 && cmd[1] == '!') cmd[0] = cmd[1] = ' ';
+
+    if (r.type_letter == 'W') {
+        int rc = 1;
+        if (cmd.empty()) {
+            // The replacement character was not given: nothing to run.
+        } else if (!has_text(r.extract_program)) {
+            show_error(s, "Program to process compressed", "file not found or defined.");
+        } else if (command_is_runnable(s)) {
+            std::string line = std::string(r.extract_program) + " " + cmd.c_str();
+            rc = run(s, line, run_mode_spawn, screen_mode);
+            if (rc != 0 && s.services.program_error_box)
+                s.services.program_error_box(rc, r.extract_program);
+        }
+        reset_option_set();
+        return rc;
+    }
+
+    if (!has_text(s.options.command)) {
+        show_error(s, no_function_1, no_function_2);
+        reset_option_set();
+        return 1;
+    }
+    if (r.type_letter == 'Z' && c.unzip_ver < 204) remove_memory_options(cmd);
+    if (!has_text(r.extract_program)) {
+        show_error(s, "Program to process compressed", "file not found or defined.");
+        reset_option_set();
+        return 1;
+    }
+    if (!command_is_runnable(s)) {
+        reset_option_set();
+        return 1;
+    }
+    std::string line = std::string(r.extract_program) + " " + cmd.c_str();
+
+    const char t = r.type_letter;
+    bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
+                t == 'H' || t == 'S' || c.swap_zip != 0;
+    int run_mode = swap ? run_mode_switch : run_mode_spawn;
+    int rc = run(s, line, run_mode, swap ? 11 : screen_mode);
+
+    if (rc != 0) {
+        if (t == 'Z' && c.zip_ver > 192 && rc == 1) {
+            // PKUNZIP's warning code: returned, not shown.
+        } else if (t == 'L' && rc == 1) {
+            rc = 0;  // LHA's 1 is a warning
+        } else if (s.services.program_error_box) {
+            s.services.program_error_box(rc, r.extract_program);
+        }
+    }
+    reset_option_set();
+    if (screen_mode == 10 && run_mode == run_mode_switch && s.services.pause)
+        s.services.pause("Pausing to view results - Press any key to continue");
+    return rc;
+}
+
+int run_compress_program(int screen_mode) {
+    auto& s = archiver();
+    auto& c = config();
+    const archiver_record& r = s.current;
+    fixed_str<260>& cmd = s.command;
+
+    int sfx = s.services.sfx_index ? s.services.sfx_index() : 0;
+    char letter = s.services.detection_letter ? s.services.detection_letter() : 0;
+    if (sfx != 0 && letter != 'z' && letter != 'r') {
+        show_error(s, no_function_1, "for this type SFX file");
+        reset_option_set();
+        return 1;
+    }
+    if (!has_text(s.options.command)) {
+        show_error(s, no_function_1, no_function_2);
+        reset_option_set();
+        return 1;
+    }
+    if (r.type_letter == 'Z' && c.zip_ver < 204) {
+        remove_memory_options(cmd);
+        std::string v(cmd.view());
+        auto m = v.find("-m- ");
+        if (m != std::string::npos) {
+            v.replace(m, 4, "-m ");
+            cmd.assign(v);
+        }
+    }
+    // Without a program the line would start with a blank and the command
+    // itself would be taken for the program.
+    if (!has_text(r.compress_program)) {
+        show_error(s, "Program to process compressed", "file not found or defined.");
+        reset_option_set();
+        return 1;
+    }
+    if (!command_is_runnable(s)) {
+        reset_option_set();
+        return 1;
+    }
+    std::string line = std::string(r.compress_program) + " " + cmd.c_str();
+
+    const char t = r.type_letter;
+    bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
+                t == 'H' || t == 'S' || t == 'Q' || c.swap_zip != 0;
+    int run_mode = swap ? run_mode_switch : run_mode_spawn;
+    int run_screen = swap ? 11 : screen_mode;
+    if (screen_mode == 9) {
+        // Listing into a pager.
+        run_mode = (t == 'Z' && s.info_zip) ? run_mode_switch : run_mode_system;
+        run_screen = 20;
+    }
+    int rc = run(s, line, run_mode, run_screen);
+    if (rc != 0 && !(t == 'L' && rc == 1) && s.services.program_error_box)
+        s.services.program_error_box(rc, r.compress_program);
+    reset_option_set();
+    return rc;
+}
+
+}  // namespace velm
