@@ -101,6 +101,8 @@ void console_write(const char* data, std::size_t len) {
     for (std::size_t i = 0; i < len; ++i) console_char(std::uint8_t(data[i]));
 }
 
+void console_pty_output(const char* bytes, std::size_t n, void*) { console_write(bytes, n); }
+
 bool console_dos_call(int function, int dl, int handle, const char* data, int count, int* ax) {
     switch (function) {
     case 0x02: console_char(dl); return true;

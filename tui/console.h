@@ -21,6 +21,9 @@ void console_reset();
 void console_set_paging(int lines);
 void console_char(int ch);
 void console_write(const char* data, std::size_t len);
+// The same in the shape of the program starter's output callback, for a
+// child run on a pseudo-terminal in the DOS window.
+void console_pty_output(const char* bytes, std::size_t n, void* ctx);
 // DOS-services hook: 02h, 06h (DL != FFh), 09h ("$"-terminated), 40h to
 // handles 1 and 2. Returns true when handled (*ax set for 40h); false means
 // the call goes on to the previous handler.

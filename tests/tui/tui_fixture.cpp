@@ -7,16 +7,14 @@
 #include "tui/pc.h"
 #include "tui/screen.h"
 
-namespace velm::pc {
-void fake_reset();
-void fake_push_key(std::uint16_t k);
-void fake_set_shift(std::uint8_t s);
-void fake_break();
-}  // namespace velm::pc
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/platform.h"
 
 namespace velm::test {
 
 namespace {
+std::uint8_t held_shift = 0;  // what the test holds down, not what the last key had
 std::function<void()> wait_action;
 std::vector<int> wait_keys;
 
@@ -28,7 +26,8 @@ void first_wait() {
 }  // namespace
 
 void reset_screen() {
-    pc::fake_reset();
+    platform_reset();
+    held_shift = 0;
     screen_reset();
     input_reset();
     boxes_reset();
@@ -41,12 +40,12 @@ std::string row_text(int r) { return row_text(r, 0, 79); }
 
 std::string row_text(int r, int from, int to) {
     std::string s;
-    const std::uint8_t* p = pc::mem(screen.st.video_seg, 0, 0x8000);
+    const std::uint8_t* p = mem_ptr(screen.st.video_seg, 0, 0x8000);
     for (int c = from; c <= to; ++c) s += char(p[r * 160 + c * 2]);
     return s;
 }
 
-int attr_at(int r, int c) { return pc::mem(screen.st.video_seg, 0, 0x8000)[r * 160 + c * 2 + 1]; }
+int attr_at(int r, int c) { return mem_ptr(screen.st.video_seg, 0, 0x8000)[r * 160 + c * 2 + 1]; }
 
 bool attrs_are(int r, int from, int to, int attr) {
     for (int c = from; c <= to; ++c)
@@ -54,7 +53,7 @@ bool attrs_are(int r, int from, int to, int attr) {
     return true;
 }
 
-void press(std::uint16_t word) { pc::fake_push_key(word); }
+void press(std::uint16_t word) { keyboard_push(word, held_shift); }
 
 namespace {
 // Scan codes of the main keys, for key words that look like a real keyboard's.
@@ -85,8 +84,11 @@ void press_key(int code) {
     else press_char(char(code));
 }
 
-void set_shift(std::uint8_t flags) { pc::fake_set_shift(flags); }
-void press_ctrl_break() { pc::fake_break(); }
+void set_shift(std::uint8_t flags) {
+    held_shift = flags;
+    keyboard_set_shift(flags);
+}
+void press_ctrl_break() { keyboard_ctrl_break(); }
 
 bool keys_left() { return key_waiting(); }
 
@@ -105,7 +107,7 @@ void script(std::vector<int> keys, void (*look)(), std::vector<int> after) {
 }
 
 std::vector<std::uint8_t> snapshot() {
-    const std::uint8_t* p = pc::mem(screen.st.video_seg, 0, 0x8000);
+    const std::uint8_t* p = mem_ptr(screen.st.video_seg, 0, 0x8000);
     return std::vector<std::uint8_t>(p, p + screen.st.rows * 160);
 }
 
