@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "archiver/archiver.h"
-#include "archiver/config_access.h"
+#include "startup/config.h"
 
 namespace velm {
 
@@ -14,7 +14,7 @@ archiver_state g_archiver;
 // Rows are built from the configuration record and the state's buffers,
 // because so many of their fields refer to them.
 void build_rows(archiver_state& s) {
-    auto& c = archiver_config();
+    auto& c = config();
     const char* zip_method = s.method_buffer[method_zip].c_str();
     const char* arj_method = s.method_buffer[method_arj].c_str();
     const char* uc2_method = s.method_buffer[method_uc2].c_str();
@@ -178,7 +178,7 @@ fixed_str<16> span_item_option(const char* item) {
 
 void init_archiver_table() {
     auto& s = g_archiver;
-    auto& c = archiver_config();
+    auto& c = config();
     archiver_record* t = s.table;
 
     // 1. The Windows expander is whatever expand.exe the PATH holds.
@@ -256,7 +256,7 @@ int select_archiver(char type_letter) {
 
 int select_method(method_format f) {
     auto& s = g_archiver;
-    auto& c = archiver_config();
+    auto& c = config();
     method_list list = method_items(f);
     if (list.count == 0 || !s.services.pick_list) return -1;
     archiver_pick_item items[16];
@@ -279,7 +279,7 @@ int select_method(method_format f) {
 
 void choose_path_mode() {
     auto& s = g_archiver;
-    auto& c = archiver_config();
+    auto& c = config();
     static const char* const texts[3] = {"Don't Use Dir Info", "Use Dir Information",
                                          "Use Dir info and Recurse"};
     archiver_pick_item items[3];
@@ -300,7 +300,7 @@ void choose_path_mode() {
 void toggle_overwrite() { g_archiver.overwrite = !g_archiver.overwrite; }
 
 void toggle_authenticity() {
-    if (archiver_config().zip_ver >= 110) g_archiver.authenticity = !g_archiver.authenticity;
+    if (config().zip_ver >= 110) g_archiver.authenticity = !g_archiver.authenticity;
 }
 
 void toggle_restore_label() { g_archiver.restore_label = !g_archiver.restore_label; }
@@ -312,7 +312,7 @@ void request_volume_label(char drive) {
 
 void configure_uc2() {
     auto& s = g_archiver;
-    auto& c = archiver_config();
+    auto& c = config();
     if (c.uc_pgm[0] == '\0') {
         if (s.services.error_box) s.services.error_box("VELM not configured for UC2", " ");
         return;

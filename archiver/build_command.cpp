@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "archiver/archiver.h"
-#include "archiver/config_access.h"
+#include "startup/config.h"
 
 namespace velm {
 
@@ -91,7 +91,7 @@ void build_windows_command(archiver_state& s, command_text& cmd, std::string_vie
 const char* build_command(const char* archive_path, const char* target_dir, const char* member,
                           const char* extra, int side) {
     auto& s = archiver();
-    auto& c = archiver_config();
+    auto& c = config();
     const archiver_record& r = s.current;
     const option_set& o = s.options;
     const bool options_side = side >= side_change && side <= side_read;
@@ -99,7 +99,8 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
 
     // 1. A final dot keeps every archiver from adding its default extension.
     std::string archive(archive_path ? archive_path : "");
-    if (archive.find('.', last_component(archive)) == std::string::npos) archive.append(".");
+    if (!archive.empty() && archive.find('.', last_component(archive)) == std::string::npos)
+        archive.append(".");
 
     // 2. UC2 member texts are split for its destination letter.
     std::string uc2_dir;

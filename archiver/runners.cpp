@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
-#include "archiver/config_access.h"
+#include "startup/config.h"
 
 namespace velm {
 
@@ -49,7 +49,7 @@ bool command_is_runnable(archiver_state& s) {
 
 int run_extract_program(int screen_mode) {
     auto& s = archiver();
-    auto& c = archiver_config();
+    auto& c = config();
     const archiver_record& r = s.current;
     fixed_str<260>& cmd = s.command;
 
@@ -111,7 +111,7 @@ int run_extract_program(int screen_mode) {
 
 int run_compress_program(int screen_mode) {
     auto& s = archiver();
-    auto& c = archiver_config();
+    auto& c = config();
     const archiver_record& r = s.current;
     fixed_str<260>& cmd = s.command;
 

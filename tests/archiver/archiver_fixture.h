@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archiver/archiver.h"
-#include "archiver/config_access.h"
+#include "startup/config.h"
 #include "platform/fixed_str.h"
 
 namespace velm::test {
@@ -81,44 +81,8 @@ struct archiver_fixture : ::testing::Test {
         sv.detection_letter = []() { return 'z'; };
     }
 
-    // The shipped defaults of the fields the archiver reads.
-    static void set_config_defaults() {
-        auto& c = archiver_config();
-        c = archiver_config_fields{};
-        copy_field(c.arc_n, "PKZIP.EXE");
-        copy_field(c.xarc_n, "PKUNZIP.EXE");
-        copy_field(c.unarc_p, "PKunpak.exe");
-        copy_field(c.doarc_p, "PKpak.EXE");
-        c.def_fact_zip = '0';
-        c.def_fact_arj = '0';
-        c.zip_ver = 110;
-        copy_field(c.lharc_p, "LHA.exe");
-        c.menattr = 0x30;
-        c.menattr2 = 0x71;
-        c.hattr2 = 0x5E;
-        copy_field(c.zoo_p, "zoo.exe");
-        copy_field(c.pak_p, "pak.exe");
-        c.lzh_version = 211;
-        copy_field(c.arj_p, "ARJ.EXE");
-        c.swap_zip = 0;
-        c.zoo_ver = 210;
-        c.zip_ems = 'N';
-        c.zip_xms = 'N';
-        c.zip_dpmi = 'N';
-        copy_field(c.zip2exe_p, "zip2exe.exe");
-        copy_field(c.sqz_p, "sqz.exe");
-        c.sqz_ver = 1082;
-        c.unzip_ver = 110;
-        copy_field(c.uc_pgm, "uc.exe");
-        c.def_fact_uc2 = '0';
-        copy_field(c.hap_pgm, "hap.exe");
-        copy_field(c.pah_pgm, "pah.exe");
-        c.hap_var = 300;
-        c.uc_var = 100;
-        c.info_zip = 'N';
-        copy_field(c.rar_pgm, "rar.exe");
-        c.def_fact_rar = '0';
-    }
+    // The shipped defaults of the record.
+    static void set_config_defaults() { config_reset(); }
 
     // Initialises the table and selects a type.
     void start(char type) {

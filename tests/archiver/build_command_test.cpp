@@ -22,7 +22,7 @@ struct build_command_test : archiver_fixture {
 };
 
 TEST_F(build_command_test, worked_example_1_pkunzip_extracts_highlighted_member) {
-    auto& c = archiver_config();
+    auto& c = config();
     c.zip_ver = c.unzip_ver = 204;
     c.zip_ems = c.zip_xms = c.zip_dpmi = 'Y';
     start('Z');
@@ -35,7 +35,7 @@ TEST_F(build_command_test, worked_example_1_pkunzip_extracts_highlighted_member)
 }
 
 TEST_F(build_command_test, worked_example_2_arj_adds_a_list_with_dirs) {
-    archiver_config().def_fact_arj = '2';  // "-m1      [BEST COMPRESSION]"
+    config().def_fact_arj = '2';  // "-m1      [BEST COMPRESSION]"
     start('R');
     archiver().path_mode = path_dirs;
     fill(&archiver_record::add);
@@ -53,7 +53,7 @@ TEST_F(build_command_test, worked_example_2_arj_adds_a_list_with_dirs) {
 }
 
 TEST_F(build_command_test, worked_example_3_pkzip_adds_by_specification) {
-    auto& c = archiver_config();
+    auto& c = config();
     c.zip_ver = 204;
     c.zip_ems = 'Y';
     c.def_fact_zip = '1';  // "-ex [MAXIMAL COMPRESSION]"
@@ -93,7 +93,7 @@ struct command_case {
 };
 
 void zip204() {
-    archiver_config().zip_ver = 204;
+    config().zip_ver = 204;
 }
 void nothing() {}
 
@@ -104,12 +104,12 @@ const command_case command_cases[] = {
     {"zip 204, unzip 110: memory options", zip204, 'Z', &archiver_record::extract, 1, 0,
      "C:\\X.ZIP", "", "A.TXT", nullptr, "-) -+ -- -e C:\\X.ZIP A.TXT"},
     {"unzip 204 alone also gives them",
-     [] { archiver_config().unzip_ver = 204; archiver_config().zip_dpmi = 'Y'; }, 'Z',
+     [] { config().unzip_ver = 204; config().zip_dpmi = 'Y'; }, 'Z',
      &archiver_record::test, 2, 0, "C:\\X.ZIP", nullptr, nullptr, nullptr,
      "-+ -- -t C:\\X.ZIP "},
     {"authenticity on adding",
      [] {
-         auto& c = archiver_config();
+         auto& c = config();
          c.zip_ver = 204;
          c.zip_ems = c.zip_xms = c.zip_dpmi = 'Y';
          toggle_authenticity();
@@ -128,12 +128,19 @@ const command_case command_cases[] = {
      "A /G=pw C:\\P.PAK *.*"},
     {"no password option, no password", [] { copy_field(archiver().password, "pw"); }, 'L',
      &archiver_record::test, 2, 1, "C:\\L.LZH", nullptr, nullptr, nullptr, "t C:\\L.LZH "},
-    {"info-zip test with dirs", [] { archiver_config().info_zip = 'Y'; }, 'Z',
+    {"info-zip test with dirs", [] { config().info_zip = 'Y'; }, 'Z',
      &archiver_record::test, 2, 1, "C:\\X.ZIP", nullptr, nullptr, nullptr, "-t C:\\X.ZIP "},
     // Letter 3.
-    {"work option with the work drive", [] { copy_field(archiver_config().awork_dsk, "D:"); },
+    {"work option with the work drive", [] { copy_field(config().awork_dsk, "D:"); },
      'Z', &archiver_record::extract, 1, 0, "C:\\X.ZIP", "", "A.TXT", nullptr,
      " -bD: -e C:\\X.ZIP A.TXT"},
+    {"info-zip work directory is a word of its own",
+     [] {
+         config().info_zip = 'Y';
+         copy_field(config().awork_dsk, "D:");
+     },
+     'Z', &archiver_record::add, 0, 0, "C:\\X.ZIP", nullptr, "*.*", nullptr,
+     " -b D: -j C:\\X.ZIP *.* "},
     // Letters A and B.
     {"zip extract with dirs", nothing, 'Z', &archiver_record::extract, 1, 1, "C:\\X.ZIP", "",
      "A.TXT", nullptr, " -e -d C:\\X.ZIP A.TXT"},
@@ -141,14 +148,14 @@ const command_case command_cases[] = {
      "*.*", nullptr, " -a -Pr C:\\X.ZIP *.*"},
     {"sqz add without dirs", nothing, 'S', &archiver_record::add, 0, 0, "C:\\S.SQZ", nullptr,
      "*.*", nullptr, "a /p3 C:\\S.SQZ *.*"},
-    {"info-zip extract without dirs", [] { archiver_config().info_zip = 'Y'; }, 'Z',
+    {"info-zip extract without dirs", [] { config().info_zip = 'Y'; }, 'Z',
      &archiver_record::extract, 1, 0, "C:\\X.ZIP", "D:\\OUT", "A.TXT", "DOCS/",
      "-C -j C:\\X.ZIP DOCS/A.TXT "},
-    {"info-zip add recursing", [] { archiver_config().info_zip = 'Y'; }, 'Z',
+    {"info-zip add recursing", [] { config().info_zip = 'Y'; }, 'Z',
      &archiver_record::add, 0, 2, "C:\\X.ZIP", nullptr, "*.TXT", nullptr,
      " -r C:\\X.ZIP *.TXT "},
     {"info-zip list reference is not changed",
-     [] { archiver_config().info_zip = 'Y'; }, 'Z', &archiver_record::add, 0, 0, "C:\\X.ZIP",
+     [] { config().info_zip = 'Y'; }, 'Z', &archiver_record::add, 0, 0, "C:\\X.ZIP",
      nullptr, "-@ < C:\\WORK\\$Z.$", nullptr, " -j C:\\X.ZIP -@ < C:\\WORK\\$Z.$ "},
     // Letter C.
     {"rar extract adds -std", nothing, 'Q', &archiver_record::extract, 1, 0, "C:\\R.RAR", "",
@@ -201,48 +208,48 @@ const command_case command_cases[] = {
     {"archive without extension gets a dot", nothing, 'Z', &archiver_record::test, 2, 0,
      "C:\\DATA.V1\\ARCHIVE", nullptr, nullptr, nullptr, " -t C:\\DATA.V1\\ARCHIVE. "},
     // Version-dependent rows.
-    {"lha before 2.05", [] { archiver_config().lzh_version = 204; }, 'L',
+    {"lha before 2.05", [] { config().lzh_version = 204; }, 'L',
      &archiver_record::extract, 1, 1, "C:\\L.LZH", nullptr, "A.TXT", nullptr,
      "x /c /x C:\\L.LZH A.TXT"},
-    {"lha 2.05", [] { archiver_config().lzh_version = 205; }, 'L', &archiver_record::extract, 1,
+    {"lha 2.05", [] { config().lzh_version = 205; }, 'L', &archiver_record::extract, 1,
      1, "C:\\L.LZH", nullptr, "A.TXT", nullptr, "e /c C:\\L.LZH A.TXT"},
-    {"zoo 2.00", [] { archiver_config().zoo_ver = 200; }, 'O', &archiver_record::add, 0, 0,
+    {"zoo 2.00", [] { config().zoo_ver = 200; }, 'O', &archiver_record::add, 0, 0,
      "C:\\Z.ZOO", nullptr, "*.*", nullptr, "-a C:\\Z.ZOO *.*"},
-    {"zoo 2.01", [] { archiver_config().zoo_ver = 201; }, 'O', &archiver_record::add, 0, 0,
+    {"zoo 2.01", [] { config().zoo_ver = 201; }, 'O', &archiver_record::add, 0, 0,
      "C:\\Z.ZOO", nullptr, "*.*", nullptr, "ahP: C:\\Z.ZOO *.*"},
-    {"pkunzip before 1.10 extracts with -x", [] { archiver_config().zip_ver = 109; }, 'Z',
+    {"pkunzip before 1.10 extracts with -x", [] { config().zip_ver = 109; }, 'Z',
      &archiver_record::extract, 1, 0, "C:\\X.ZIP", nullptr, "A.TXT", nullptr,
      " -x C:\\X.ZIP A.TXT"},
     {"pkzip 2.04 moves with -m-",
      [] {
-         auto& c = archiver_config();
+         auto& c = config();
          c.zip_ver = 204;
          c.zip_ems = c.zip_xms = c.zip_dpmi = 'Y';
      },
      'Z', &archiver_record::move, 0, 0, "C:\\X.ZIP", nullptr, "*.*", nullptr,
       " -m- C:\\X.ZIP *.*"},
-    {"info-zip moves with -m", [] { archiver_config().info_zip = 'Y'; archiver_config().zip_ver = 300; },
+    {"info-zip moves with -m", [] { config().info_zip = 'Y'; config().zip_ver = 300; },
      'Z', &archiver_record::move, 0, 1, "C:\\X.ZIP", nullptr, "*.*", nullptr,
      "-m C:\\X.ZIP *.* "},
     {"sqz 1.08.3 moves with am and a work dir",
      [] {
-         archiver_config().sqz_ver = 1083;
-         copy_field(archiver_config().awork_dsk, "E:");
+         config().sqz_ver = 1083;
+         copy_field(config().awork_dsk, "E:");
      },
      'S', &archiver_record::move, 0, 1, "C:\\S.SQZ", nullptr, "*.*", nullptr,
      "am /wE: /p0 C:\\S.SQZ *.*"},
-    {"sqz 1.08.2 has no work option", [] { copy_field(archiver_config().awork_dsk, "E:"); }, 'S',
+    {"sqz 1.08.2 has no work option", [] { copy_field(config().awork_dsk, "E:"); }, 'S',
      &archiver_record::move, 0, 1, "C:\\S.SQZ", nullptr, "*.*", nullptr, "a /p0 C:\\S.SQZ *.*"},
-    {"hap 3.14 on a 386", [] { archiver_config().hap_var = 314; }, 'H', &archiver_record::move, 0,
+    {"hap 3.14 on a 386", [] { config().hap_var = 314; }, 'H', &archiver_record::move, 0,
      0, "C:\\H.HAP", nullptr, "*.*", nullptr, " m3 C:\\H.HAP *.*"},
     {"hap 3.00 cannot move", nothing, 'H', &archiver_record::move, 0, 0, "C:\\H.HAP", nullptr,
      "*.*", nullptr, " C:\\H.HAP *.*"},
-    {"uc2 2.00 freshens", [] { archiver_config().uc_var = 200; }, 'U', &archiver_record::freshen, 0,
+    {"uc2 2.00 freshens", [] { config().uc_var = 200; }, 'U', &archiver_record::freshen, 0,
      0, "C:\\U.UC2", nullptr, "*.*", nullptr, "$FRE C:\\U.UC2 *.*"},
-    {"uc2 2.00 extracts newer", [] { archiver_config().uc_var = 200; }, 'U',
+    {"uc2 2.00 extracts newer", [] { config().uc_var = 200; }, 'U',
      &archiver_record::extract_newer, 1, 0, "C:\\U.UC2", nullptr, "*.*", nullptr,
      "e !NEWER C:\\U.UC2 *.*"},
-    {"rar method option", [] { archiver_config().def_fact_rar = '7'; }, 'Q', &archiver_record::add,
+    {"rar method option", [] { config().def_fact_rar = '7'; }, 'Q', &archiver_record::add,
      0, 2, "C:\\R.RAR", nullptr, "*.*", nullptr, "a -std -m5 -s -r C:\\R.RAR *.* "},
 };
 

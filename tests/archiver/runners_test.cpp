@@ -20,7 +20,7 @@ struct runners_test : archiver_fixture {
 };
 
 TEST_F(runners_test, pkunzip_before_2_04_loses_the_memory_options) {
-    archiver_config().zip_ver = 204;
+    config().zip_ver = 204;
     prepare('Z', &archiver_record::extract, side_extract);
     EXPECT_STREQ(archiver().command.c_str(), "-) -+ -- -e C:\\A.X A.TXT");
     run_extract_program(0);
@@ -28,8 +28,8 @@ TEST_F(runners_test, pkunzip_before_2_04_loses_the_memory_options) {
 }
 
 TEST_F(runners_test, pkzip_before_2_04_loses_them_too) {
-    archiver_config().zip_ver = 110;
-    archiver_config().unzip_ver = 204;
+    config().zip_ver = 110;
+    config().unzip_ver = 204;
     prepare('Z', &archiver_record::delete_, side_change);
     run_compress_program(0);
     EXPECT_EQ(runs, std::vector<std::string>{"1|0|PKZIP.EXE -d C:\\A.X A.TXT"});
@@ -47,8 +47,8 @@ TEST_F(runners_test, missing_command_or_program_runs_nothing) {
     EXPECT_EQ(run_compress_program(0), 1);
     prepare('H', &archiver_record::extract_newer, side_extract);
     EXPECT_EQ(run_extract_program(0), 1);
-    archiver_config().pah_pgm[0] = '\0';
-    archiver_config().hap_pgm[0] = '\0';
+    config().pah_pgm[0] = '\0';
+    config().hap_pgm[0] = '\0';
     prepare('H', &archiver_record::extract, side_extract);
     EXPECT_EQ(run_extract_program(0), 1);
     prepare('H', &archiver_record::add, side_change);
@@ -90,8 +90,8 @@ TEST_F(runners_test, run_modes_and_screen_modes) {
     for (auto& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
-        archiver_config().info_zip = k.info_zip ? 'Y' : 'N';
-        archiver_config().swap_zip = k.swap_zip;
+        config().info_zip = k.info_zip ? 'Y' : 'N';
+        config().swap_zip = k.swap_zip;
         free_bytes = k.free;
         if (k.compress) {
             prepare(k.type, &archiver_record::test, side_read);
@@ -128,7 +128,7 @@ TEST_F(runners_test, exit_codes_and_boxes) {
     for (auto& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
-        archiver_config().zip_ver = k.zip_ver;
+        config().zip_ver = k.zip_ver;
         exit_code = k.code;
         int rc;
         if (k.compress) {

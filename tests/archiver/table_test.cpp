@@ -20,7 +20,7 @@ TEST_F(table_test, select_archiver_copies_the_row_of_the_letter) {
 TEST_F(table_test, program_fields_follow_the_configuration_record) {
     init_archiver_table();
     select_archiver('R');
-    copy_field(archiver_config().arj_p, "C:\\BIN\\ARJ.EXE");
+    copy_field(config().arj_p, "C:\\BIN\\ARJ.EXE");
     EXPECT_STREQ(archiver().current.compress_program, "C:\\BIN\\ARJ.EXE");
     select_archiver('H');
     EXPECT_STREQ(archiver().current.compress_program, "hap.exe");
@@ -29,7 +29,7 @@ TEST_F(table_test, program_fields_follow_the_configuration_record) {
 }
 
 TEST_F(table_test, configuration_repairs) {
-    auto& c = archiver_config();
+    auto& c = config();
     c.unzip_ver = 89;
     c.zip_ver = 204;
     c.info_zip = 'y';
@@ -38,7 +38,7 @@ TEST_F(table_test, configuration_repairs) {
     c.def_fact_uc2 = '4';
     c.def_fact_rar = '8';
     init_archiver_table();
-    EXPECT_EQ(c.unzip_ver, 204);
+    EXPECT_EQ(int{c.unzip_ver}, 204);
     EXPECT_EQ(c.info_zip, 'N');
     EXPECT_FALSE(archiver().info_zip);
     EXPECT_EQ(c.def_fact_zip, '0');
@@ -58,9 +58,9 @@ TEST_F(table_test, zip_method_list_follows_versions) {
     } cases[] = {{192, 'N', 4, "-es"}, {193, 'N', 6, "-e0"}, {300, 'Y', 10, "-9"}};
     for (auto& k : cases) {
         SetUp();
-        archiver_config().zip_ver = k.zip_ver;
-        archiver_config().info_zip = k.info_zip;
-        archiver_config().def_fact_zip = static_cast<char>('0' + k.count - 1);
+        config().zip_ver = k.zip_ver;
+        config().info_zip = k.info_zip;
+        config().def_fact_zip = static_cast<char>('0' + k.count - 1);
         init_archiver_table();
         EXPECT_EQ(method_items(method_zip).count, k.count) << k.zip_ver;
         EXPECT_EQ(archiver().method_buffer[method_zip], k.last_option) << k.zip_ver;
@@ -75,7 +75,7 @@ TEST_F(table_test, method_item_options) {
 }
 
 TEST_F(table_test, select_method_takes_the_tagged_item_for_this_run_only) {
-    auto& c = archiver_config();
+    auto& c = config();
     c.def_fact_arj = '1';
     init_archiver_table();
     select_archiver('R');
@@ -96,7 +96,7 @@ TEST_F(table_test, select_method_takes_the_tagged_item_for_this_run_only) {
 }
 
 TEST_F(table_test, select_method_pretags_the_current_choice) {
-    archiver_config().def_fact_rar = '3';
+    config().def_fact_rar = '3';
     init_archiver_table();
     bool tagged[8] = {};
     archiver().services.pick_list = [&](int, int, archiver_pick_item* items, int count,
@@ -130,10 +130,10 @@ TEST_F(table_test, path_mode_pick_list) {
 }
 
 TEST_F(table_test, authenticity_needs_pkzip_1_10) {
-    archiver_config().zip_ver = 109;
+    config().zip_ver = 109;
     toggle_authenticity();
     EXPECT_FALSE(archiver().authenticity);
-    archiver_config().zip_ver = 110;
+    config().zip_ver = 110;
     toggle_authenticity();
     EXPECT_TRUE(archiver().authenticity);
 }
@@ -147,7 +147,7 @@ TEST_F(table_test, hap_texts_by_version_and_processor) {
     } cases[] = {{313, true, "a ", nullptr}, {314, false, "a ", "m "}, {314, true, "a3", "m3"}};
     for (auto& k : cases) {
         SetUp();
-        archiver_config().hap_var = k.hap_var;
+        config().hap_var = k.hap_var;
         is_386 = k.is386;
         init_archiver_table();
         select_archiver('H');
@@ -186,7 +186,7 @@ TEST_F(table_test, configure_uc2) {
     exit_code = 7;  // not reported
     configure_uc2();
     EXPECT_TRUE(prog_boxes.empty());
-    archiver_config().uc_pgm[0] = '\0';
+    config().uc_pgm[0] = '\0';
     configure_uc2();
     EXPECT_EQ(runs.size(), 2u);
     EXPECT_EQ(boxes, std::vector<std::string>{"VELM not configured for UC2| "});

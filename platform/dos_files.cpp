@@ -1,0 +1,422 @@
+// File handles, attributes, dates, rename and delete over host files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos_internal.h"
+
+namespace velm {
+
+namespace {
+
+// Hidden, system and archive live here where the file system keeps user
+// extended attributes; elsewhere they are derived from the name and type.
+constexpr const char* attr_xattr = "user.velm.dosattr";
+
+bool valid_handle(int h) {
+    if (h < 0) return false;
+    if (dos_st().handles.count(h)) return true;
+    return h <= 2 && ::fcntl(h, F_GETFD) != -1;
+}
+
+int register_handle(int fd, dos_handle_info info, int* handle) {
+    dos_st().handles[fd] = info;
+    *handle = fd;
+    return 0;
+}
+
+int open_device(const std::string& dev, bool write, int* handle) {
+    if (dev == "NUL") {
+        int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd < 0) return dos_fail(dos_error_from_errno(errno));
+        return register_handle(fd, {handle_kind::null_device, 0, -1}, handle);
+    }
+    if (dev == "CON") {
+        int fd = ::fcntl(write ? 1 : 0, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) return dos_fail(dos_error_from_errno(errno));
+        return register_handle(fd, {}, handle);
+    }
+    if (dev == "PRN") return printer_open(1, handle);
+    if (dev.size() == 4 && dev.compare(0, 3, "LPT") == 0) return printer_open(dev[3] - '0', handle);
+    return dos_fail(dos_access_denied);
+}
+
+bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// Checks a new host name is one DOS could have made.
+int check_new_name(const dos_resolved& r) {
+    if (has_wildcards(r.last)) return dos_fail(dos_path_not_found);
+    std::string up;
+    if (r.parts.empty() || !valid_83(r.parts.back(), &up)) return dos_fail(dos_access_denied);
+    return 0;
+}
+
+int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_be_new) {
+    dos_resolved r;
+    if (int rc = dos_resolve(path, &r)) return rc;
+    if (!r.device.empty()) {
+        if (must_be_new) return dos_fail(dos_file_exists);
+        return open_device(r.device, true, handle);
+    }
+    if (r.root || r.last == "." || r.last == "..") return dos_fail(dos_access_denied);
+    if (r.exists) {
+        if (must_be_new) return dos_fail(dos_file_exists);
+        struct stat st {};
+        if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || read_only(st))
+            return dos_fail(dos_access_denied);
+    } else if (int rc = check_new_name(r)) {
+        return rc;
+    }
+    if (attr & (dos_attr_volume | dos_attr_directory)) return dos_fail(dos_access_denied);
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (must_be_new ? O_EXCL : O_TRUNC);
+    int fd = ::open(r.host.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return dos_fail(dos_file_exists);
+        return dos_fail(dos_error_from_errno(errno));
+    }
+    dos_forget_dir(r.dir_host);
+    if (attr & (dos_attr_hidden | dos_attr_system)) store_extra_attributes(r.host, attr | dos_attr_archive);
+    if (attr & dos_attr_read_only) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    return register_handle(fd, {}, handle);
+}
+
+}  // namespace
+
+// ---- Attributes and times -------------------------------------------------
+
+std::uint8_t host_attributes(const std::string& host, bool* ok) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        if (ok) *ok = false;
+        return 0;
+    }
+    if (ok) *ok = true;
+    std::uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) {
+        a |= dos_attr_directory;
+    } else if (read_only(st)) {
+        a |= dos_attr_read_only;
+    }
+    unsigned char stored = 0;
+    if (::getxattr(host.c_str(), attr_xattr, &stored, 1) == 1) {
+        a |= stored & (dos_attr_hidden | dos_attr_system | dos_attr_archive);
+    } else {
+        std::string base = host.substr(host.find_last_of('/') + 1);
+        if (!base.empty() && base.front() == '.') a |= dos_attr_hidden;
+        if (S_ISREG(st.st_mode)) a |= dos_attr_archive;
+    }
+    return a;
+}
+
+int store_extra_attributes(const std::string& host, std::uint8_t attr) {
+    unsigned char v = attr & (dos_attr_hidden | dos_attr_system | dos_attr_archive);
+    if (::setxattr(host.c_str(), attr_xattr, &v, 1, 0) != 0) {
+        // Without user attributes the derived values stand.
+        if (errno == ENOTSUP || errno == EOPNOTSUPP) return 0;
+        return dos_error_from_errno(errno);
+    }
+    return 0;
+}
+
+void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time) {
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) {
+        *date = (0 << 9) | (1 << 5) | 1;
+        *time = 0;
+        return;
+    }
+    if (year > 2107) {
+        *date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+        *time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    *date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    *time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time) {
+    std::tm tm{};
+    tm.tm_year = ((date >> 9) & 0x7F) + 80;
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = (time >> 11) & 0x1F;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// ---- Handles --------------------------------------------------------------
+
+int dos_open(std::string_view path, std::uint8_t mode, int* handle) {
+    int access = mode & 7;
+    if (access > 2) return dos_fail(dos_invalid_access);
+    dos_resolved r;
+    if (int rc = dos_resolve(path, &r, access == dos_open_read ? unsigned{resolve_program_alias} : 0u)) return rc;
+    if (!r.device.empty()) return open_device(r.device, access != dos_open_read, handle);
+    if (has_wildcards(r.last)) return dos_fail(dos_file_not_found);
+    if (!r.exists) return dos_fail(dos_file_not_found);
+    if (r.is_dir) return dos_fail(dos_access_denied);
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    // Root ignores the permission bits; DOS never does.
+    if (access != dos_open_read && read_only(st)) return dos_fail(dos_access_denied);
+    int flags = (access == dos_open_read ? O_RDONLY : access == dos_open_write ? O_WRONLY : O_RDWR);
+    int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return dos_fail(dos_error_from_errno(errno));
+    return register_handle(fd, {}, handle);
+}
+
+int dos_create(std::string_view path, std::uint8_t attr, int* handle) {
+    return do_create(path, attr, handle, false);
+}
+
+int dos_create_new(std::string_view path, std::uint8_t attr, int* handle) {
+    return do_create(path, attr, handle, true);
+}
+
+int dos_create_unique(std::string_view dir, std::uint8_t attr, int* handle, std::string* path) {
+    std::string base(dir);
+    if (base.empty() || (base.back() != '\\' && base.back() != '/' && base.back() != ':')) base += "\\";
+    auto& st = dos_st();
+    for (int tries = 0; tries < 1000; ++tries) {
+        char name[16];
+        std::uint32_t v = static_cast<std::uint32_t>(std::time(nullptr)) * 2654435761u ^
+                          (++st.unique_counter * 40503u) ^ static_cast<std::uint32_t>(::getpid());
+        std::snprintf(name, sizeof name, "%08X", v);
+        int rc = dos_create_new(base + name, attr, handle);
+        if (rc == dos_file_exists) continue;
+        if (rc) return rc;
+        std::string full;
+        if (dos_full_path(base + name, &full) == 0) {
+            *path = full;
+        } else {
+            *path = base + name;
+        }
+        return 0;
+    }
+    return dos_fail(dos_cannot_make);
+}
+
+int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
+    *got = 0;
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    ssize_t n;
+    do {
+        n = ::read(handle, buf, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return dos_fail(errno == EISDIR ? dos_access_denied : dos_error_from_errno(errno));
+    *got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int dos_write(int handle, const void* buf, std::size_t count, std::size_t* written) {
+    *written = 0;
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    auto& handles = dos_st().handles;
+    auto it = handles.find(handle);
+    if (it != handles.end() && it->second.kind != handle_kind::file &&
+        it->second.kind != handle_kind::null_device)
+        return printer_write(handle, it->second, buf, count, written);
+    if (count == 0) {
+        off_t pos = ::lseek(handle, 0, SEEK_CUR);
+        if (pos >= 0 && ::ftruncate(handle, pos) != 0) return dos_fail(dos_error_from_errno(errno));
+        return 0;
+    }
+    const char* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(handle, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A full disk shows as a short count, as on DOS.
+            if ((errno == ENOSPC || errno == EDQUOT || errno == EFBIG) && done > 0) break;
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+            return dos_fail(dos_error_from_errno(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    *written = done;
+    return 0;
+}
+
+int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* position) {
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    int whence = method == dos_seek_set ? SEEK_SET : method == dos_seek_cur ? SEEK_CUR
+               : method == dos_seek_end ? SEEK_END : -1;
+    if (whence < 0) return dos_fail(dos_invalid_function);
+    off_t pos = ::lseek(handle, offset, whence);
+    if (pos < 0) {
+        if (errno == ESPIPE) {
+            if (position) *position = 0;
+            return 0;  // devices and pipes: DOS ignores the move
+        }
+        return dos_fail(dos_seek_error);
+    }
+    if (position) *position = static_cast<std::uint32_t>(pos);
+    return 0;
+}
+
+int dos_close(int handle) {
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    auto& handles = dos_st().handles;
+    auto it = handles.find(handle);
+    dos_handle_info info;
+    bool known = it != handles.end();
+    if (known) {
+        info = it->second;
+        handles.erase(it);
+    }
+    ::close(handle);
+    if (known && info.kind == handle_kind::printer_pipe) {
+        bool shared = false;
+        for (const auto& [h, other] : handles)
+            if (other.kind == handle_kind::printer_pipe && other.pid == info.pid) shared = true;
+        if (!shared) printer_close(info);
+    }
+    return 0;
+}
+
+int dos_dup(int handle, int* new_handle) {
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return dos_fail(dos_error_from_errno(errno));
+    dos_handle_info info;
+    auto it = dos_st().handles.find(handle);
+    if (it != dos_st().handles.end()) info = it->second;
+    return register_handle(fd, info, new_handle);
+}
+
+int dos_force_dup(int handle, int target) {
+    if (!valid_handle(handle) || target < 0) return dos_fail(dos_invalid_handle);
+    if (handle == target) return 0;
+    dos_handle_info info;
+    auto& handles = dos_st().handles;
+    if (auto it = handles.find(handle); it != handles.end()) info = it->second;
+    if (handles.count(target)) dos_close(target);
+    if (::dup2(handle, target) < 0) return dos_fail(dos_error_from_errno(errno));
+    // Only the standard handles pass to programs started later.
+    if (target > 2) ::fcntl(target, F_SETFD, FD_CLOEXEC);
+    if (target > 2 || info.kind != handle_kind::file) {
+        handles[target] = info;
+    } else {
+        handles.erase(target);
+    }
+    return 0;
+}
+
+// ---- Names in directories -------------------------------------------------
+
+int dos_delete(std::string_view path) {
+    dos_resolved r;
+    if (int rc = dos_resolve(path, &r)) return rc;
+    if (!r.device.empty()) return dos_fail(dos_access_denied);
+    if (has_wildcards(r.last) || !r.exists) return dos_fail(dos_file_not_found);
+    if (r.is_dir) return dos_fail(dos_access_denied);
+    struct stat st {};
+    if (::lstat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    if (!S_ISLNK(st.st_mode) && read_only(st)) return dos_fail(dos_access_denied);
+    if (::unlink(r.host.c_str()) != 0) return dos_fail(dos_error_from_errno(errno));
+    dos_forget_dir(r.dir_host);
+    return 0;
+}
+
+int dos_rename(std::string_view from, std::string_view to) {
+    dos_resolved a, b;
+    if (int rc = dos_resolve(from, &a)) return rc;
+    if (!a.device.empty()) return dos_fail(dos_access_denied);
+    if (has_wildcards(a.last) || !a.exists) return dos_fail(dos_file_not_found);
+    if (a.root) return dos_fail(dos_access_denied);
+    if (int rc = dos_resolve(to, &b)) return rc;
+    if (!b.device.empty()) return dos_fail(dos_access_denied);
+    if (a.drive != b.drive) return dos_fail(dos_not_same_device);
+    if (b.exists) {
+        // A change of case only names the same file: nothing to do.
+        if (b.host == a.host) return 0;
+        return dos_fail(dos_access_denied);
+    }
+    if (int rc = check_new_name(b)) return rc;
+    if (a.is_dir && b.host.compare(0, a.host.size() + 1, a.host + "/") == 0)
+        return dos_fail(dos_access_denied);
+    if (::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            if (::access(b.host.c_str(), F_OK) == 0) return dos_fail(dos_access_denied);
+            if (::rename(a.host.c_str(), b.host.c_str()) != 0) return dos_fail(dos_error_from_errno(errno));
+        } else {
+            return dos_fail(errno == EEXIST ? dos_access_denied : dos_error_from_errno(errno));
+        }
+    }
+    dos_forget_dir(a.dir_host);
+    dos_forget_dir(b.dir_host);
+    return 0;
+}
+
+int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    dos_time_from_host(st.st_mtime, date, time);
+    return 0;
+}
+
+int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_sec = host_time_from_dos(date, time);
+    ts[1].tv_nsec = 0;
+    if (::futimens(handle, ts) != 0) return dos_fail(dos_error_from_errno(errno));
+    return 0;
+}
+
+int dos_get_attributes(std::string_view path, std::uint8_t* attr) {
+    dos_resolved r;
+    if (int rc = dos_resolve(path, &r, resolve_program_alias)) return rc;
+    if (!r.device.empty()) return dos_fail(dos_file_not_found);
+    if (has_wildcards(r.last) || !r.exists) return dos_fail(dos_file_not_found);
+    if (r.root) return dos_fail(dos_path_not_found);
+    bool ok = false;
+    *attr = host_attributes(r.host, &ok);
+    if (!ok) return dos_fail(dos_file_not_found);
+    return 0;
+}
+
+int dos_set_attributes(std::string_view path, std::uint8_t attr) {
+    dos_resolved r;
+    if (int rc = dos_resolve(path, &r)) return rc;
+    if (!r.device.empty()) return dos_fail(dos_access_denied);
+    if (has_wildcards(r.last) || !r.exists) return dos_fail(dos_file_not_found);
+    if (r.root) return dos_fail(dos_path_not_found);
+    if (attr & (dos_attr_volume | dos_attr_directory)) return dos_fail(dos_access_denied);
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    if (!S_ISDIR(st.st_mode)) {
+        mode_t m = st.st_mode & 07777;
+        if (attr & dos_attr_read_only) {
+            m &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+        } else if (read_only(st)) {
+            // Give back write permission as the umask would have it.
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            m |= (S_IWUSR | S_IWGRP | S_IWOTH) & ~mask;
+            m |= S_IWUSR;
+        }
+        if (m != (st.st_mode & 07777) && ::chmod(r.host.c_str(), m) != 0)
+            return dos_fail(dos_error_from_errno(errno));
+    }
+    if (int rc = store_extra_attributes(r.host, attr)) return dos_fail(rc);
+    return 0;
+}
+
+}  // namespace velm

@@ -1,0 +1,178 @@
+// Shared state and helpers of the DOS modules (dos_*.cpp, program_start,
+// printer, disk_bios). Not for code outside platform/.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace velm {
+
+// One directory as DOS sees it: host names with their DOS names (the name
+// itself upper-cased when it is a valid 8.3 name, else a stable alias).
+struct dos_dir_entry {
+    std::string host;
+    std::string dos;
+    bool is_dir = false;
+};
+struct dos_dir_listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    bool racy = false;                   // read within the clock's granularity: read again
+    std::vector<dos_dir_entry> entries;  // sorted by host name
+};
+
+enum class drive_kind : std::uint8_t { none, host_dir, floppy };
+
+struct dos_drive {
+    drive_kind kind = drive_kind::none;
+    std::string root;                 // host directory (host_dir) or image (floppy)
+    std::vector<std::string> cwd;     // host components below the root
+};
+
+// What a handle is beside a host descriptor.
+enum class handle_kind : std::uint8_t { file, printer_file, printer_pipe, printer_offline, null_device };
+struct dos_handle_info {
+    handle_kind kind = handle_kind::file;
+    int printer = 0;                  // 1..3 for printers
+    pid_t pid = -1;                   // spooler of a pipe printer
+};
+
+struct dos_search {
+    std::string host_dir;
+    int drive = 0;
+    char pattern[11] = {};
+    std::uint8_t attr = 0;
+    bool root = true;
+    std::uint32_t generation = 0;
+    bool label_only = false;
+    bool image = false;               // the root directory of a floppy image
+};
+
+struct dos_state {
+    dos_drive drives[26];
+    int current_drive = 2;
+    std::map<std::string, dos_dir_listing> dir_cache;
+    std::map<int, dos_handle_info> handles;  // handles opened through DOS
+    void* dta = nullptr;
+    std::vector<dos_search> searches;        // small ring of open searches
+    std::uint32_t search_generation = 0;
+    std::vector<std::string> env;
+    dos_extended_error last_error{};
+    critical_hook hook{};
+    std::string printers[3];                  // VELM_LPTn settings
+    int date_order = -1;                      // -1: from the host locale
+    std::uint16_t version = 0x1606;           // 6.22
+    std::uint32_t unique_counter = 0;
+    // What handles 0-2 were when the console was recorded: a program on a
+    // pseudo-terminal gets the terminal in place of exactly these.
+    struct console_id {
+        bool known = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    } console[3];
+    std::uint16_t return_code = 0;            // function 4Dh
+    std::string command_host;                 // our COMMAND.COM
+};
+
+dos_state& dos_st();
+
+// Records a failure for the extended-error call and returns it.
+int dos_fail(int code);
+// Maps an errno value of a file operation to a DOS error code.
+int dos_error_from_errno(int e);
+
+// ---- Names ----------------------------------------------------------------
+
+char dos_upper(char c);
+bool dos_name_char(unsigned char c);
+// True when name is a valid 8.3 name (any case); *upper gets its DOS form.
+bool valid_83(std::string_view name, std::string* upper);
+// "NAME.EXT" to the 11-character FCB form, "*" filling with "?".
+void to_fcb_name(std::string_view name, char out[11]);
+bool fcb_match(const char pattern[11], const char name[11]);
+bool has_wildcards(std::string_view s);
+// Listing of a host directory with DOS names (cached while it is unchanged).
+const dos_dir_listing* dos_list_dir(const std::string& host_dir);
+void dos_forget_dir(const std::string& host_dir);
+std::string host_join(const std::string& dir, std::string_view name);
+std::string host_parent(const std::string& path);
+
+// Name of the file that keeps a drive's volume label in its root; never listed.
+constexpr std::string_view label_file_name = ".velm-label";
+
+// ---- Path resolution ------------------------------------------------------
+
+struct dos_resolved {
+    int drive = 0;
+    std::vector<std::string> parts;   // host components below the root
+    std::string host;                 // full host path
+    std::string dir_host;             // host directory holding the last part
+    bool exists = false;              // the last part exists
+    bool is_dir = false;
+    bool root = false;                // the path names the drive root
+    std::string device;               // "NUL", "PRN", "LPT1".. when a device
+    std::string last;                 // last component as given (DOS form)
+};
+
+// Resolves a DOS path. A missing last component is allowed (exists = false,
+// host name lower-cased); a missing directory on the way gives path not
+// found. Unmapped drives raise the critical error first.
+// Flags: missing directories on the way become lower-case names too (for
+// translating paths handed to host programs); NAME.COM / NAME.EXE find a
+// host executable NAME (for lookups that only read).
+enum : unsigned { resolve_missing_dirs = 1, resolve_program_alias = 2 };
+int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags = 0);
+// The host executable without extension a NAME.COM / NAME.EXE stands for.
+const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp);
+int drive_of(std::string_view path);  // 0 = A, current drive when none given
+// Raises the critical error "drive not ready" for a drive and returns the
+// DOS error the call then ends with, or 0 when a retry found the drive ready.
+int raise_not_ready(int drive);
+int dos_raise_critical(const critical_error& err);
+// Checks the drive is usable (mapped host directory), raising the critical
+// error for one that is not. Floppy images count as ready when allow_floppy.
+int dos_check_drive(int drive, bool allow_floppy);
+std::string dos_drive_host_dir(int drive, const std::vector<std::string>& parts);
+
+// ---- Attributes and times -------------------------------------------------
+
+std::uint8_t host_attributes(const std::string& host, bool* ok);
+void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time);
+std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time);
+int store_extra_attributes(const std::string& host, std::uint8_t attr);
+
+// ---- Devices --------------------------------------------------------------
+
+// Device name of a DOS name ("lpt1.txt" gives "LPT1"), empty when none.
+std::string dos_device_name(std::string_view last_component);
+int printer_open(int printer, int* handle);
+// Writes to a printer handle, raising the critical error when offline.
+int printer_write(int handle, const dos_handle_info& info, const void* buf, std::size_t n,
+                  std::size_t* written);
+void printer_close(const dos_handle_info& info);
+
+// ---- Volume labels --------------------------------------------------------
+
+int label_read(int drive, std::string* label);
+
+// Entries of a floppy image's root directory (no labels, no long-name parts).
+struct image_entry {
+    char name[11];
+    std::uint8_t attr;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t size;
+};
+int image_root_entries(const std::string& image, std::vector<image_entry>* out);
+int label_write(int drive, std::string_view label);  // empty removes
+
+}  // namespace velm

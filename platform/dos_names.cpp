@@ -1,0 +1,201 @@
+// Host names as DOS shows them: valid 8.3 names upper-cased, every other
+// name under a VFAT-style alias (LONGFI~1.TXT) that depends only on the
+// directory's contents, so it stays the same while the directory does.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/dos_internal.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::size_t dir_cache_limit = 128;
+
+// Characters DOS accepts in names besides letters and digits.
+constexpr std::string_view dos_specials = "!#$%&'()-@^_`{}~";
+
+bool split_83(std::string_view name, std::string_view* base, std::string_view* ext) {
+    auto dot = name.find('.');
+    if (dot == std::string_view::npos) {
+        *base = name;
+        *ext = {};
+        return true;
+    }
+    *base = name.substr(0, dot);
+    *ext = name.substr(dot + 1);
+    return ext->find('.') == std::string_view::npos;
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = dos_upper(c);
+    return r;
+}
+
+// The basis of an alias: DOS characters only, upper case, invalid ones as "_".
+std::string alias_chars(std::string_view s) {
+    std::string r;
+    for (char c : s) {
+        if (c == ' ' || c == '.') continue;
+        unsigned char u = static_cast<unsigned char>(c);
+        r.push_back(dos_name_char(u) && u < 0x80 ? dos_upper(c) : '_');
+    }
+    return r;
+}
+
+void make_aliases(std::vector<dos_dir_entry>& entries) {
+    std::set<std::string> used;
+    std::vector<std::size_t> need;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string dos;
+        if (valid_83(entries[i].host, &dos) && used.insert(dos).second) {
+            entries[i].dos = dos;
+        } else {
+            need.push_back(i);
+        }
+    }
+    for (std::size_t i : need) {
+        const std::string& host = entries[i].host;
+        std::string_view hv = host;
+        // Leading dots are dropped; the extension is what follows the last dot.
+        while (!hv.empty() && hv.front() == '.') hv.remove_prefix(1);
+        auto dot = hv.rfind('.');
+        std::string base = alias_chars(dot == std::string_view::npos ? hv : hv.substr(0, dot));
+        std::string ext = dot == std::string_view::npos ? std::string() : alias_chars(hv.substr(dot + 1));
+        if (ext.size() > 3) ext.resize(3);
+        if (base.empty()) base.assign(1, '_');
+        for (int n = 1; n < 1000000; ++n) {
+            std::string tail(1, '~');
+            tail += std::to_string(n);
+            std::string cand = base.substr(0, 8 - tail.size()) + tail;
+            if (!ext.empty()) {
+                cand.push_back('.');
+                cand += ext;
+            }
+            if (used.insert(cand).second) {
+                entries[i].dos = cand;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool dos_name_char(unsigned char c) {
+    if (c >= 0x80) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return dos_specials.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool valid_83(std::string_view name, std::string* out) {
+    std::string_view base, ext;
+    if (name.empty() || !split_83(name, &base, &ext)) return false;
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (name.back() == '.') return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        // Host names in UTF-8 would show as code page 437 garbage: alias them.
+        if (c != '.' && (!dos_name_char(u) || u >= 0x80)) return false;
+    }
+    if (out) *out = upper(name);
+    return true;
+}
+
+bool has_wildcards(std::string_view s) {
+    return s.find_first_of("*?") != std::string_view::npos;
+}
+
+void to_fcb_name(std::string_view name, char out[11]) {
+    std::memset(out, ' ', 11);
+    if (name == "." || name == "..") {
+        std::memcpy(out, name.data(), name.size());
+        return;
+    }
+    auto dot = name.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    auto fill = [](std::string_view part, char* dst, std::size_t width) {
+        for (std::size_t i = 0, o = 0; i < part.size() && o < width; ++i) {
+            if (part[i] == '*') {
+                while (o < width) dst[o++] = '?';
+                return;
+            }
+            dst[o++] = dos_upper(part[i]);
+        }
+    };
+    fill(base, out, 8);
+    fill(ext, out + 8, 3);
+}
+
+bool fcb_match(const char pattern[11], const char name[11]) {
+    for (int i = 0; i < 11; ++i) {
+        if (pattern[i] == '?') continue;
+        if (dos_upper(pattern[i]) != dos_upper(name[i])) return false;
+    }
+    return true;
+}
+
+std::string host_join(const std::string& dir, std::string_view name) {
+    if (dir.empty() || dir.back() == '/') return dir + std::string(name);
+    return dir + "/" + std::string(name);
+}
+
+std::string host_parent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+const dos_dir_listing* dos_list_dir(const std::string& host_dir) {
+    struct stat st {};
+    if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto& cache = dos_st().dir_cache;
+    auto it = cache.find(host_dir);
+    if (it != cache.end() && !it->second.racy && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return &it->second;
+
+    DIR* d = ::opendir(host_dir.c_str());
+    if (!d) return nullptr;
+    dos_dir_listing listing;
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    // A change within the same clock tick would leave the time as it is.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing.racy = now.tv_sec - st.st_mtim.tv_sec < 2;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == ".." || n == label_file_name) continue;
+        dos_dir_entry entry;
+        entry.host = std::string(n);
+        if (e->d_type == DT_DIR) {
+            entry.is_dir = true;
+        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat es {};
+            entry.is_dir = ::stat(host_join(host_dir, n).c_str(), &es) == 0 && S_ISDIR(es.st_mode);
+        }
+        listing.entries.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const dos_dir_entry& a, const dos_dir_entry& b) { return a.host < b.host; });
+    make_aliases(listing.entries);
+    if (cache.size() >= dir_cache_limit) cache.clear();
+    auto [pos, _] = cache.insert_or_assign(host_dir, std::move(listing));
+    return &pos->second;
+}
+
+void dos_forget_dir(const std::string& host_dir) { dos_st().dir_cache.erase(host_dir); }
+
+}  // namespace velm

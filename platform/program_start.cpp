@@ -1,0 +1,429 @@
+// DOS EXEC over fork and execve: argument words, never a host shell.
+#include "platform/program_start.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos_internal.h"
+
+namespace velm {
+
+namespace {
+
+bool is_drive_path(std::string_view s) {
+    if (s.size() < 2 || s[1] != ':') return false;
+    char c = dos_upper(s[0]);
+    return c >= 'A' && c <= 'Z';
+}
+
+bool host_drive(int drive) { return !dos_drive_root(drive).empty(); }
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+// A DOS path with a drive letter to its host path, or "" when it is none.
+std::string translate_path(std::string_view s) {
+    if (!is_drive_path(s)) return {};
+    int drive = dos_upper(s[0]) - 'A';
+    if (!host_drive(drive)) return {};
+    bool trailing = s.size() > 2 && is_sep(s.back());
+    std::size_t cut = s.find_last_of("\\/");
+    std::string_view last = cut == std::string_view::npos ? s.substr(2) : s.substr(cut + 1);
+    dos_resolved r;
+    // Translation is quiet: failures leave the word as it was.
+    critical_hook saved = dos_set_critical_hook({});
+    int rc;
+    std::string out;
+    if (has_wildcards(last)) {
+        // The host program matches the pattern itself.
+        std::string dir(cut == std::string_view::npos ? s.substr(0, 2) : s.substr(0, cut + 1));
+        dir += ".";
+        rc = dos_resolve(dir, &r, resolve_missing_dirs);
+        if (rc == 0) out = host_join(r.host, last);
+    } else {
+        rc = dos_resolve(s, &r, resolve_missing_dirs);
+        if (rc == 0) out = r.host;
+        if (rc == 0 && trailing && out.back() != '/') out += "/";
+    }
+    dos_set_critical_hook(saved);
+    return rc == 0 ? out : std::string();
+}
+
+// A translated copy of a list file: LF line ends, DOS paths as host paths.
+std::string list_copy(const std::string& host, std::vector<std::string>* temp_files) {
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string body = text.str();
+    std::string out;
+    std::size_t i = 0;
+    while (i < body.size()) {
+        std::size_t j = body.find('\n', i);
+        std::string line = body.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        i = j == std::string::npos ? body.size() : j + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\x1a')) line.pop_back();
+        std::size_t lead = line.find_first_not_of(" \t");
+        if (lead != std::string::npos) {
+            std::string t = translate_path(std::string_view(line).substr(lead));
+            if (!t.empty()) line = t;
+        }
+        out += line;
+        out += '\n';
+    }
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string templ = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/velm-list-XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return {};
+    bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::close(fd);
+    if (!ok) {
+        ::unlink(name.data());
+        return {};
+    }
+    temp_files->emplace_back(name.data());
+    return temp_files->back();
+}
+
+bool is_console(int fd) {
+    const auto& c = dos_st().console[fd];
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (!c.known) return ::isatty(fd);
+    return st.st_dev == c.dev && st.st_ino == c.ino;
+}
+
+int exec_error(int e) {
+    switch (e) {
+        case ENOENT: return dos_file_not_found;
+        case ENOTDIR: return dos_path_not_found;
+        case EACCES: case EPERM: case EISDIR: return dos_access_denied;
+        case ENOEXEC: case ELIBBAD: return dos_bad_format;
+        case E2BIG: return dos_bad_environment;
+        case ENOMEM: case EAGAIN: return dos_insufficient_memory;
+        case EMFILE: case ENFILE: return dos_too_many_open_files;
+        default: return dos_general_failure;
+    }
+}
+
+std::uint16_t return_word(int status) {
+    if (WIFEXITED(status)) return static_cast<std::uint16_t>(WEXITSTATUS(status) & 0xFF);
+    if (WIFSIGNALED(status)) {
+        int sig = WTERMSIG(status);
+        if (sig == SIGINT) return 0x0100;  // ended by Ctrl-C
+        return static_cast<std::uint16_t>((128 + sig) & 0xFF);
+    }
+    return 0xFF;
+}
+
+std::string host_cwd_of_dos() {
+    auto& st = dos_st();
+    int d = st.current_drive;
+    if (d >= 0 && d < 26 && st.drives[d].kind == drive_kind::host_dir)
+        return dos_drive_host_dir(d, st.drives[d].cwd);
+    return "/";
+}
+
+// Pumps a pseudo-terminal until the child has ended and its output is read.
+int run_on_pty(pid_t pid, int master, const exec_io& io) {
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    int status = 0;
+    bool exited = false, input_done = false;
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        int n = ::poll(&p, 1, exited ? 0 : 20);
+        bool got = false;
+        if (n > 0 && (p.revents & POLLIN)) {
+            ssize_t r = ::read(master, buf, sizeof buf);
+            if (r > 0) {
+                got = true;
+                if (io.output) io.output(buf, static_cast<std::size_t>(r), io.ctx);
+            }
+        }
+        if (!exited) {
+            pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) exited = true;
+        }
+        if (exited && !got) break;
+        if (!exited && !input_done && io.input) {
+            char in[256];
+            int k = io.input(in, sizeof in, io.ctx);
+            if (k > 0) {
+                ssize_t off = 0;
+                while (off < k) {
+                    ssize_t wr = ::write(master, in + off, static_cast<std::size_t>(k - off));
+                    if (wr < 0 && errno == EINTR) continue;
+                    if (wr <= 0) break;
+                    off += wr;
+                }
+            } else if (k < 0) {
+                // No more keys: the program reads end of file, never waits.
+                input_done = true;
+                termios t{};
+                char eof = 4;
+                if (::tcgetattr(master, &t) == 0) eof = static_cast<char>(t.c_cc[VEOF]);
+                // The first ends a line typed half-way, the second is end of file.
+                (void)!::write(master, &eof, 1);
+                (void)!::write(master, &eof, 1);
+            }
+        } else if (!exited && !input_done && !io.input) {
+            input_done = true;
+            char eof = 4;
+            (void)!::write(master, &eof, 1);
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+void dos_mark_console() {
+    for (int i = 0; i < 3; ++i) {
+        auto& c = dos_st().console[i];
+        struct stat st {};
+        c.known = ::fstat(i, &st) == 0;
+        c.dev = st.st_dev;
+        c.ino = st.st_ino;
+    }
+}
+
+std::uint16_t dos_get_return_code() { return dos_st().return_code; }
+
+void dos_set_command_processor(const std::string& host_path) { dos_st().command_host = host_path; }
+std::string dos_command_processor() { return dos_st().command_host; }
+
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::vector<std::string> split_tail(std::string_view tail) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < tail.size()) {
+        while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t' || tail[i] == '\r')) ++i;
+        std::size_t j = i;
+        while (j < tail.size() && tail[j] != ' ' && tail[j] != '\t' && tail[j] != '\r') ++j;
+        if (j > i) out.emplace_back(tail.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+std::string translate_argument(std::string_view word, std::vector<std::string>* temp_files) {
+    std::string_view prefix;
+    std::string_view path = word;
+    if (word.size() >= 3 && (word[0] == '@' || word[0] == '!') && is_drive_path(word.substr(1))) {
+        prefix = word.substr(0, 1);
+        path = word.substr(1);
+    }
+    std::string host = translate_path(path);
+    if (host.empty()) return std::string(word);
+    if (!prefix.empty() && temp_files) {
+        struct stat st {};
+        if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            std::string copy = list_copy(host, temp_files);
+            if (!copy.empty()) host = copy;
+        }
+    }
+    return std::string(prefix) + host;
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string>& dos_env) {
+    std::vector<std::string> out;
+    for (const auto& e : dos_env) {
+        std::string up = e.substr(0, e.find('='));
+        for (auto& c : up) c = dos_upper(c);
+        if (up.rfind("VELM_DRIVE_", 0) == 0 || up.rfind("VELM_FLOPPY_", 0) == 0) continue;
+        if (up == "PATH") {
+            std::string_view v = std::string_view(e).substr(e.find('=') + 1);
+            std::string host;
+            while (!v.empty()) {
+                auto semi = v.find(';');
+                std::string_view dir = v.substr(0, semi);
+                std::string h = translate_path(dir);
+                if (!h.empty()) {
+                    if (h.size() > 1 && h.back() == '/') h.pop_back();
+                    if (!host.empty()) host += ":";
+                    host += h;
+                }
+                if (semi == std::string_view::npos) break;
+                v.remove_prefix(semi + 1);
+            }
+            out.push_back("PATH=" + host);
+            continue;
+        }
+        out.push_back(e);
+    }
+    const auto& st = dos_st();
+    for (int i = 0; i < 26; ++i) {
+        const auto& d = st.drives[i];
+        if (d.kind == drive_kind::host_dir)
+            out.push_back(std::string("VELM_DRIVE_") + static_cast<char>('A' + i) + "=" + d.root);
+        else if (d.kind == drive_kind::floppy && !d.root.empty())
+            out.push_back(std::string("VELM_FLOPPY_") + static_cast<char>('A' + i) + "=" + d.root);
+    }
+    return out;
+}
+
+int resolve_program(std::string_view program, std::string* host) {
+    dos_resolved r;
+    if (int rc = dos_resolve(program, &r, resolve_program_alias)) return rc;
+    if (!r.device.empty() || has_wildcards(r.last) || !r.exists) return dos_fail(dos_file_not_found);
+    std::string candidate = r.host;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) != 0) return dos_fail(dos_file_not_found);
+    if (S_ISDIR(st.st_mode)) return dos_fail(dos_access_denied);
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        return dos_fail(dos_bad_format);
+    *host = candidate;
+    return 0;
+}
+
+int dos_exec(std::string_view program, std::string_view tail) {
+    return dos_exec(program, tail, nullptr, exec_io{});
+}
+
+int dos_exec(std::string_view program, std::string_view tail, const std::vector<std::string>* env,
+             const exec_io& io) {
+    std::string host;
+    if (int rc = resolve_program(program, &host)) return rc;
+    std::vector<std::string> temp_files;
+    std::vector<std::string> args;
+    args.push_back(host);
+    bool ours = same_file(host, dos_st().command_host);
+    for (const auto& w : split_tail(tail)) args.push_back(ours ? w : translate_argument(w, &temp_files));
+    std::vector<std::string> child_env = child_environment(env ? *env : dos_environment());
+    if (io.console == exec_console::pseudo_terminal) {
+        // The DOS window shows plain text: no colour or cursor sequences.
+        for (auto it = child_env.begin(); it != child_env.end();)
+            it = it->rfind("TERM=", 0) == 0 ? child_env.erase(it) : it + 1;
+        child_env.push_back("TERM=dumb");
+    }
+    std::string cwd = host_cwd_of_dos();
+
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : child_env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    bool pty = io.console == exec_console::pseudo_terminal;
+    int master = -1, slave = -1;
+    if (pty) {
+        winsize ws{};
+        ws.ws_row = io.rows;
+        ws.ws_col = io.cols;
+        if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+            for (auto& t : temp_files) ::unlink(t.c_str());
+            return dos_fail(dos_too_many_open_files);
+        }
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    }
+    bool console[3];
+    for (int i = 0; i < 3; ++i) console[i] = pty && is_console(i);
+
+    // The child tells us through this pipe when execve failed.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        if (pty) {
+            ::close(master);
+            ::close(slave);
+        }
+        for (auto& t : temp_files) ::unlink(t.c_str());
+        return dos_fail(dos_too_many_open_files);
+    }
+    if (!pty && io.leave_screen) io.leave_screen(io.ctx);
+
+    struct sigaction ign {}, old_int {}, old_quit {};
+    ign.sa_handler = SIG_IGN;
+    if (!pty) {
+        // The program owns Ctrl-C while it runs on our terminal.
+        ::sigaction(SIGINT, &ign, &old_int);
+        ::sigaction(SIGQUIT, &ign, &old_quit);
+    }
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGTSTP, SIGTTOU, SIGTTIN})
+            ::sigaction(s, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (pty) {
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            for (int i = 0; i < 3; ++i)
+                if (console[i]) ::dup2(slave, i);
+            if (slave > 2) ::close(slave);
+        }
+        int e = 0;
+        if (::chdir(cwd.c_str()) != 0) e = errno;
+        if (e == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            e = errno;
+        }
+        (void)!::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pty) ::close(slave);
+    int result = 0;
+    if (pid < 0) {
+        result = dos_fail(dos_insufficient_memory);
+        ::close(report[0]);
+    } else {
+        int child_errno = 0;
+        ssize_t n;
+        do {
+            n = ::read(report[0], &child_errno, sizeof child_errno);
+        } while (n < 0 && errno == EINTR);
+        ::close(report[0]);
+        int status = 0;
+        if (pty) {
+            status = run_on_pty(pid, master, io);
+        } else {
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (n == sizeof child_errno) {
+            result = dos_fail(exec_error(child_errno));
+        } else {
+            dos_st().return_code = return_word(status);
+        }
+    }
+    if (pty) ::close(master);
+    if (!pty) {
+        ::sigaction(SIGINT, &old_int, nullptr);
+        ::sigaction(SIGQUIT, &old_quit, nullptr);
+        if (io.enter_screen) io.enter_screen(io.ctx);
+    }
+    for (auto& t : temp_files) ::unlink(t.c_str());
+    return result;
+}
+
+}  // namespace velm

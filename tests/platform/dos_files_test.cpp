@@ -1,0 +1,416 @@
+// DOS file services over real host directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/dos.h"
+#include "tests/support/test_support.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+class DosFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dos_reset();
+        dos_map_drive(3, tmp.path().string());
+        dos_set_current_drive(3);
+        dos_set_dta(&dta);
+    }
+    void TearDown() override { dos_reset(); }
+
+    // Every name find first/next gives for a pattern and attribute.
+    std::vector<std::string> find_all(std::string_view pattern, std::uint8_t attr, int* first_rc = nullptr) {
+        std::vector<std::string> names;
+        int rc = dos_find_first(pattern, attr);
+        if (first_rc) *first_rc = rc;
+        while (rc == 0) {
+            names.emplace_back(dta.name);
+            rc = dos_find_next();
+        }
+        EXPECT_EQ(rc, first_rc && *first_rc ? *first_rc : 18);
+        return names;
+    }
+
+    std::string read_dos(std::string_view path) {
+        int h = -1;
+        EXPECT_EQ(dos_open(path, dos_open_read, &h), 0) << path;
+        if (h < 0) return {};
+        char buf[256];
+        std::size_t got = 0;
+        EXPECT_EQ(dos_read(h, buf, sizeof buf, &got), 0);
+        dos_close(h);
+        return std::string(buf, got);
+    }
+
+    test::temp_dir tmp;
+    dos_find_data dta{};
+};
+
+TEST_F(DosFiles, LongNamesAndCaseCollisionsGetStableAliases) {
+    write_file(tmp / "LongFileName.txt", "one");
+    write_file(tmp / "longfilextra.txt", "two");
+    write_file(tmp / "README.TXT", "upper");
+    write_file(tmp / "readme.txt", "lower");
+    write_file(tmp / "plain.dat", "plain");
+    write_file(tmp / "a b.c", "blank");
+    write_file(tmp / "archive.tar.gz", "tgz");
+    fs::create_directory(tmp / "Program Files");
+
+    auto names = find_all("D:\\*.*", 0x37);
+    std::set<std::string> got(names.begin(), names.end());
+    std::set<std::string> want{"LONGFI~1.TXT", "LONGFI~2.TXT", "README.TXT", "README~1.TXT",
+                               "PLAIN.DAT",    "AB~1.C",       "ARCHIV~1.GZ", "PROGRA~1"};
+    EXPECT_EQ(got, want);
+    // Same directory, same aliases.
+    EXPECT_EQ(find_all("D:\\*.*", 0x37), names);
+
+    // Each alias opens its own host file; names match without regard to case.
+    EXPECT_EQ(read_dos("D:\\LONGFI~1.TXT"), "one");
+    EXPECT_EQ(read_dos("d:\\longfi~2.txt"), "two");
+    EXPECT_EQ(read_dos("README.TXT"), "upper");
+    EXPECT_EQ(read_dos("README~1.TXT"), "lower");
+    EXPECT_EQ(read_dos("d:plain.dat"), "plain");
+    // The long name typed as it is also opens the file.
+    EXPECT_EQ(read_dos("D:\\LongFileName.TXT"), "one");
+    EXPECT_EQ(dos_change_dir("\\PROGRA~1"), 0);
+    std::string cwd;
+    EXPECT_EQ(dos_get_current_dir(0, &cwd), 0);
+    EXPECT_EQ(cwd, "PROGRA~1");
+}
+
+TEST_F(DosFiles, NewNamesAreLowerCaseUnlessAMatchExists) {
+    write_file(tmp / "Keep.Txt", "old");
+    int h;
+    ASSERT_EQ(dos_create("D:\\NEWFILE.DAT", 0, &h), 0);
+    dos_close(h);
+    ASSERT_EQ(dos_create("D:\\KEEP.TXT", 0, &h), 0);  // truncates the existing file
+    std::size_t w;
+    dos_write(h, "new", 3, &w);
+    dos_close(h);
+    ASSERT_EQ(dos_make_dir("D:\\SUBDIR"), 0);
+    // An over-long name is cut to 8.3 as DOS does; a trailing dot means no extension.
+    ASSERT_EQ(dos_create("D:\\VERYLONGNAME.TEXT", 0, &h), 0);
+    dos_close(h);
+    ASSERT_EQ(dos_create("D:\\ARCHIVE.", 0, &h), 0);
+    dos_close(h);
+    std::set<std::string> host;
+    for (auto& e : fs::directory_iterator(tmp.path())) host.insert(e.path().filename());
+    EXPECT_EQ(host, (std::set<std::string>{"Keep.Txt", "newfile.dat", "subdir", "verylong.tex", "archive"}));
+    EXPECT_EQ(read_file(tmp / "Keep.Txt"), "new");
+    std::string p;
+    ASSERT_EQ(dos_to_host("D:\\SUBDIR\\ARCHIVE.", &p), 0);
+    EXPECT_EQ(p, (tmp / "subdir" / "archive").string());
+    // Names DOS cannot hold are refused.
+    EXPECT_EQ(dos_create("D:\\A+B.TXT", 0, &h), dos_access_denied);
+    EXPECT_EQ(dos_create("D:\\*.TXT", 0, &h), dos_path_not_found);
+}
+
+TEST_F(DosFiles, FindFirstFiltersByAttributeAndPattern) {
+    fs::create_directories(tmp / "sub" / "inner");
+    write_file(tmp / "sub" / "a.txt", "a");
+    write_file(tmp / "sub" / "b.doc", "bb");
+    write_file(tmp / "sub" / "noext", "c");
+    write_file(tmp / "sub" / "hid.txt", "h");
+    write_file(tmp / "sub" / "sys.txt", "s");
+    ASSERT_EQ(dos_set_attributes("D:\\SUB\\HID.TXT", dos_attr_hidden), 0);
+    ASSERT_EQ(dos_set_attributes("D:\\SUB\\SYS.TXT", dos_attr_system | dos_attr_archive), 0);
+
+    struct row {
+        const char* pattern;
+        std::uint8_t attr;
+        std::vector<std::string> want;
+    };
+    const row rows[] = {
+        {"D:\\SUB\\*.*", 0, {"A.TXT", "B.DOC", "NOEXT"}},
+        {"D:\\SUB\\*.*", dos_attr_directory, {".", "..", "A.TXT", "B.DOC", "INNER", "NOEXT"}},
+        {"D:\\SUB\\*.*", 0x16, {".", "..", "A.TXT", "B.DOC", "HID.TXT", "INNER", "NOEXT", "SYS.TXT"}},
+        {"D:\\SUB\\*.TXT", dos_attr_hidden, {"A.TXT", "HID.TXT"}},
+        {"D:\\SUB\\*", 0, {"NOEXT"}},
+        {"D:\\SUB\\?.*", 0, {"A.TXT", "B.DOC"}},
+        {"D:\\SUB\\B.DOC", 0, {"B.DOC"}},
+        {"D:\\*.*", dos_attr_directory, {"SUB"}},  // no "." or ".." in the root
+    };
+    for (const auto& r : rows) {
+        auto names = find_all(r.pattern, r.attr);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, r.want) << r.pattern << " attr " << int(r.attr);
+    }
+    ASSERT_EQ(dos_find_first("D:\\SUB\\B.DOC", 0), 0);
+    EXPECT_EQ(std::uint32_t{dta.size}, 2u);
+    EXPECT_EQ(dta.attr, dos_attr_archive);
+
+    EXPECT_EQ(dos_find_first("D:\\SUB\\*.ZZZ", 0), dos_no_more_files);
+    EXPECT_EQ(dos_find_first("D:\\SUB\\NONE.TXT", 0), dos_file_not_found);
+    EXPECT_EQ(dos_find_first("D:\\NODIR\\*.*", 0), dos_path_not_found);
+    EXPECT_EQ(dos_get_extended_error().code, dos_path_not_found);
+}
+
+TEST_F(DosFiles, AttributesAndDatesRoundTrip) {
+    write_file(tmp / "f.txt", "x");
+    for (std::uint8_t a : {std::uint8_t(0), std::uint8_t(dos_attr_read_only),
+                           std::uint8_t(dos_attr_hidden | dos_attr_system | dos_attr_archive),
+                           std::uint8_t(dos_attr_archive | dos_attr_read_only)}) {
+        ASSERT_EQ(dos_set_attributes("F.TXT", a), 0);
+        std::uint8_t got = 0xFF;
+        ASSERT_EQ(dos_get_attributes("F.TXT", &got), 0);
+        EXPECT_EQ(got, a);
+    }
+    EXPECT_EQ(dos_set_attributes("F.TXT", dos_attr_directory), dos_access_denied);
+    std::uint8_t da;
+    fs::create_directory(tmp / "d");
+    ASSERT_EQ(dos_get_attributes("D", &da), 0);
+    EXPECT_EQ(da & dos_attr_directory, dos_attr_directory);
+
+    ASSERT_EQ(dos_set_attributes("F.TXT", 0), 0);
+    int h;
+    ASSERT_EQ(dos_open("F.TXT", dos_open_read_write, &h), 0);
+    const std::uint16_t date = ((2001 - 1980) << 9) | (7 << 5) | 15;
+    const std::uint16_t time = (13 << 11) | (45 << 5) | (58 / 2);
+    ASSERT_EQ(dos_set_file_time(h, date, time), 0);
+    std::uint16_t d2, t2;
+    ASSERT_EQ(dos_get_file_time(h, &d2, &t2), 0);
+    EXPECT_EQ(d2, date);
+    EXPECT_EQ(t2, time);
+    dos_close(h);
+    ASSERT_EQ(dos_find_first("F.TXT", 0), 0);
+    EXPECT_EQ(std::uint16_t{dta.date}, date);
+    EXPECT_EQ(std::uint16_t{dta.time}, time);
+}
+
+TEST_F(DosFiles, ErrorsCarryDosCodes) {
+    write_file(tmp / "ro.txt", "r");
+    write_file(tmp / "a.txt", "a");
+    write_file(tmp / "b.txt", "b");
+    fs::create_directories(tmp / "full" / "x");
+    fs::create_directory(tmp / "empty");
+    ASSERT_EQ(dos_set_attributes("RO.TXT", dos_attr_read_only), 0);
+    int h;
+    EXPECT_EQ(dos_open("RO.TXT", dos_open_write, &h), dos_access_denied);
+    EXPECT_EQ(dos_delete("RO.TXT"), dos_access_denied);
+    EXPECT_EQ(dos_create("RO.TXT", 0, &h), dos_access_denied);
+    EXPECT_EQ(dos_delete("MISSING.TXT"), dos_file_not_found);
+    EXPECT_EQ(dos_open("MISSING.TXT", 0, &h), dos_file_not_found);
+    EXPECT_EQ(dos_open("NODIR\\A.TXT", 0, &h), dos_path_not_found);
+    EXPECT_EQ(dos_open("FULL", 0, &h), dos_access_denied);
+    EXPECT_EQ(dos_create_new("A.TXT", 0, &h), dos_file_exists);
+    EXPECT_EQ(dos_rename("A.TXT", "B.TXT"), dos_access_denied);
+    EXPECT_EQ(dos_rename("NONE.TXT", "C.TXT"), dos_file_not_found);
+    EXPECT_EQ(dos_rename("A.TXT", "C:\\TMP\\A.TXT"), dos_not_same_device);
+    EXPECT_EQ(dos_remove_dir("FULL"), dos_access_denied);
+    EXPECT_EQ(dos_remove_dir("NOPE"), dos_path_not_found);
+    EXPECT_EQ(dos_change_dir("NOPE"), dos_path_not_found);
+    EXPECT_EQ(dos_make_dir("FULL"), dos_access_denied);
+    EXPECT_EQ(dos_close(9999), dos_invalid_handle);
+    ASSERT_EQ(dos_change_dir("EMPTY"), 0);
+    EXPECT_EQ(dos_remove_dir("D:\\EMPTY"), dos_remove_current_dir);
+    ASSERT_EQ(dos_change_dir(".."), 0);
+    EXPECT_EQ(dos_remove_dir("EMPTY"), 0);
+    // The error and the files are as they were.
+    EXPECT_EQ(read_file(tmp / "b.txt"), "b");
+    EXPECT_TRUE(fs::exists(tmp / "ro.txt"));
+
+    // Rename moves between directories of one drive, and back to writable delete works.
+    ASSERT_EQ(dos_rename("A.TXT", "FULL\\X\\MOVED.TXT"), 0);
+    EXPECT_EQ(read_file(tmp / "full" / "x" / "moved.txt"), "a");
+    ASSERT_EQ(dos_set_attributes("RO.TXT", 0), 0);
+    EXPECT_EQ(dos_delete("RO.TXT"), 0);
+}
+
+TEST_F(DosFiles, HandlesReadWriteSeekTruncateAndDuplicate) {
+    int h;
+    ASSERT_EQ(dos_create("DATA.BIN", 0, &h), 0);
+    std::size_t n;
+    ASSERT_EQ(dos_write(h, "0123456789", 10, &n), 0);
+    EXPECT_EQ(n, 10u);
+    std::uint32_t pos;
+    ASSERT_EQ(dos_seek(h, -4, dos_seek_end, &pos), 0);
+    EXPECT_EQ(pos, 6u);
+    ASSERT_EQ(dos_write(h, "", 0, &n), 0);  // truncates here
+    ASSERT_EQ(dos_seek(h, 2, dos_seek_set, &pos), 0);
+    char buf[16];
+    ASSERT_EQ(dos_read(h, buf, sizeof buf, &n), 0);
+    EXPECT_EQ(std::string(buf, n), "2345");
+    int d;
+    ASSERT_EQ(dos_dup(h, &d), 0);
+    EXPECT_NE(d, h);
+    ASSERT_EQ(dos_seek(d, 0, dos_seek_set, &pos), 0);  // shares the file position
+    ASSERT_EQ(dos_read(h, buf, 2, &n), 0);
+    EXPECT_EQ(std::string(buf, n), "01");
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(dos_close(h), dos_invalid_handle);
+    EXPECT_EQ(dos_close(d), 0);
+    EXPECT_EQ(read_file(tmp / "data.bin"), "012345");
+
+    std::string unique;
+    ASSERT_EQ(dos_make_dir("SWAP"), 0);
+    ASSERT_EQ(dos_create_unique("D:\\SWAP\\", 0, &h, &unique), 0);
+    dos_close(h);
+    EXPECT_EQ(unique.rfind("D:\\SWAP\\", 0), 0u) << unique;
+    EXPECT_EQ(dos_get_attributes(unique, reinterpret_cast<std::uint8_t*>(buf)), 0);
+}
+
+TEST_F(DosFiles, PathsTranslateBothWays) {
+    fs::create_directories(tmp / "Data Files" / "deep");
+    write_file(tmp / "Data Files" / "deep" / "archive", "a");
+    std::string host, dos;
+    ASSERT_EQ(dos_to_host("D:\\DATAFI~1\\DEEP\\ARCHIVE.", &host), 0);
+    EXPECT_EQ(host, (tmp / "Data Files" / "deep" / "archive").string());
+    ASSERT_EQ(host_to_dos(host, &dos), 0);
+    EXPECT_EQ(dos, "D:\\DATAFI~1\\DEEP\\ARCHIVE");
+    ASSERT_EQ(dos_change_dir("DATAFI~1/deep"), 0);
+    ASSERT_EQ(dos_full_path("..\\.\\DEEP\\NEW.TXT", &dos), 0);
+    EXPECT_EQ(dos, "D:\\DATAFI~1\\DEEP\\NEW.TXT");
+    // Paths outside every drive but C: come out on C:.
+    ASSERT_EQ(host_to_dos("/usr/bin", &dos), 0);
+    EXPECT_EQ(dos, "C:\\USR\\BIN");
+    ASSERT_EQ(dos_get_current_dir(0, &dos), 0);
+    EXPECT_EQ(dos, "DATAFI~1\\DEEP");
+    ASSERT_EQ(dos_get_current_dir(3, &dos), 0);  // C: kept its own
+    EXPECT_EQ(dos, "");
+    ASSERT_EQ(dos_get_current_dir(4, &dos), 0);  // 4 = D:
+    EXPECT_EQ(dos, "DATAFI~1\\DEEP");
+}
+
+// Records what the critical-error handler was told and answers as asked.
+struct hook_log {
+    int calls = 0;
+    critical_error last{};
+    std::uint8_t answer = critical_fail;
+    std::string map_on_retry;
+};
+
+std::uint8_t log_handler(const critical_error& e, void* ctx) {
+    auto* log = static_cast<hook_log*>(ctx);
+    ++log->calls;
+    log->last = e;
+    if (log->answer == critical_retry && !log->map_on_retry.empty()) dos_map_drive(16, log->map_on_retry);
+    return log->answer;
+}
+
+TEST_F(DosFiles, UnmappedDriveIsNotReadyThroughTheCriticalErrorHook) {
+    hook_log log;
+    dos_set_critical_hook({log_handler, &log});
+    EXPECT_EQ(dos_find_first("Q:\\*.*", 0), dos_fail_on_int24);
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.last.code, 2);                    // drive not ready
+    EXPECT_EQ(log.last.ax & 0xFF, 16);              // drive Q
+    EXPECT_EQ(log.last.ax & 0x8000, 0);             // a disk error
+    EXPECT_NE((log.last.ax >> 8) & 0x08, 0);        // Fail allowed
+
+    // A floppy drive without an image is just as not ready.
+    int h;
+    EXPECT_EQ(dos_open("A:\\X.TXT", 0, &h), dos_fail_on_int24);
+    EXPECT_EQ(log.last.ax & 0xFF, 0);
+
+    // Retry looks again: the handler puts the "diskette" in.
+    log.answer = critical_retry;
+    log.map_on_retry = tmp.path().string();
+    write_file(tmp / "here.txt", "x");
+    EXPECT_EQ(dos_find_first("Q:\\*.*", 0), 0);
+    EXPECT_STREQ(dta.name, "HERE.TXT");
+    dos_set_critical_hook({});
+}
+
+TEST_F(DosFiles, VolumeLabelThroughExtendedFcbs) {
+    std::uint8_t area[44];
+    auto make_fcb = [&](std::string_view name) {
+        std::memset(area, ' ', sizeof area);
+        area[0] = 0xFF;
+        std::memset(area + 1, 0, 5);
+        area[6] = dos_attr_volume;
+        area[7] = 4;  // D:
+        std::memcpy(area + 8, name.data(), name.size());
+    };
+    std::uint8_t result[44];
+    dos_set_dta(result);
+    make_fcb("???????????");
+    EXPECT_EQ(dos_fcb_find_first(area), 0xFF);  // no label yet
+    make_fcb("MY ARCHIVES");
+    EXPECT_EQ(dos_fcb_create(area), 0);
+    EXPECT_EQ(dos_fcb_create(area), 0xFF);      // one label per drive
+    make_fcb("???????????");
+    ASSERT_EQ(dos_fcb_find_first(area), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(result + 8), 11), "MY ARCHIVES");
+    std::string label;
+    ASSERT_EQ(dos_get_volume_label(4, &label), 0);
+    EXPECT_EQ(label, "MY ARCHIVES");
+    dos_set_dta(&dta);
+    ASSERT_EQ(dos_find_first("D:\\*.*", dos_attr_volume), 0);
+    EXPECT_STREQ(dta.name, "MY ARCHI.VES");
+    // The label's own file never shows as a file.
+    EXPECT_EQ(find_all("D:\\*.*", 0x37), std::vector<std::string>{});
+    make_fcb("???????????");
+    EXPECT_EQ(dos_fcb_delete(area), 0);
+    ASSERT_EQ(dos_get_volume_label(4, &label), 0);
+    EXPECT_EQ(label, "");
+}
+
+TEST_F(DosFiles, FreeSpaceComesFromTheHostFileSystemBelowTwoGigabytes) {
+    dos_disk_space s{};
+    ASSERT_EQ(dos_get_free_space(0, &s), 0);
+    struct statvfs sv {};
+    ASSERT_EQ(::statvfs(tmp.path().c_str(), &sv), 0);
+    const std::uint64_t cluster = std::uint64_t{s.bytes_per_sector} * s.sectors_per_cluster;
+    const std::uint64_t total = cluster * s.total_clusters, host = std::uint64_t{sv.f_blocks} * sv.f_frsize;
+    EXPECT_LT(total, 1ull << 31);  // what a DOS program can hold in a long
+    if (host < (1ull << 30)) {
+        EXPECT_NEAR(double(total), double(host), double(cluster));
+    }
+    EXPECT_LE(s.available_clusters, s.total_clusters);
+    hook_log log;
+    dos_set_critical_hook({log_handler, &log});
+    EXPECT_EQ(dos_get_free_space(17, &s), dos_fail_on_int24);  // Q: is not mapped
+    EXPECT_EQ(log.calls, 1);
+    dos_set_critical_hook({});
+}
+
+TEST(DosCountry, DateOrderFromTheLocaleFormat) {
+    struct row {
+        const char* fmt;
+        int order;
+    };
+    for (auto r : {row{"%m/%d/%y", 0}, row{"%d/%m/%Y", 1}, row{"%d.%m.%Y", 1}, row{"%Y-%m-%d", 2},
+                   row{"%D", 0}, row{"%F", 2}, row{"%Y年%m月%d日", 2}, row{"%e %b %Y", 1}})
+        EXPECT_EQ(date_order_from_format(r.fmt), r.order) << r.fmt;
+}
+
+TEST(DosSetup, LongStartDirectoryGetsItsOwnDrive) {
+    test::temp_dir tmp;
+    fs::path deep = tmp.path();
+    for (int i = 0; i < 8; ++i) deep /= "directory" + std::to_string(i);
+    fs::create_directories(deep);
+    auto old = fs::current_path();
+    fs::current_path(deep);
+    dos_reset();
+    ::setenv("VELM_DATE_ORDER", "ymd", 1);
+    dos_configure_from_host();
+    ::unsetenv("VELM_DATE_ORDER");
+    fs::current_path(old);
+    int drive = dos_get_current_drive();
+    EXPECT_EQ(drive, 3);  // D:, the first free letter
+    EXPECT_EQ(dos_drive_root(drive), deep.string());
+    std::string cwd;
+    ASSERT_EQ(dos_get_current_dir(0, &cwd), 0);
+    EXPECT_EQ(cwd, "");
+    dos_country_info ci;
+    dos_get_country(&ci);
+    EXPECT_EQ(std::uint16_t{ci.date_format}, 2);
+    // PATH is the host PATH in DOS form.
+    const char* path = dos_getenv("PATH");
+    ASSERT_NE(path, nullptr);
+    EXPECT_NE(std::string(path).find("C:\\USR\\BIN"), std::string::npos) << path;
+    dos_reset();
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,136 @@
+#include "tui/paths.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "tui/platform_seam.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::uint8_t attr_read_only = 0x01;
+constexpr std::uint8_t attr_hidden = 0x02;
+constexpr std::uint8_t attr_system = 0x04;
+constexpr std::uint8_t attr_directory = 0x10;
+constexpr std::uint8_t attr_archive = 0x20;
+
+bool has_drive(const char* p) { return std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':'; }
+
+bool is_root(const char* p) {
+    if (p[0] == '\\' && p[1] == '\0') return true;
+    return has_drive(p) && p[2] == '\\' && p[3] == '\0';
+}
+
+int drive_number(char letter) { return std::toupper(static_cast<unsigned char>(letter)) - 'A'; }
+
+}  // namespace
+
+int change_dir(const char* path) {
+    if (!path || !*path) return 3;
+    std::string p(path);
+    if (p.size() > 1 && p.back() == '\\' && !is_root(path)) p.pop_back();
+    int rc = platform_seam::change_dir(p.c_str());
+    if (rc == 0 && has_drive(path)) platform_seam::set_current_drive(drive_number(path[0]));
+    return rc;
+}
+
+void full_path(char* path, std::size_t size) {
+    if (!path || !has_drive(path) || path[2] == '\\') return;
+    char dir[128];
+    if (platform_seam::current_dir(drive_number(path[0]) + 1, dir, sizeof dir) != 0) return;
+    std::string out;
+    out += path[0];
+    out += ":\\";
+    out += dir;
+    if (dir[0]) out += '\\';
+    out += path + 2;
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (out.size() + 1 > size) return;
+    std::memcpy(path, out.c_str(), out.size() + 1);
+}
+
+void path_dir_slash(char* path, std::size_t size) {
+    if (!path || std::strpbrk(path, ".*?")) return;
+    const char* last = std::strrchr(path, '\\');
+    if (!last || last[1] == '\0') return;
+    std::size_t n = std::strlen(path);
+    if (n + 2 > size) return;
+    path[n] = '\\';
+    path[n + 1] = '\0';
+}
+
+int dir_usable(const char* path) {
+    char here[84];
+    char dir[128];
+    int drive = platform_seam::current_drive();
+    if (platform_seam::current_dir(0, dir, sizeof dir) != 0) return 0;
+    // The directory to come back to, as the record keeps it: at most 80 characters.
+    std::string back;
+    back += static_cast<char>('A' + drive);
+    back += ":\\";
+    back += dir;
+    std::size_t n = back.size() < 80 ? back.size() : 80;
+    std::memcpy(here, back.data(), n);
+    here[n] = '\0';
+    int ok = change_dir(path) == 0;
+    change_dir(here);
+    return ok ? 1 : 0;
+}
+
+int is_directory(const char* path) {
+    if (!path || !*path) return 0;
+    if (has_drive(path) && path[2] == '\\' && path[3] == '\0') return 1;
+    std::uint8_t attr = 0;
+    if (platform_seam::find_entry(path, attr_hidden | attr_system | attr_directory, &attr) != 0) return 0;
+    return (attr & attr_directory) ? 1 : 0;
+}
+
+int file_exists(const char* path) {
+    if (!path || !*path) return 0;
+    std::uint8_t attr = 0;
+    if (platform_seam::find_entry(path, attr_read_only | attr_hidden | attr_system | attr_archive, &attr) != 0)
+        return 0;
+    return (attr & attr_directory) ? 0 : 1;
+}
+
+int search_path(const char* name, char* out, std::size_t size) {
+    if (size) out[0] = '\0';
+    if (!name || !*name || size == 0) return 0;
+    auto found = [&](const std::string& full) {
+        if (full.size() + 1 > size) return false;
+        std::memcpy(out, full.c_str(), full.size() + 1);
+        return true;
+    };
+    if (file_exists(name)) {
+        char cwd[128];
+        if (platform_seam::current_dir(0, cwd, sizeof cwd) != 0) return 0;
+        std::string full;
+        full += static_cast<char>('A' + platform_seam::current_drive());
+        full += ":\\";
+        full += cwd;
+        if (cwd[0]) full += '\\';
+        full += name;
+        return found(full) ? 1 : 0;
+    }
+    const char* path = platform_seam::get_env("PATH");
+    if (!path) return 0;
+    const char* p = path;
+    while (*p) {
+        const char* end = std::strchr(p, ';');
+        std::string dir(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
+        p = end ? end + 1 : p + std::strlen(p);
+        while (!dir.empty() && dir.front() == ' ') dir.erase(dir.begin());
+        while (!dir.empty() && dir.back() == ' ') dir.pop_back();
+        if (dir.empty()) continue;
+        if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
+        std::string full = dir + name;
+        if (file_exists(full.c_str())) return found(full) ? 1 : 0;
+    }
+    return 0;
+}
+
+void flush_keys() { platform_seam::flush_bios_keys(); }
+
+}  // namespace velm

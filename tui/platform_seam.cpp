@@ -1,0 +1,106 @@
+#include "tui/platform_seam.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace velm::platform_seam {
+
+int open_read(const char* path, int* handle) { return dos_open(path, dos_open_read, handle); }
+
+int create(const char* path, int* handle) { return dos_create(path, 0, handle); }
+
+int read(int handle, void* buf, std::size_t count, std::size_t* got) { return dos_read(handle, buf, count, got); }
+
+int write(int handle, const void* buf, std::size_t count, std::size_t* written) {
+    return dos_write(handle, buf, count, written);
+}
+
+int file_size(int handle, std::uint32_t* size) {
+    std::uint32_t pos = 0;
+    if (int rc = dos_seek(handle, 0, dos_seek_end, size)) return rc;
+    return dos_seek(handle, 0, dos_seek_set, &pos);
+}
+
+int close(int handle) { return dos_close(handle); }
+
+int remove(const char* path) { return dos_delete(path); }
+
+int rename(const char* from, const char* to) { return dos_rename(from, to); }
+
+int get_attributes(const char* path, std::uint8_t* attr) { return dos_get_attributes(path, attr); }
+
+int set_attributes(const char* path, std::uint8_t attr) { return dos_set_attributes(path, attr); }
+
+int find_entry(const char* path, std::uint8_t search_attr, std::uint8_t* found_attr) {
+    // A search of our own must not disturb a find-next loop of the caller.
+    dos_find_data dta{};
+    void* saved = dos_get_dta();
+    dos_set_dta(&dta);
+    int rc = dos_find_first(path, search_attr);
+    dos_set_dta(saved);
+    if (rc == 0 && found_attr) *found_attr = dta.attr;
+    return rc;
+}
+
+int change_dir(const char* path) { return dos_change_dir(path); }
+
+int current_drive() { return dos_get_current_drive(); }
+
+void set_current_drive(int drive) { dos_set_current_drive(drive); }
+
+int current_dir(int drive, char* out, std::size_t size) {
+    std::string dir;
+    if (int rc = dos_get_current_dir(drive, &dir)) return rc;
+    std::snprintf(out, size, "%s", dir.c_str());
+    return 0;
+}
+
+const char* get_env(const char* name) { return dos_getenv(name); }
+
+int country_date_order() {
+    dos_country_info info{};
+    if (dos_get_country(&info) != 0) return 0;
+    return info.date_format;
+}
+
+// The emulated PC has no clock of its own: DOS time and date are the host's
+// local time, as the file dates are.
+void clock_now(int* hours, int* minutes, int* seconds, int* hundredths) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    *hours = tm.tm_hour;
+    *minutes = tm.tm_min;
+    *seconds = tm.tm_sec;
+    *hundredths = static_cast<int>(ms / 10);
+}
+
+void date_now(int* year, int* month, int* day) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    *year = tm.tm_year + 1900;
+    *month = tm.tm_mon + 1;
+    *day = tm.tm_mday;
+}
+
+// Interim until the BIOS keyboard queue is in the tree: nothing is queued.
+void flush_bios_keys() {}
+
+// Interim until the video BIOS is in the tree: standard output.
+void bios_teletype(char c) { std::fputc(static_cast<unsigned char>(c), stdout); }
+
+// Function 02h writes to standard output, handle 1.
+void dos_char_out(char c) {
+    std::size_t written = 0;
+    dos_write(1, &c, 1, &written);
+}
+
+}  // namespace velm::platform_seam
