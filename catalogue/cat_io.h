@@ -1,8 +1,8 @@
 // The catalogue's narrow window on files and memory. Readers see a file as
 // bytes at an offset (a short count means the file ended there) and the
 // member array as bytes at a linear address. Files go through the DOS
-// services (DOS paths everywhere); the memory calls are the catalogue's view
-// of conventional memory.
+// services (DOS paths everywhere), the tables live in blocks of the emulated
+// conventional memory.
 #pragma once
 
 #include <cstddef>
@@ -84,9 +84,10 @@ bool file_exists(const char* path);
 bool find_first(const char* pattern, char* found);
 bool delete_file(const char* path);
 
-// Conventional memory for the catalogue's tables: linear addresses, 0 = none.
+// Conventional memory for the catalogue's tables: DOS memory blocks of the
+// running program, named by linear address (0 = none).
 std::uint32_t conv_alloc(std::size_t bytes);
 std::uint8_t* conv_ptr(std::uint32_t addr);
-void conv_reset();
+void conv_free(std::uint32_t addr);
 
 }  // namespace velm

@@ -16,14 +16,20 @@ catalogue_state g_catalogue;
 catalogue_state& catalogue() { return g_catalogue; }
 
 void catalogue_reset() {
+    conv_free(g_catalogue.members_addr);
+    conv_free(g_catalogue.dirs_addr);
     g_catalogue = catalogue_state{};
-    conv_reset();
 }
 
 int catalogue_allocate(int capacity, int npaths) {
     auto& c = g_catalogue;
     if (npaths < min_npaths) npaths = min_npaths;
     c.npaths = npaths;
+    conv_free(c.members_addr);
+    conv_free(c.dirs_addr);
+    c.members_addr = 0;
+    c.capacity = 0;
+    c.last = -1;
     c.dirs_addr = conv_alloc(static_cast<std::size_t>(npaths) * dir_entry_size);
     if (c.dirs_addr == 0) return 0;
     std::memset(conv_ptr(c.dirs_addr), 0, static_cast<std::size_t>(npaths) * dir_entry_size);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/memory.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -11,13 +12,27 @@ namespace {
 
 TEST(catalogue_model, allocation_gives_way_to_memory) {
     catalogue_reset();
+    memory_reset();
     EXPECT_EQ(catalogue_allocate(200, 5), 200);
     EXPECT_EQ(catalogue().npaths, 10);  // raised to the minimum
-    catalogue_reset();
-    int c = catalogue_allocate(100000, 10);  // more than 640 KB of records
-    EXPECT_LT(c, 100000);
-    EXPECT_GE(c, 50);
+    std::uint16_t before = mem_largest_free();
+    catalogue_reset();  // gives its blocks back
+    EXPECT_GT(mem_largest_free(), before);
+
+    // More than conventional memory holds: lowered one by one to what fits.
+    int c = catalogue_allocate(30000, 10);
+    EXPECT_LT(c, 30000);
+    EXPECT_GT(c, 10000);
+    EXPECT_LT(static_cast<unsigned>(mem_largest_free()) * 16, 34u + 15);  // no further record would fit
     member_at(c + 1).size = 7;  // the two spare records are there
+
+    // Not even 50 members fit: nothing.
+    catalogue_reset();
+    std::uint16_t seg = 0;
+    ASSERT_EQ(mem_allocate(static_cast<std::uint16_t>(mem_largest_free() - 100), &seg), 0);
+    EXPECT_EQ(catalogue_allocate(200, 10), 0);
+    catalogue_reset();
+    memory_reset();
 }
 
 TEST(catalogue_model, directory_table_shortening_and_overflow) {
