@@ -104,7 +104,7 @@ bool rw_file::write_at(std::int64_t pos, const void* buf, std::size_t n) {
            dos_write(handle_, buf, n, &written) == 0 && written == n;
 }
 
-bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size) {
+bool cat_file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size) {
     int h = -1;
     if (dos_open(path, dos_open_read, &h) != 0) return false;
     std::int64_t len = handle_size(h);
@@ -114,12 +114,12 @@ bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std:
     return ok;
 }
 
-bool file_exists(const char* path) {
+bool cat_file_exists(const char* path) {
     std::uint8_t attr = 0;
     return dos_get_attributes(path, &attr) == 0 && !(attr & (dos_attr_directory | dos_attr_volume));
 }
 
-bool find_first(const char* pattern, char* found) {
+bool cat_find_first(const char* pattern, char* found) {
     dos_find_data dta{};
     void* old = dos_get_dta();
     dos_set_dta(&dta);
@@ -129,7 +129,7 @@ bool find_first(const char* pattern, char* found) {
     return hit;
 }
 
-bool delete_file(const char* path) { return dos_delete(path) == 0; }
+bool cat_delete_file(const char* path) { return dos_delete(path) == 0; }
 
 std::uint32_t conv_alloc(std::size_t bytes) {
     std::size_t paragraphs = (bytes + 15) / 16;

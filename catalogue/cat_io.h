@@ -77,12 +77,12 @@ private:
 };
 
 // Facts about a file by path: its DOS date and time and its length.
-bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size);
-bool file_exists(const char* path);
+bool cat_file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size);
+bool cat_file_exists(const char* path);
 // True when a file matching the DOS wildcard pattern (drive and directory
 // given, wildcards in the name only) exists; its name goes to found (13 bytes).
-bool find_first(const char* pattern, char* found);
-bool delete_file(const char* path);
+bool cat_find_first(const char* pattern, char* found);
+bool cat_delete_file(const char* path);
 
 // Conventional memory for the catalogue's tables: DOS memory blocks of the
 // running program, named by linear address (0 = none).

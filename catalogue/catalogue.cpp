@@ -6,6 +6,7 @@
 
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
+#include "startup/config.h"
 
 namespace velm {
 
@@ -44,6 +45,13 @@ int catalogue_allocate(int capacity, int npaths) {
         }
     }
     return 0;
+}
+
+int catalogue_allocate_from_config() {
+    config_record& cfg = config();
+    int c = catalogue_allocate(cfg.f_per_arc, cfg.npaths);
+    if (c != 0 && c != cfg.f_per_arc) cfg.f_per_arc = static_cast<std::int16_t>(c);
+    return c;
 }
 
 member_record& member_at(int i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "startup/config.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -25,6 +26,18 @@ TEST(catalogue_model, allocation_gives_way_to_memory) {
     EXPECT_GT(c, 10000);
     EXPECT_LT(static_cast<unsigned>(mem_largest_free()) * 16, 34u + 15);  // no further record would fit
     member_at(c + 1).size = 7;  // the two spare records are there
+
+    // From the configuration record; a lowered capacity goes back into it.
+    catalogue_reset();
+    config_reset();
+    config().f_per_arc = 30000;
+    config().npaths = 3;
+    int from_cfg = catalogue_allocate_from_config();
+    int stored = config().f_per_arc;
+    EXPECT_EQ(stored, from_cfg);
+    EXPECT_LT(from_cfg, 30000);
+    EXPECT_EQ(catalogue().npaths, 10);
+    config_reset();
 
     // Not even 50 members fit: nothing.
     catalogue_reset();
