@@ -4,11 +4,13 @@
 
 #include "catalogue/cat_io.h"
 #include "platform/dos.h"
+#include "platform/memory.h"
 
 namespace velm::test {
 
 void fresh_catalogue(int capacity, int npaths, const char* mask) {
     catalogue_reset();
+    memory_reset();
     dos_reset();
     catalogue_allocate(capacity, npaths);
     catalogue().mask.assign(mask);

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     using namespace velm;
     const char* path = nullptr;
     const char* mask = nullptr;
-    int capacity = 20000;
+    int capacity = 10000;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc) mask = argv[++i];
         else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) capacity = std::atoi(argv[++i]);
