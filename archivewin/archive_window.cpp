@@ -246,13 +246,17 @@ void draw_to_field() {
 
 namespace {
 
-void draw_header_marks() {
-    archive_window_state& w = g_window;
+void draw_header_text() {
     const config_record& cfg = config();
     int h = attr_of(cfg.hattr);
     put_fmt(2, 1, h, "%c NAME %-11.11s SIZE     DATE  TIME   LENGTH  METHOD PATH%18.18s", 251, "", "");
     if (catalogue().type == 'u') put_text(2, 16, h, "VERSION ");
-    put_fmt(2, 8, h, "  [%04.4d]", w.hl_index + 1);
+}
+
+// The switch marks over the column header, redrawn before every key.
+void draw_header_marks() {
+    const config_record& cfg = config();
+    int h = attr_of(cfg.hattr);
     const archiver_state& ar = archiver();
     if (ar.authenticity) put_char(2, 7, h, '!');
     if (ar.restore_label) put_char(2, 8, h, '$');
@@ -296,6 +300,7 @@ void draw_frame_and_header() {
     put_fmt(1, 1, a, "[%s]", shown);
     if (w.depth >= 0) put_fmt(1, 2, a, "[%1.1d]", w.depth + 1);
     draw_to_field();
+    draw_header_text();
     draw_header_marks();
     put_repeat(3, 1, a, '-', 78);
     const char* label = catalogue().sfx_label.empty() ? type_label(type_letter(catalogue().type))
@@ -429,7 +434,8 @@ int show_stat_window() {
     std::uint16_t last_date = 0;
     for (int i = 0; i < n; ++i) {
         total += static_cast<long>(member_at(i).size);
-        last_date = std::max(last_date, member_at(i).date);
+        std::uint16_t d = member_at(i).date;
+        if (d > last_date) last_date = d;
     }
     int dirs = 0;
     for (int i = 0; i < catalogue().npaths; ++i) {
@@ -901,7 +907,6 @@ void key_cycle_draw() {
     draw_scroll_bar();
     draw_to_field();
     draw_header_marks();
-    put_fmt(2, 8, attr_of(cfg.hattr), "  [%04.4d]", w.hl_index + 1);
     paint_highlight();
 }
 

@@ -42,7 +42,7 @@ void build_member_line(const member_record& m, char type, char* line, int size) 
     std::string_view dir = dir_text(m.dir);
     char dirbuf[51];
     std::size_t dn = std::min<std::size_t>(dir.size(), 50);
-    std::memcpy(dirbuf, dir.data(), dn);
+    if (dn) std::memcpy(dirbuf, dir.data(), dn);
     dirbuf[dn] = '\0';
     int tag = (m.tag & tag_on) ? 251 : ' ';
     int vol = (m.flags & mf_volume) ? 'v' : ' ';

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     velm::dos_configure_from_host();
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) velm::platform_open_terminal();
+    // TERMINAL-HOOKUP
+
 
     std::vector<std::string> args;
     char self[4096];
