@@ -7,7 +7,6 @@
 #include "platform/memory.h"
 #include "platform/video.h"
 #include "platform/xms.h"
-#include "tui/platform_seam.h"
 
 namespace velm::pc {
 
@@ -70,8 +69,14 @@ int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off,
     return r.ax == 1 ? 0 : r.bl();
 }
 
+// DOS console output ends in the BIOS teletype on the screen; going there
+// directly keeps it on the emulated screen whatever handle 1 is on the host.
 void dos_write(const char* text) {
-    for (; text && *text; ++text) velm::platform_seam::dos_char_out(*text);
+    for (; text && *text; ++text) {
+        velm::regs r;
+        r.ax = std::uint16_t(0x0E00 | std::uint8_t(*text));
+        velm::int10(r);
+    }
 }
 
 // The CRT controller's registers are not part of this PC; the cursor lines
