@@ -1,9 +1,9 @@
 #include "exec/pc_port.h"
 
-#include "exec/exec_state.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/program_start.h"
+#include "platform/terminal.h"
 
 namespace velm {
 
@@ -139,12 +139,8 @@ pc_port defaults() {
             io.cols = static_cast<std::uint16_t>(con.cols);
         } else {
             // The screen hands the terminal over for a full-screen run.
-            io.leave_screen = [](void*) {
-                if (exec().leave_screen) exec().leave_screen();
-            };
-            io.enter_screen = [](void*) {
-                if (exec().enter_screen) exec().enter_screen();
-            };
+            io.leave_screen = [](void*) { terminal_suspend(); };
+            io.enter_screen = [](void*) { terminal_resume(); };
         }
         int e = dos_exec(program, tail, env, io);
         if (e != 0) return -e;
