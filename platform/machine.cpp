@@ -5,6 +5,7 @@
 
 #include "platform/memory.h"
 #include "platform/terminal.h"
+#include "platform/xms.h"
 
 namespace velm {
 
@@ -107,6 +108,10 @@ void int2f(regs& r) {
         return;
     case 0xE44D:
         if (c.shell == dos_shell::ndos) r.ax = 0x44EE;
+        return;
+    case 0x4300:
+    case 0x4310:
+        xms_multiplex(r);
         return;
     default:
         return;

@@ -10,6 +10,8 @@ platform_config platform_config_from_env() {
     cfg.memory = memory_config_from_env();
     cfg.video = video_config_from_env();
     cfg.machine = machine_config_from_env();
+    cfg.ems = ems_config_from_env();
+    cfg.xms = xms_config_from_env();
     return cfg;
 }
 
@@ -19,6 +21,8 @@ int platform_reset(const platform_config& cfg) {
     machine_reset(cfg.machine);
     keyboard_reset();
     video_reset(cfg.video);
+    ems_reset(cfg.ems);
+    xms_reset(cfg.xms);
     return 0;
 }
 

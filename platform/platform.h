@@ -3,9 +3,11 @@
 // before each case and set the facts they need either way.
 #pragma once
 
+#include "platform/ems.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video.h"
+#include "platform/xms.h"
 
 namespace velm {
 
@@ -13,6 +15,8 @@ struct platform_config {
     memory_config memory;
     video_config video;
     machine_config machine;
+    ems_config ems;
+    xms_config xms;
 };
 
 // Every VELM_* setting of the PC applied to the defaults.
