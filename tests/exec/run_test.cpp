@@ -4,8 +4,10 @@
 // paging switches.
 #include <functional>
 
+#include "exec/ems_xms.h"
 #include "exec/exec_types.h"
 #include "exec/run_program.h"
+#include "platform/ems.h"
 #include "platform/program_start.h"
 #include "tests/exec/exec_fixture.h"
 #include "tests/tui/tui_fixture.h"
@@ -213,6 +215,40 @@ TEST_F(runner, directory_backslashes_and_break_hooks) {
     EXPECT_EQ(cwd, "WORK");
     EXPECT_EQ(off, 1);
     EXPECT_EQ(on, 1);
+}
+
+TEST_F(runner, ems_data_mapping_kept_around_a_run) {
+    ems_reset();
+    std::uint16_t h = 0;
+    ASSERT_EQ(ems_allocate(4, &h), 0);
+    ASSERT_EQ(ems_map_four(0, 1, 2, 3, h), 0);
+    exec().ems_data_handle = h;
+    // The child's run maps other pages; VELM's data is back afterwards.
+    auto real_exec = port().exec;
+    port().exec = [&](const char* p, const char* t, const std::vector<std::string>* e,
+                      const child_console& c) {
+        ems_map_four(3, 2, 1, 0, h);
+        return real_exec(p, t, e, c);
+    };
+    EXPECT_EQ(run_program("CHILD -o C:\\WORK\\OUT.TXT", run_spawn, scr_none), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ems().mapped[i], (h << 16) | i) << i;
+
+    // A failing EMS call around a run ends the program with exit code 1.
+    struct ended {
+        int code;
+    };
+    exec().exit_program = [](int code) { throw ended{code}; };
+    exec().ems_data_handle = 200;  // no such handle
+    int code = -1;
+    try {
+        run_program("CHILD", run_spawn, scr_none);
+    } catch (const ended& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 1);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_TRUE(screen_has(waits.back(), "Expanded memory error has occurred."));
+    EXPECT_TRUE(screen_has(waits.back(), "EMS ERROR CODE = 0083"));
 }
 
 TEST_F(runner, exit_to_dos) {
