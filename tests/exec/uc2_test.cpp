@@ -42,10 +42,10 @@ TEST_F(uc2_listing, dump_read_into_the_catalogue) {
     ASSERT_EQ(read_uc2("C:\\WORK\\GOOD.UC2", 0), rd_ok);
     ASSERT_EQ(member_count(), 2);
     EXPECT_STREQ(member_at(0).name, "README.TXT");
-    EXPECT_EQ(member_at(0).packed_size, 3u);  // the member's UC2 version
-    EXPECT_EQ(member_at(0).size, 1234u);
+    EXPECT_EQ(std::uint32_t{member_at(0).packed_size}, 3u);  // the member's UC2 version
+    EXPECT_EQ(std::uint32_t{member_at(0).size}, 1234u);
     EXPECT_STREQ(member_at(1).name, "GUIDE.DOC");
-    EXPECT_EQ(dir_text(member_at(1).dir), "DOCS");
+    EXPECT_EQ(dir_text(std::uint32_t{member_at(1).dir}), "DOCS");
     EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 
