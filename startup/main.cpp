@@ -5,10 +5,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_curses.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 #include "startup/startup.h"
@@ -30,6 +33,24 @@ std::string dos_form(const std::string& arg) {
     return dos;
 }
 
+void read_plain_key() {
+    unsigned char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) c = 27;  // no more input: Esc
+    if (c == '\n') return;
+    velm::keyboard_push(c);
+}
+
+void open_real_terminal() {
+    std::string why;
+    auto t = velm::open_curses_terminal(&why);
+    if (!t) {
+        std::fprintf(stderr, "velm: cannot use this terminal: %s\n", why.c_str());
+        std::exit(1);
+    }
+    velm::set_starved_hook(nullptr);
+    velm::terminal_install(std::move(t));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +59,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     velm::dos_configure_from_host();
-    // TERMINAL-HOOKUP
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        // Until start-up takes the screen, its questions are answered on the
+        // plain terminal, a line at a time.
+        velm::set_starved_hook(read_plain_key);
+        velm::set_screen_takeover(open_real_terminal);
+    }
 
 
     std::vector<std::string> args;

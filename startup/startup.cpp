@@ -37,6 +37,7 @@ struct exit_state {
     bool registered = false;
     bool ran = false;
     process_ender ender = nullptr;
+    screen_takeover takeover = nullptr;
     int cursor_row = 0, cursor_col = 0;
     std::uint16_t cursor_shape = 0;
     std::vector<std::uint8_t> dos_screen;
@@ -206,6 +207,7 @@ void shorten_trailing_backslashes(std::string& s) {
 }  // namespace
 
 void set_process_ender(process_ender ender) { g_exit.ender = ender; }
+void set_screen_takeover(screen_takeover fn) { g_exit.takeover = fn; }
 
 void program_end(int code) {
     if (g_exit.registered && !g_exit.ran) program_exit();
@@ -537,7 +539,10 @@ int program_startup(int argc, const char* const* argv) {
         save_area(0, 0, 0, rows - 1, 79, g_exit.dos_screen.data());
     }
 
-    // 33. Cursor; from here on the exit routine runs at every end.
+    // 33. Cursor; from here on the exit routine runs at every end, and the
+    // screen is ours.
+    std::fflush(stdout);
+    if (g_exit.takeover) g_exit.takeover();
     cursor_get(&g_exit.cursor_row, &g_exit.cursor_col);
     g_exit.registered = true;
     g_exit.ran = false;

@@ -19,6 +19,11 @@ void program_exit();
 using process_ender = void (*)(int code);
 void set_process_ender(process_ender ender);
 
+// Called once when start-up takes over the screen (after that, failures are
+// shown in boxes): the program's entry opens the real terminal there.
+using screen_takeover = void (*)();
+void set_screen_takeover(screen_takeover fn);
+
 void report_memory_shortage();
 void set_lcd_colours();
 bool drive_exists(char letter);

@@ -5,8 +5,10 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/mouse.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
-#include "tui/platform_seam.h"
+#include "platform/xms.h"
 
 namespace velm::pc {
 
@@ -34,11 +36,12 @@ void int16(regs& r) {
     from_platform(p, r);
 }
 
-// No mouse driver on this PC yet: function 0 answers "not installed".
 void int33(regs& r) {
-    if (r.ax == 0x0000 || r.ax == 0x0021) r.ax = 0;
+    velm::regs p = to_platform(r);
+    velm::int33(p);
+    from_platform(p, r);
 }
-bool mouse_driver_installed() { return false; }
+bool mouse_driver_installed() { return velm::mouse_installed(); }
 
 std::uint16_t equipment() { return velm::int11(); }
 std::uint8_t bda8(std::uint16_t off) { return velm::bda8(off); }
@@ -49,19 +52,38 @@ std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len) { ret
 
 bool env_has(const char* name) { return velm::dos_getenv(name) != nullptr; }
 
-// The PC has no speaker to drive.
-void sound(unsigned) {}
+void sound(unsigned hz) { velm::speaker(hz); }
+void idle() { velm::terminal_idle(); }
 
-// No XMS driver: every move fails with "function not implemented".
-int xms_move(std::uint32_t, std::uint16_t, std::uint32_t, std::uint16_t, std::uint32_t) { return 0x80; }
-
-void dos_write(const char* text) {
-    for (; text && *text; ++text) velm::platform_seam::dos_char_out(*text);
+int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off, std::uint16_t dst_handle,
+             std::uint32_t dst_off) {
+    if (!velm::xms_installed()) return velm::xms_error::not_implemented;
+    // The driver reads its move record from conventional memory (DS:SI).
+    std::uint16_t seg = 0;
+    if (velm::mem_allocate(1, &seg) != 0) return velm::xms_error::no_memory;
+    velm::xms_move_record rec{len, src_handle, src_off, dst_handle, dst_off};
+    velm::mem_write(velm::far_addr(seg, 0), &rec, sizeof rec);
+    velm::regs r;
+    r.ax = 0x0B00;
+    r.ds = seg;
+    r.si = 0;
+    velm::xms_call(r);
+    velm::mem_free(seg);
+    return r.ax == 1 ? 0 : r.bl();
 }
 
-// The CRT controller's registers are not part of this PC; the cursor lines
-// they would set are set through the BIOS by the caller.
-void port_out(std::uint16_t, std::uint8_t) {}
+// DOS console output ends in the BIOS teletype on the screen; going there
+// directly keeps it on the emulated screen whatever handle 1 is on the host.
+void dos_write(const char* text) {
+    for (; text && *text; ++text) {
+        velm::regs r;
+        r.ax = std::uint16_t(0x0E00 | std::uint8_t(*text));
+        velm::int10(r);
+    }
+}
+
+void port_out(std::uint16_t port, std::uint8_t value) { velm::port_out(port, value); }
+std::uint8_t port_in(std::uint16_t port) { return velm::port_in(port); }
 
 key_hook set_key_hook(key_hook h) { return velm::set_key_hook(h); }
 break_hook set_break_hook(break_hook h) { return velm::set_break_hook(h); }

@@ -38,6 +38,7 @@ std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len);
 
 bool env_has(const char* name);  // DOS environment variable present
 void sound(unsigned hz);         // speaker on (0 = silence)
+void idle();                     // give up the processor a moment (input may arrive)
 
 }  // namespace velm::pc
 
@@ -46,11 +47,12 @@ namespace velm::pc {
 // packed as seg << 16 | off) and an extended block; 0 or the XMS error code.
 int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off,
              std::uint16_t dst_handle, std::uint32_t dst_off);
-void dos_write(const char* text);  // DOS character output
+void dos_write(const char* text);  // console output at the cursor
 }  // namespace velm::pc
 
 namespace velm::pc {
 void port_out(std::uint16_t port, std::uint8_t value);
+std::uint8_t port_in(std::uint16_t port);
 }  // namespace velm::pc
 
 namespace velm::pc {
