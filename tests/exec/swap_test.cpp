@@ -65,6 +65,7 @@ protected:
         fill(dirs, 0x0310 * 16);
         before = velm_memory();
         ASSERT_EQ(before.size(), 4u);  // environment, own block, catalogue, directories
+        poke32(0, 0x12345678);  // the divide-error vector before a run
         ems_reset();  // 2 MB of EMS, 8 MB of XMS
         xms_reset();
     }
@@ -167,6 +168,10 @@ TEST_F(swapping, round_trip_through_each_medium) {
             } else if (medium == 2) {
                 image = xms().handles[rec.handle].bytes;
             }
+            // Divide errors land on an IRET inside the retained area meanwhile.
+            std::uint32_t v = peek32(0);
+            EXPECT_EQ(v >> 16, mem_psp());
+            EXPECT_EQ(peek8(far_addr(mem_psp(), static_cast<std::uint16_t>(v))), 0xCF);
             // The child gets almost all memory: VELM keeps its retained area
             // (and the environment copy right after it).
             EXPECT_LE(get_u16le(mem_ptr(static_cast<std::uint16_t>(mem_psp() - 1), 3, 2)),
@@ -188,6 +193,7 @@ TEST_F(swapping, round_trip_through_each_medium) {
         EXPECT_TRUE(diff.first == want.end())
             << r.name << ": image differs at byte " << (diff.first - want.begin());
         EXPECT_EQ(read_file(host("work/out.txt")), "ARG:swapped\n") << r.name;
+        EXPECT_EQ(peek32(0), 0x12345678u) << r.name;  // the vector is back
         expect_restored();
     }
 }
@@ -297,6 +303,22 @@ TEST_F(swapping, broken_chain_and_unprepared_medium) {
     exec().swap_code_seg_offset = 0x40;  // the swap code inside the retained area
     EXPECT_EQ(run_swapped(swap_file), 0x0102);
     EXPECT_EQ(start_child(0, "C:\\BIN\\CHILD.EXE", "", env_copy{}, "", "", ""), ex_code_too_low);
+    expect_restored();
+}
+
+TEST_F(swapping, dos2_names_the_swap_file_itself) {
+    port().dos_version = [] { return std::uint16_t{0x0210}; };
+    touch("swap/$$aaaaaa.aaa");
+    std::string name;
+    auto real_exec = port().exec;
+    port().exec = [&](const char* p, const char* t, const std::vector<std::string>* e,
+                      const child_console& c) {
+        name = exec().swap.rec.swap_name;
+        return real_exec(p, t, e, c);
+    };
+    EXPECT_EQ(run_swapped(swap_file), 42);
+    EXPECT_EQ(name, "C:\\SWAP\\$$AAAAAA.AAB");
+    std::filesystem::remove(host("swap/$$aaaaaa.aaa"));
     expect_restored();
 }
 
