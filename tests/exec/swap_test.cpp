@@ -3,6 +3,7 @@
 // byte of VELM's memory is what it was. The image format is checked byte by
 // byte against the memory it came from, and each medium is made to fail.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -46,6 +47,10 @@ protected:
         exec_fixture::SetUp();
         std::filesystem::create_directories(host("swap"));
         set_swap_directory("C:\\SWAP");
+        prepare_memory();
+    }
+    void prepare_memory() {
+        memory_reset();
         env = {"PATH=C:\\BIN", "PROMPT=Type EXIT to return to VELM$_$P$G"};
         // Fill VELM's memory the way a loaded catalogue does: its own block
         // past the prefix, a catalogue block, and a directory table after a
@@ -304,6 +309,55 @@ TEST_F(swapping, broken_chain_and_unprepared_medium) {
     EXPECT_EQ(run_swapped(swap_file), 0x0102);
     EXPECT_EQ(start_child(0, "C:\\BIN\\CHILD.EXE", "", env_copy{}, "", "", ""), ex_code_too_low);
     expect_restored();
+}
+
+TEST_F(swapping, failures_after_memory_was_given_up_end_the_process) {
+    struct ended {
+        int code;
+    };
+    exec().exit_program = [](int code) { throw ended{code}; };
+    // What goes wrong while the child runs, and the exit code that ends VELM.
+    struct row {
+        const char* what;
+        std::uint16_t flags;
+        std::function<void()> during_child;
+        int code;
+    } rows[] = {
+        {"swap file gone", swap_file,
+         [] { dos_delete(exec().swap.rec.swap_name); }, 255},
+        {"XMS read-back refused", swap_xms,
+         [] { port().xms_call = [](drv_regs& r) { r.ax = 0; r.bx = 0xA7; }; }, 0},
+        {"EMS page cannot be mapped", swap_ems,
+         [] { port().int67 = [](drv_regs& r) { r.ax = 0x8000; }; }, 255},
+        {"memory after the block taken", swap_file,
+         [] {
+             std::uint16_t seg = 0;
+             mem_allocate(0x100, &seg);  // right behind the shrunk block: no regrowth
+         },
+         255},
+    };
+    for (const row& r : rows) {
+        prepare_memory();
+        exec().exit_program = [](int code) { throw ended{code}; };
+        auto real_exec = port().exec;
+        std::function<void()> act = r.during_child;
+        port().exec = [&](const char* p, const char* t, const std::vector<std::string>* e,
+                          const child_console& c) {
+            int rc = real_exec(p, t, e, c);
+            act();
+            return rc;
+        };
+        int code = -1;
+        try {
+            run_swapped(r.flags);
+        } catch (const ended& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, r.code) << r.what;
+        port_reset();
+        std::filesystem::remove_all(host("swap"));
+        std::filesystem::create_directories(host("swap"));
+    }
 }
 
 TEST_F(swapping, dos2_names_the_swap_file_itself) {
