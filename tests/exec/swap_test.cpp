@@ -322,6 +322,7 @@ TEST_F(swapping, failures_after_memory_was_given_up_end_the_process) {
         std::uint16_t flags;
         std::function<void()> during_child;
         int code;
+        bool child_memory = true;  // false: the child leaves the freed memory alone
     } rows[] = {
         {"swap file gone", swap_file,
          [] { dos_delete(exec().swap.rec.swap_name); }, 255},
@@ -331,14 +332,15 @@ TEST_F(swapping, failures_after_memory_was_given_up_end_the_process) {
          [] { port().int67 = [](drv_regs& r) { r.ax = 0x8000; }; }, 255},
         {"memory after the block taken", swap_file,
          [] {
+             // Right behind the shrunk block: VELM's block cannot grow again.
              std::uint16_t seg = 0;
-             mem_allocate(0x100, &seg);  // right behind the shrunk block: no regrowth
+             mem_allocate(0x100, &seg);
          },
-         255},
+         255, false},
     };
     for (const row& r : rows) {
         prepare_memory();
-        exec().exit_program = [](int code) { throw ended{code}; };
+        exec().child_uses_memory = r.child_memory;
         auto real_exec = port().exec;
         std::function<void()> act = r.during_child;
         port().exec = [&](const char* p, const char* t, const std::vector<std::string>* e,
@@ -349,7 +351,8 @@ TEST_F(swapping, failures_after_memory_was_given_up_end_the_process) {
         };
         int code = -1;
         try {
-            run_swapped(r.flags);
+            // No redirection: the process "ends" before handles would be put back.
+            run_swapped(r.flags, "-o C:\\WORK\\OUT.TXT -x 1");
         } catch (const ended& e) {
             code = e.code;
         }
