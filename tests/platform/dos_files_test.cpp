@@ -155,6 +155,17 @@ TEST_F(DosFiles, FindFirstFiltersByAttributeAndPattern) {
     EXPECT_EQ(dos_get_extended_error().code, dos_path_not_found);
 }
 
+TEST_F(DosFiles, FindNextWalksTheDirectoryAsItWasAtFindFirst) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) write_file(tmp / n, n);
+    ASSERT_EQ(dos_find_first("*.TXT", 0), 0);
+    std::vector<std::string> names{dta.name};
+    // Files made meanwhile (even with names sorting first) change nothing.
+    write_file(tmp / "0 new.txt", "x");
+    write_file(tmp / "aa.txt", "x");
+    while (dos_find_next() == 0) names.emplace_back(dta.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
+}
+
 TEST_F(DosFiles, AttributesAndDatesRoundTrip) {
     write_file(tmp / "f.txt", "x");
     for (std::uint8_t a : {std::uint8_t(0), std::uint8_t(dos_attr_read_only),
