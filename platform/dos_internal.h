@@ -65,6 +65,8 @@ struct dos_state {
     dos_drive drives[26];
     int current_drive = 2;
     std::map<std::string, std::shared_ptr<const dos_dir_listing>> dir_cache;
+    // Per host directory: the aliases given so far (host name to DOS name).
+    std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
     void* dta = nullptr;
     std::vector<dos_search> searches;        // small ring of open searches

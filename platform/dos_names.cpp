@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/dos_internal.h"
@@ -48,13 +49,42 @@ std::string alias_chars(std::string_view s) {
     return r;
 }
 
-void make_aliases(std::vector<dos_dir_entry>& entries) {
+// DOS names given once stay with their files for the life of the process,
+// also when other names come and go, so a DOS name a caller holds never
+// comes to mean another file. A directory seen for the first time is named
+// in sorted order, so the same contents give the same names in every process.
+void make_aliases(std::vector<dos_dir_entry>& entries, std::map<std::string, std::string>& memory) {
+    std::set<std::string> present;
+    for (const auto& e : entries) present.insert(e.host);
+    // Names of files still here are taken; so are aliases of files gone (a
+    // caller may still hold one). A plain name of a file gone is free: any
+    // file that now has that name is, for DOS, the same file.
     std::set<std::string> used;
+    for (auto it = memory.begin(); it != memory.end();) {
+        std::string self;
+        bool plain = valid_83(it->first, &self) && self == it->second;
+        if (!present.count(it->first) && plain) {
+            it = memory.erase(it);
+            continue;
+        }
+        used.insert(it->second);
+        ++it;
+    }
+    std::vector<bool> done(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto it = memory.find(entries[i].host);
+        if (it != memory.end()) {
+            entries[i].dos = it->second;
+            done[i] = true;
+        }
+    }
     std::vector<std::size_t> need;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (done[i]) continue;
         std::string dos;
         if (valid_83(entries[i].host, &dos) && used.insert(dos).second) {
             entries[i].dos = dos;
+            memory[entries[i].host] = dos;
         } else {
             need.push_back(i);
         }
@@ -79,6 +109,7 @@ void make_aliases(std::vector<dos_dir_entry>& entries) {
             }
             if (used.insert(cand).second) {
                 entries[i].dos = cand;
+                memory[host] = cand;
                 break;
             }
         }
@@ -196,7 +227,7 @@ std::shared_ptr<const dos_dir_listing> dos_list_dir_shared(const std::string& ho
     ::closedir(d);
     std::sort(listing->entries.begin(), listing->entries.end(),
               [](const dos_dir_entry& a, const dos_dir_entry& b) { return a.host < b.host; });
-    make_aliases(listing->entries);
+    make_aliases(listing->entries, dos_st().alias_memory[host_dir]);
     if (cache.size() >= dir_cache_limit) cache.clear();
     cache[host_dir] = listing;
     return listing;

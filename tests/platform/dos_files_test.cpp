@@ -88,6 +88,27 @@ TEST_F(DosFiles, LongNamesAndCaseCollisionsGetStableAliases) {
     EXPECT_EQ(cwd, "PROGRA~1");
 }
 
+TEST_F(DosFiles, NamesStayWithTheirFilesWhenTheDirectoryChanges) {
+    write_file(tmp / "longfile one.txt", "one");
+    write_file(tmp / "readme.txt", "lower");
+    std::string full;
+    ASSERT_EQ(host_to_dos((tmp / "longfile one.txt").string(), &full), 0);
+    EXPECT_EQ(full, "D:\\LONGFI~1.TXT");
+    ASSERT_EQ(dos_find_first("README.TXT", 0), 0);
+    // Names that sort first arrive: what was handed out keeps its meaning.
+    write_file(tmp / "longfile a.txt", "a");
+    write_file(tmp / "README.TXT", "upper");
+    EXPECT_EQ(read_dos("D:\\LONGFI~1.TXT"), "one");
+    EXPECT_EQ(read_dos("D:\\LONGFI~2.TXT"), "a");
+    EXPECT_EQ(read_dos("README.TXT"), "lower");
+    EXPECT_EQ(read_dos("README~1.TXT"), "upper");
+    // A fresh start names the directory in sorted order again.
+    dos_reset();
+    dos_map_drive(3, tmp.path().string());
+    EXPECT_EQ(read_dos("D:\\LONGFI~1.TXT"), "a");
+    EXPECT_EQ(read_dos("D:\\README.TXT"), "upper");
+}
+
 TEST_F(DosFiles, NewNamesAreLowerCaseUnlessAMatchExists) {
     write_file(tmp / "Keep.Txt", "old");
     int h;
