@@ -17,6 +17,7 @@ namespace velm {
 struct drv_regs {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
     const void* data = nullptr;  // what ds:si points at (EMS handle name, XMS move)
+    std::uint16_t data_len = 0;  // its size, at most 16
     std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
     std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
     std::uint8_t bl() const { return static_cast<std::uint8_t>(bx & 0xFF); }
@@ -76,6 +77,9 @@ struct pc_port {
     std::function<int(const char* path)> unlink;
     std::function<int(int h, int* copy)> dup;
     std::function<int(int h, int target)> dup2;
+
+    // DOS standard output on the console: characters through the video BIOS.
+    std::function<void(const char* text)> console_out;
 
     // Environment.
     std::function<bool(const char* name, std::string* value)> getenv;
