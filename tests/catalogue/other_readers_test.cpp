@@ -344,6 +344,7 @@ TEST(uc2_reader, runs_the_program_and_cleans_up) {
     fresh_catalogue();
     // The dump lands in the current directory, the DOS one.
     ASSERT_EQ(dos_change_dir(dos_path(t.path().string())), 0);
+    dos_set_current_drive('X' - 'A');
     config_reset();
     copy_field(config().uc_pgm, "UC.EXE");
     std::string seen;
