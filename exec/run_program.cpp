@@ -217,10 +217,14 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode) {
             v = exec_program("", again.c_str(), st.swap_flags, 0xFFFF, &env);
         }
         st.console = saved;
-        if (v < 256)
+        if (v < 256) {
             rc = v;
-        else
+        } else {
             report_swap_failure(v, prog.c_str());
+            // A tail too long for DOS was refused: nothing ran, and the
+            // caller must not take that for success.
+            if (v == ex_no_memory) rc = -1;
+        }
     }
 
     if (st.trace == '1') {

@@ -154,6 +154,12 @@ TEST_F(runner, start_failures) {
               "Attempting to execute the following program:\r\nNOSUCH\r\n"
               "Please make a note of this error and contact the author\r\n");
     EXPECT_EQ(waits.size(), 1u);  // the report waits for a key
+    // Swapped, a tail longer than DOS allows is refused and reported; the
+    // result says that nothing ran.
+    stdout_text.clear();
+    std::string long_switch = "CHILD " + std::string(127, 'z');
+    EXPECT_EQ(run_program(long_switch.c_str(), run_switch, scr_none), -1);
+    EXPECT_NE(stdout_text.find("reason code = 520"), std::string::npos) << stdout_text;
     // A command line that does not fit the 260-byte buffer runs nothing.
     std::string huge = "CHILD " + std::string(300, 'y');
     EXPECT_EQ(run_program(huge.c_str(), run_switch, scr_none), -1);
