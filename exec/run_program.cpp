@@ -10,6 +10,7 @@
 #include "exec/exec_types.h"
 #include "exec/pc_port.h"
 #include "exec/program_search.h"
+#include "platform/terminal.h"
 #include "tui/boxes.h"
 #include "tui/console.h"
 #include "tui/hooks.h"
@@ -102,6 +103,9 @@ void open_dos_window(int top, int left, int bottom, int right, int screen_mode) 
             int ch = bios_key() & 0xFF;
             if (ch) buf[n++] = static_cast<char>(ch);
         }
+        // Without a terminal nobody types more: the child reads end of file
+        // rather than waiting for ever.
+        if (n == 0 && !terminal_interactive()) return -1;
         return static_cast<int>(n);
     };
     st.console.rows = bottom - top - 1;

@@ -77,6 +77,13 @@ TEST_F(runner, dos_window_with_pause) {
     EXPECT_EQ(attr_at(3, 5), exec().dos_attr);
 }
 
+TEST_F(runner, keys_typed_reach_the_child_in_the_window) {
+    press_text("hello\r");
+    EXPECT_EQ(run_program("CHILD -i", run_spawn, scr_window_pause), 0);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(screen_has(waits[0], "IN:hello")) << waits[0][3] << "|" << waits[0][4];
+}
+
 TEST_F(runner, screen_modes) {
     // 0: the window closes without a pause.
     EXPECT_EQ(run_program("CHILD -x 1 zero", run_spawn, scr_window), 1);
