@@ -164,3 +164,24 @@ TEST_F(Mouse, MenuByClicks) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(MouseAfterAChild, PointerGoesBackWhereItWas) {
+    test::reset_screen();
+    test::mouse_on();
+    mouse_feed(10, 20, 0);
+    mouse_read(input_rec);
+    mouse_feed(3, 3, 0);  // the child moved it, and its range
+    mouse().max_y = 199;
+    video_restore();
+    mouse_read(input_rec);
+    EXPECT_EQ(input_rec.mouse_row, 10);
+    EXPECT_EQ(input_rec.mouse_col, 20);
+    EXPECT_EQ(mouse().max_y, 25 * 8 - 1);
+    EXPECT_EQ(mouse().mickey_x, 7);
+}
+
+}  // namespace
+}  // namespace velm
