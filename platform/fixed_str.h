@@ -22,7 +22,7 @@ struct fixed_str {
     // Returns false when the text had to be cut.
     bool assign(std::string_view s) {
         std::size_t n = s.size() < N - 1 ? s.size() : N - 1;
-        std::memcpy(buf, s.data(), n);
+        if (n) std::memcpy(buf, s.data(), n);  // an empty view may have no data
         std::memset(buf + n, 0, N - n);
         return n == s.size();
     }
@@ -30,7 +30,7 @@ struct fixed_str {
         std::size_t len = size();
         std::size_t room = N - 1 - len;
         std::size_t n = s.size() < room ? s.size() : room;
-        std::memcpy(buf + len, s.data(), n);
+        if (n) std::memcpy(buf + len, s.data(), n);
         buf[len + n] = '\0';
         return n == s.size();
     }
@@ -52,7 +52,7 @@ struct fixed_str {
 template <std::size_t N>
 inline void copy_field(char (&dst)[N], std::string_view src) {
     std::size_t n = src.size() < N - 1 ? src.size() : N - 1;
-    std::memcpy(dst, src.data(), n);
+    if (n) std::memcpy(dst, src.data(), n);
     std::memset(dst + n, 0, N - n);
 }
 

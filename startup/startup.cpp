@@ -10,6 +10,9 @@
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
+#include "exec/exec_config.h"
+#include "exec/run_program.h"
+#include "exec/uc2_run.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -699,6 +702,30 @@ void program_exit() {
     if (su.exit_to_extract && !su.extract_dir.empty()) change_dir(su.extract_dir.c_str());
 }
 
+namespace {
+
+// The program runner, the UC2 listing and the archiver's boxes and runs,
+// wired to the modules that do them (what is wired already stays).
+void connect_services() {
+    const config_record& cfg = config();
+    exec_settings_from_config(cfg, startup().trace.c_str()[0]);
+    connect_uc2_runner();
+    archiver_services& sv = archiver().services;
+    if (!sv.run_program) sv.run_program = [](const char* cmd, int mode, int screen) { return run_program(cmd, mode, screen); };
+    if (!sv.error_box) sv.error_box = [](const char* a, const char* b) { error_box(a, b); };
+    if (!sv.program_error_box) sv.program_error_box = [](int code, const char* p) { return program_error_box(code, p); };
+    if (!sv.find_on_path)
+        sv.find_on_path = [](const char* name) {
+            char found[81];
+            return search_path(name, found, sizeof found) ? std::string(found) : std::string();
+        };
+    if (!sv.cpu_386) sv.cpu_386 = [] { return startup().cpu >= 386; };
+    if (!sv.sfx_index) sv.sfx_index = [] { return catalogue().sfx_index; };
+    if (!sv.detection_letter) sv.detection_letter = [] { return catalogue().type; };
+}
+
+}  // namespace
+
 int velm_main(int argc, const char* const* argv) {
     int r = program_startup(argc, argv);
     if (r != 0) program_end(r);
@@ -711,6 +738,10 @@ int velm_main(int argc, const char* const* argv) {
     connect_nesting_runs();
     archive_window().spec = su.start_spec;
     catalogue().hooks.prompt = [](const char* a, const char* b, const char* c) { info_box(a, b, c, 0); };
+    ini_set_ev_notice(info_notice, nullptr);
+    input.idle2 = clock_routine;
+    input_rec.idle = clock_routine;
+    input.time_slice = release_time_slice;
     catalogue().hooks.archiver_configured = [](char letter) {
         const config_record& c = config();
         switch (letter) {
@@ -727,6 +758,7 @@ int velm_main(int argc, const char* const* argv) {
         default: return true;
         }
     };
+    connect_services();
     int code = archive_window_loop();
     program_end(code);
 }

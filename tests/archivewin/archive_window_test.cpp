@@ -4,6 +4,8 @@
 
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
+#include "archiver/host_profile.h"
+#include "platform/dos.h"
 #include "startup/config.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
@@ -133,6 +135,49 @@ TEST(ArchiveWindow, UnreadableFileEndsWithCodeOne) {
     env.put_help_file();
     int code = env.run({"JUNK.ZIP"});
     EXPECT_EQ(code, 1);
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// An archive inside an archive opens in the window and Esc comes back out,
+// deleting the extracted copy when it did not change.
+TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    VELM_REQUIRE_PROGRAM("arj");
+    velm_env env;
+    test::write_file(env.host("inner.txt"), "inside\n");
+    ASSERT_EQ(test::run({"arj", "a", "-2d", "-y", "inner.arj", "inner.txt"}, env.dir().path()), 0);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "outer.zip", "inner.arj"}, env.dir().path()), 0);
+    fs::remove(env.host("inner.arj"));
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    env.write_config(rec);
+    env.put_help_file();
+    // The host's archivers, reachable on a drive of their own along the DOS PATH.
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;U:\\");
+    std::vector<std::string> inner, outer;
+    bool extracted_during = false;
+    env.steps({{{13}, [&] {
+                    for (int r = 0; r < 5; ++r) inner.push_back(screen_row(r));
+                    extracted_during = fs::exists(env.host("z#/inner.arj"));
+                }},
+               {{27}, [&] { for (int r = 0; r < 5; ++r) outer.push_back(screen_row(r)); }}});
+    env.run({"OUTER.ZIP"});
+    ASSERT_EQ(inner.size(), 5u) << env.out();
+    EXPECT_TRUE(extracted_during);
+    EXPECT_EQ(inner[1].substr(2, 3), "[1]") << inner[1];
+    EXPECT_EQ(inner[3].substr(68, 11), "[ARJ      ]");
+    EXPECT_NE(inner[4].find("inner"), std::string::npos) << inner[4];
+    ASSERT_EQ(outer.size(), 5u);
+    EXPECT_NE(outer[1].find("OUTER.ZIP]"), std::string::npos) << outer[1];
+    EXPECT_FALSE(fs::exists(env.host("z#/inner.arj")));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ namespace velm::test {
 namespace fs = std::filesystem;
 
 temp_dir::temp_dir() {
-    std::string tmpl = (fs::temp_directory_path() / "velmtest-XXXXXX").string();
+    // A valid 8.3 name, so its DOS form never depends on an alias that other
+    // folders in /tmp could shift.
+    std::string tmpl = (fs::temp_directory_path() / "vtXXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
