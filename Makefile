@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all run test bench deps clean
+.PHONY: all run test bench deps clean fuzz-smoke
 
 all:
 	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_TESTS=OFF
@@ -16,6 +16,14 @@ test: deps
 	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELM_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz-smoke
+
+# The directory-reader fuzzers (clang, libFuzzer), each for a few seconds.
+fuzz-smoke:
+	cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVELM_TESTS=OFF -DVELM_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target velm_fuzzers
+	bash fuzz/smoke.sh build/fuzz 4
 
 bench: deps
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELM_TESTS=OFF -DVELM_BENCH=ON

@@ -84,6 +84,9 @@ void dos_map_floppy(int drive, const std::string& image_path);
 bool dos_drive_mapped(int drive);
 // Host directory of a mapped drive, empty when unmapped or a floppy image.
 std::string dos_drive_root(int drive);
+// Printer n (1-3): a host file to append to, "|program args" to pipe to, or
+// empty for an offline printer. Read when the printer is opened.
+void dos_set_printer(int n, std::string_view setting);
 
 // ---- Paths ----------------------------------------------------------------
 

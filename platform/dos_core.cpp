@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/disk_bios.h"
 #include "platform/dos_internal.h"
 
 extern char** environ;
@@ -142,6 +143,10 @@ void dos_reset() {
     for (auto& p : g_dos.printers) p.clear();
     g_dos.date_order = -1;
     g_dos.version = 0x1606;
+    for (auto& c : g_dos.console) c = {};
+    g_dos.return_code = 0;
+    g_dos.command_host.clear();
+    disk_bios_reset();
 }
 
 void dos_map_drive(int drive, const std::string& host_root) {
@@ -231,7 +236,24 @@ int drive_of(std::string_view path) {
     return g_dos.current_drive;
 }
 
-int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok) {
+const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp) {
+    std::string want = dos_normal_name(comp);
+    auto dot = want.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    std::string ext = want.substr(dot);
+    if (ext != ".COM" && ext != ".EXE") return nullptr;
+    std::string base = want.substr(0, dot);
+    for (const auto& e : l.entries) {
+        if (e.dos != base || e.is_dir) continue;
+        struct stat st {};
+        std::string host = host_join(dir, e.host);
+        if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111)) return &e;
+    }
+    return nullptr;
+}
+
+int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
+    const bool missing_dirs_ok = flags & resolve_missing_dirs;
     *out = dos_resolved{};
     while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
@@ -284,6 +306,7 @@ int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok) 
         }
         out->last = std::string(c);
         out->dir_host = dir;
+        if (!e && l && (flags & resolve_program_alias)) e = program_alias(dir, *l, c);
         if (e) {
             parts.push_back(e->host);
             out->exists = true;

@@ -162,7 +162,7 @@ int dos_open(std::string_view path, std::uint8_t mode, int* handle) {
     int access = mode & 7;
     if (access > 2) return dos_fail(dos_invalid_access);
     dos_resolved r;
-    if (int rc = dos_resolve(path, &r)) return rc;
+    if (int rc = dos_resolve(path, &r, access == dos_open_read ? unsigned{resolve_program_alias} : 0u)) return rc;
     if (!r.device.empty()) return open_device(r.device, access != dos_open_read, handle);
     if (has_wildcards(r.last)) return dos_fail(dos_file_not_found);
     if (!r.exists) return dos_fail(dos_file_not_found);
@@ -382,7 +382,7 @@ int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
 
 int dos_get_attributes(std::string_view path, std::uint8_t* attr) {
     dos_resolved r;
-    if (int rc = dos_resolve(path, &r)) return rc;
+    if (int rc = dos_resolve(path, &r, resolve_program_alias)) return rc;
     if (!r.device.empty()) return dos_fail(dos_file_not_found);
     if (has_wildcards(r.last) || !r.exists) return dos_fail(dos_file_not_found);
     if (r.root) return dos_fail(dos_path_not_found);

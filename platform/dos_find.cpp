@@ -159,7 +159,26 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     put_u32le(dta->reserved + res_gen, s.generation);
     put_u16le(dta->reserved + res_magic, search_magic);
     int rc = continue_search(dta, st.searches[slot], 0);
-    if (rc == dos_no_more_files && !has_wildcards(name_part)) return dos_fail(dos_file_not_found);
+    if (rc == dos_no_more_files && !has_wildcards(name_part)) {
+        // NAME.EXE / NAME.COM answer for a host executable NAME, so the
+        // program search finds host programs.
+        const dos_dir_listing* l = dos_list_dir(r.host);
+        const dos_dir_entry* e = l ? program_alias(r.host, *l, name_part) : nullptr;
+        struct stat hs {};
+        std::string host = e ? host_join(r.host, e->host) : std::string();
+        if (e && ::stat(host.c_str(), &hs) == 0) {
+            bool ok = false;
+            std::uint8_t a = host_attributes(host, &ok);
+            if (ok && attr_passes(a, attr)) {
+                std::string shown = e->dos + std::string(name_part.substr(name_part.rfind('.')));
+                for (auto& c : shown) c = dos_upper(c);
+                fill_entry(dta, a, hs.st_mtime, static_cast<std::uint64_t>(hs.st_size), shown);
+                put_u32le(dta->reserved + res_index, 0xFFFFFFF0u);  // nothing follows
+                return 0;
+            }
+        }
+        return dos_fail(dos_file_not_found);
+    }
     return rc;
 }
 

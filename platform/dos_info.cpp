@@ -14,6 +14,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos_internal.h"
+#include "platform/program_start.h"
 
 extern char** environ;
 
@@ -87,6 +88,18 @@ int image_label(const std::string& image, std::string* label, std::string_view n
             put_u16le(e + 24, d);
             std::fseek(f, free_slot, SEEK_SET);
             if (std::fwrite(e, 1, 32, f) != 32) rc = dos_write_fault;
+        }
+    }
+    if (write && rc == 0) {
+        // A boot sector with the extended signature keeps a copy of the label.
+        std::uint8_t sig = 0;
+        if (std::fseek(f, 38, SEEK_SET) == 0 && std::fread(&sig, 1, 1, f) == 1 && sig == 0x29) {
+            char copy[11];
+            std::memset(copy, ' ', 11);
+            if (new_label.empty()) std::memcpy(copy, "NO NAME", 7);
+            for (std::size_t i = 0; i < new_label.size() && i < 11; ++i) copy[i] = new_label[i];
+            std::fseek(f, 43, SEEK_SET);
+            std::fwrite(copy, 1, 11, f);
         }
     }
     if (std::fclose(f) != 0 && rc == 0) rc = dos_write_fault;
@@ -323,6 +336,29 @@ bool dos_form_fits(const std::string& dos) {
            dos.size() <= 3 + static_cast<std::size_t>(dos_max_directory);
 }
 
+bool executable(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
+}
+
+// Our COMMAND.COM: the setting, beside the running program, or where the
+// build put it.
+std::string find_command_processor_host() {
+    if (const char* v = host_env("VELM_COMSPEC")) return v;
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        std::string dir = host_parent(self);
+        for (const char* rel : {"/command", "/../platform/command/command"})
+            if (executable(dir + rel)) return dir + rel;
+    }
+#ifdef VELM_COMMAND_HOST
+    if (executable(VELM_COMMAND_HOST)) return VELM_COMMAND_HOST;
+#endif
+    return {};
+}
+
 }  // namespace
 
 int dos_configure_from_host() {
@@ -389,6 +425,21 @@ int dos_configure_from_host() {
         }
     }
     dos_putenv("PATH=" + path);
+
+    // COMSPEC: our command processor unless the user named another.
+    std::string command = find_command_processor_host();
+    if (!command.empty()) {
+        dos_set_command_processor(command);
+        if (!dos_getenv("COMSPEC")) {
+            std::string dos_cmd;
+            if (host_to_dos(command, &dos_cmd) == 0 && dos_cmd.size() + 4 > static_cast<std::size_t>(dos_max_path) - 1) {
+                // Too long for the 80-character program buffer: give its folder a letter.
+                auto slash = command.find_last_of('/');
+                if (map_free_letter(command.substr(0, slash ? slash : 1)) >= 0) host_to_dos(command, &dos_cmd);
+            }
+            if (!dos_cmd.empty()) dos_putenv("COMSPEC=" + dos_cmd + ".COM");
+        }
+    }
     return 0;
 }
 

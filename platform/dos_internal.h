@@ -79,6 +79,7 @@ struct dos_state {
         ino_t ino = 0;
     } console[3];
     std::uint16_t return_code = 0;            // function 4Dh
+    std::string command_host;                 // our COMMAND.COM
 };
 
 dos_state& dos_st();
@@ -124,9 +125,13 @@ struct dos_resolved {
 // Resolves a DOS path. A missing last component is allowed (exists = false,
 // host name lower-cased); a missing directory on the way gives path not
 // found. Unmapped drives raise the critical error first.
-// With missing_dirs_ok, missing directories on the way become lower-case
-// names too (for translating paths handed to host programs).
-int dos_resolve(std::string_view path, dos_resolved* out, bool missing_dirs_ok = false);
+// Flags: missing directories on the way become lower-case names too (for
+// translating paths handed to host programs); NAME.COM / NAME.EXE find a
+// host executable NAME (for lookups that only read).
+enum : unsigned { resolve_missing_dirs = 1, resolve_program_alias = 2 };
+int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags = 0);
+// The host executable without extension a NAME.COM / NAME.EXE stands for.
+const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp);
 int drive_of(std::string_view path);  // 0 = A, current drive when none given
 // Raises the critical error "drive not ready" for a drive and returns the
 // DOS error the call then ends with, or 0 when a retry found the drive ready.

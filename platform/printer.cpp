@@ -69,6 +69,10 @@ std::string dos_device_name(std::string_view comp) {
     return {};
 }
 
+void dos_set_printer(int n, std::string_view setting) {
+    if (n >= 1 && n <= 3) dos_st().printers[n - 1] = std::string(setting);
+}
+
 int printer_open(int printer, int* handle) {
     if (printer < 1 || printer > 3) return dos_fail(dos_access_denied);
     const std::string& setting = dos_st().printers[printer - 1];

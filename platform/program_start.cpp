@@ -51,10 +51,10 @@ std::string translate_path(std::string_view s) {
         // The host program matches the pattern itself.
         std::string dir(cut == std::string_view::npos ? s.substr(0, 2) : s.substr(0, cut + 1));
         dir += ".";
-        rc = dos_resolve(dir, &r, true);
+        rc = dos_resolve(dir, &r, resolve_missing_dirs);
         if (rc == 0) out = host_join(r.host, last);
     } else {
-        rc = dos_resolve(s, &r, true);
+        rc = dos_resolve(s, &r, resolve_missing_dirs);
         if (rc == 0) out = r.host;
         if (rc == 0 && trailing && out.back() != '/') out += "/";
     }
@@ -205,6 +205,19 @@ void dos_mark_console() {
 
 std::uint16_t dos_get_return_code() { return dos_st().return_code; }
 
+void dos_set_command_processor(const std::string& host_path) { dos_st().command_host = host_path; }
+std::string dos_command_processor() { return dos_st().command_host; }
+
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 std::vector<std::string> split_tail(std::string_view tail) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -276,24 +289,9 @@ std::vector<std::string> child_environment(const std::vector<std::string>& dos_e
 
 int resolve_program(std::string_view program, std::string* host) {
     dos_resolved r;
-    if (int rc = dos_resolve(program, &r)) return rc;
-    if (!r.device.empty() || has_wildcards(r.last)) return dos_fail(dos_file_not_found);
-    std::string candidate;
-    if (r.exists) {
-        candidate = r.host;
-    } else {
-        // NAME.COM / NAME.EXE also start the host program NAME.
-        std::string up = r.last;
-        for (auto& c : up) c = dos_upper(c);
-        auto dot = up.rfind('.');
-        if (dot == std::string::npos) return dos_fail(dos_file_not_found);
-        std::string ext = up.substr(dot);
-        if (ext != ".COM" && ext != ".EXE") return dos_fail(dos_file_not_found);
-        std::string bare(program.substr(0, program.size() - (r.last.size() - dot)));
-        dos_resolved b;
-        if (dos_resolve(bare, &b) != 0 || !b.exists) return dos_fail(dos_file_not_found);
-        candidate = b.host;
-    }
+    if (int rc = dos_resolve(program, &r, resolve_program_alias)) return rc;
+    if (!r.device.empty() || has_wildcards(r.last) || !r.exists) return dos_fail(dos_file_not_found);
+    std::string candidate = r.host;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) != 0) return dos_fail(dos_file_not_found);
     if (S_ISDIR(st.st_mode)) return dos_fail(dos_access_denied);
@@ -314,7 +312,8 @@ int dos_exec(std::string_view program, std::string_view tail, const std::vector<
     std::vector<std::string> temp_files;
     std::vector<std::string> args;
     args.push_back(host);
-    for (const auto& w : split_tail(tail)) args.push_back(translate_argument(w, &temp_files));
+    bool ours = same_file(host, dos_st().command_host);
+    for (const auto& w : split_tail(tail)) args.push_back(ours ? w : translate_argument(w, &temp_files));
     std::vector<std::string> child_env = child_environment(env ? *env : dos_environment());
     std::string cwd = host_cwd_of_dos();
 

@@ -56,6 +56,11 @@ std::uint16_t dos_get_return_code();
 // Records what handles 0-2 are now as the console (start-up does this once).
 void dos_mark_console();
 
+// Our command processor (host executable). It gets its command line as the
+// words were typed, untranslated, since it reads DOS paths itself.
+void dos_set_command_processor(const std::string& host_path);
+std::string dos_command_processor();
+
 // ---- Pieces, also used by our command processor ---------------------------
 
 // Host file that a DOS program path starts.

@@ -46,15 +46,15 @@ std::string dir_part(const char* path) {
     return cut ? std::string(path, static_cast<std::size_t>(cut - path + 1)) : std::string();
 }
 
-bool entry_exists(const char* path) {
-    std::uint8_t attr = 0;
-    return ps::find_entry(path, 0x07, &attr) == 0;
-}
-
 // Writes the record to path without ever leaving the user with neither the
 // old file nor the new one: the new record goes to a scratch file beside it,
-// the old file steps aside, the new one takes its name, the old one goes.
+// the old file steps aside, the new one takes its name (and the old one's
+// attributes), the old one goes. A read-only file is refused, as creating
+// over it would be.
 int write_record_safely(const char* path, const config_record& rec) {
+    std::uint8_t old_attr = 0;
+    const bool had_old = ps::get_attributes(path, &old_attr) == 0;
+    if (had_old && (old_attr & 0x19)) return 1;  // read-only, a label or a directory
     std::string dir = dir_part(path);
     std::string fresh = dir + "VELMCFG.$$N";
     std::string old = dir + "VELMCFG.$$O";
@@ -68,7 +68,6 @@ int write_record_safely(const char* path, const config_record& rec) {
         ps::remove(fresh.c_str());
         return 1;
     }
-    bool had_old = entry_exists(path);
     if (had_old) {
         ps::remove(old.c_str());
         if (ps::rename(path, old.c_str()) != 0) {
@@ -81,7 +80,10 @@ int write_record_safely(const char* path, const config_record& rec) {
         ps::remove(fresh.c_str());
         return 1;
     }
-    if (had_old) ps::remove(old.c_str());
+    if (had_old) {
+        ps::set_attributes(path, old_attr);
+        ps::remove(old.c_str());
+    }
     return 0;
 }
 

@@ -159,10 +159,11 @@ int engine(fmt_put put, void* ctx, const char* fmt, arg_source& src) {
             if (prec > 0 && text.size() > static_cast<std::size_t>(prec)) text = text.substr(0, static_cast<std::size_t>(prec));
             break;
         case 'p': {
+            // Far references are linear addresses; shown normalised.
             std::uint32_t fp = src.far_pointer();
-            int k = number_text_rev(fp & 0xFFFF, 16, false, rev);
+            int k = number_text_rev(fp & 15, 16, false, rev);
             rev[k++] = ':';
-            k += number_text_rev(fp >> 16, 16, false, rev + k);
+            k += number_text_rev(fp >> 4, 16, false, rev + k);
             for (int i = 0, j = k - 1; i < j; ++i, --j) std::swap(rev[i], rev[j]);
             text = std::string_view(rev, static_cast<std::size_t>(k));
             break;

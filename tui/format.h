@@ -9,8 +9,9 @@
 // included, prints itself. Numbers are 16-bit unless "l"/"L" makes them
 // 32-bit; x uses the digits "0123456789ABCDEF"; the precision only limits
 // strings ("%8.1ld" is simply width 8); text longer than the width is never
-// cut. "%p" takes a 32-bit far pointer (segment in the high word) and prints
-// SEGMENT:OFFSET in hexadecimal without leading zeros.
+// cut. "%p" takes a far reference (the 32-bit linear address of the emulated
+// PC) and prints it as normalised SEGMENT:OFFSET in hexadecimal without
+// leading zeros.
 //
 // The buffer outputs always take the buffer's size and cut there, so a long
 // member name can never run past a caller's buffer.
@@ -53,7 +54,7 @@ using fmt_put = void (*)(void* ctx, char c);
 int format_to(fmt_put put, void* ctx, const char* fmt, const fmt_arg* args, std::size_t nargs);
 // The same over C variadic arguments, for callers that forward their own
 // "...": 16-bit conversions and "*" read an int, "l"/"L" conversions a long,
-// "s" a const char*, "p" an unsigned int.
+// "s" a const char*, "p" a far_ptr (unsigned int).
 int vformat_to(fmt_put put, void* ctx, const char* fmt, va_list ap);
 
 // Buffer output: at most size-1 characters and the terminator; returns the

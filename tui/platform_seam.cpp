@@ -32,6 +32,10 @@ int remove(const char* path) { return dos_delete(path); }
 
 int rename(const char* from, const char* to) { return dos_rename(from, to); }
 
+int get_attributes(const char* path, std::uint8_t* attr) { return dos_get_attributes(path, attr); }
+
+int set_attributes(const char* path, std::uint8_t attr) { return dos_set_attributes(path, attr); }
+
 int find_entry(const char* path, std::uint8_t search_attr, std::uint8_t* found_attr) {
     // A search of our own must not disturb a find-next loop of the caller.
     dos_find_data dta{};

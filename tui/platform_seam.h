@@ -21,6 +21,8 @@ int file_size(int handle, std::uint32_t* size);  // leaves the position at the s
 int close(int handle);
 int remove(const char* path);
 int rename(const char* from, const char* to);  // the target must not exist
+int get_attributes(const char* path, std::uint8_t* attr);
+int set_attributes(const char* path, std::uint8_t attr);
 
 // ---- Directories and drives ----------------------------------------------
 // Find first: 0 when an entry matching path and the search attributes

@@ -81,6 +81,22 @@ TEST_F(ProgramStart, ReturnWordsAndStartErrors) {
     ASSERT_EQ(dos_exec("D:\\BIN\\CHILD", "exit 8"), 0);
     EXPECT_EQ(dos_get_return_code(), 8);
 
+    // The program search sees the host program under its DOS names too.
+    dos_find_data dta{};
+    dos_set_dta(&dta);
+    ASSERT_EQ(dos_find_first("D:\\BIN\\CHILD.EXE", 0x06), 0);
+    EXPECT_STREQ(dta.name, "CHILD.EXE");
+    std::uint8_t attr = 0;
+    EXPECT_EQ(dos_get_attributes("D:\\BIN\\CHILD.COM", &attr), 0);
+    EXPECT_EQ(dos_find_first("D:\\BIN\\CHILD.BAT", 0x06), dos_file_not_found);
+    // ...but creating NAME.EXE makes a new file, never writes over the program.
+    int h;
+    ASSERT_EQ(dos_create("D:\\BIN\\CHILD.EXE", 0, &h), 0);
+    dos_close(h);
+    EXPECT_TRUE(fs::exists(tmp / "bin" / "child.exe"));
+    EXPECT_GT(fs::file_size(tmp / "bin" / "child"), 0u);
+    fs::remove(tmp / "bin" / "child.exe");
+
     write_file(tmp / "bin" / "readme.txt", "not a program");
     EXPECT_EQ(dos_exec("D:\\BIN\\NOPE.EXE", ""), dos_file_not_found);
     EXPECT_EQ(dos_exec("D:\\NODIR\\CHILD.EXE", ""), dos_path_not_found);

@@ -206,9 +206,14 @@ TEST_F(ConfigFile, WriteThenReadGivesTheSameRecord) {
     ASSERT_EQ(read_config(path("velm.cfg").c_str(), back), 0);
     EXPECT_EQ(image(back), image(rec));
 
-    // Writing again replaces the file and leaves no scratch files behind.
+    // Writing again replaces the file, keeps its attributes and leaves no
+    // scratch files behind.
+    ASSERT_EQ(dos_set_attributes("D:\\VELM.CFG", dos_attr_hidden), 0);
     rec.attr = 0x1F;
     EXPECT_EQ(write_config(rec), 0);
+    std::uint8_t attr = 0;
+    ASSERT_EQ(dos_get_attributes("D:\\VELM.CFG", &attr), 0);
+    EXPECT_TRUE(attr & dos_attr_hidden);
     ASSERT_EQ(read_config(path("velm.cfg").c_str(), back), 0);
     EXPECT_EQ(+back.attr, 0x1F);
     int files = 0;
@@ -243,6 +248,15 @@ TEST_F(ConfigFile, WriteFailureLeavesTheOldFile) {
     fs::create_directory(dir_ / "VELMCFG.$$N");
     EXPECT_EQ(write_config(default_config()), 1);
     EXPECT_EQ(read_file(host("velm.cfg")), old_bytes);
+
+    // A read-only velm.cfg is refused as a create over it would be.
+    fs::remove(dir_ / "VELMCFG.$$N");
+    ASSERT_EQ(dos_set_attributes("D:\\VELM.CFG", dos_attr_read_only), 0);
+    EXPECT_EQ(write_config(default_config()), 1);
+    EXPECT_EQ(read_file(host("velm.cfg")), old_bytes);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(ConfigFile, VelmcfgLoadsByLengthAndMarker) {

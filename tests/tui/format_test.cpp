@@ -78,9 +78,10 @@ TEST(FormatString, ConversionsFlagsWidthsAndPrecision) {
         {"[%-8.8s]", {"README"}, "[README  ]"},
         {"[%-8.8s]", {"LONGFILENAME"}, "[LONGFILE]"},
         {"[%s]", {static_cast<const char*>(nullptr)}, "[]"},
-        // Far pointers: segment and offset without leading zeros.
-        {"%p", {0xB8000010UL}, "B800:10"},
-        {"%p", {0x00000000UL}, "0:0"},
+        // Far references: normalised segment and offset without leading zeros.
+        {"%p", {0xB8010UL}, "B801:0"},
+        {"%p", {0x12345UL}, "1234:5"},
+        {"%p", {0UL}, "0:0"},
         // Missing arguments read as zero / empty; a dangling "%" ends the text.
         {"%d|%s|", {}, "0||"},
         {"abc%", {}, "abc"},
@@ -111,8 +112,8 @@ int via_va(char* buf, std::size_t size, const char* fmt, ...) {
 
 TEST(FormatString, VariadicFormReadsTheSameConversions) {
     char buf[64];
-    via_va(buf, sizeof buf, "%|7s|%05d|%,lu|%c|%*d|%p", "ab", -42, 1234567L, 'Q', 4, 9, 0x12340056u);
-    EXPECT_STREQ(buf, "  ab   |-0042|1,234,567|Q|   9|1234:56");
+    via_va(buf, sizeof buf, "%|7s|%05d|%,lu|%c|%*d|%p", "ab", -42, 1234567L, 'Q', 4, 9, 0x9FFFFu);
+    EXPECT_STREQ(buf, "  ab   |-0042|1,234,567|Q|   9|9FFF:F");
 }
 
 TEST(FormatFile, WritesThroughTheStream) {

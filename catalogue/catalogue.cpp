@@ -1,0 +1,227 @@
+// Catalogue state, member array, directory-name table, member mask and tags.
+#include "catalogue/catalogue.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "catalogue/cat_io.h"
+#include "catalogue/reader_util.h"
+
+namespace velm {
+
+namespace {
+catalogue_state g_catalogue;
+}
+
+catalogue_state& catalogue() { return g_catalogue; }
+
+void catalogue_reset() {
+    g_catalogue = catalogue_state{};
+    conv_reset();
+}
+
+int catalogue_allocate(int capacity, int npaths) {
+    auto& c = g_catalogue;
+    if (npaths < min_npaths) npaths = min_npaths;
+    c.npaths = npaths;
+    c.dirs_addr = conv_alloc(static_cast<std::size_t>(npaths) * dir_entry_size);
+    if (c.dirs_addr == 0) return 0;
+    std::memset(conv_ptr(c.dirs_addr), 0, static_cast<std::size_t>(npaths) * dir_entry_size);
+    // Room for C + 2 records; when memory is short, the capacity gives way.
+    for (int cap = capacity; cap >= min_capacity; --cap) {
+        std::uint32_t a = conv_alloc(static_cast<std::size_t>(cap + 2) * sizeof(member_record));
+        if (a != 0) {
+            c.members_addr = a;
+            c.capacity = cap;
+            std::memset(conv_ptr(a), 0, static_cast<std::size_t>(cap + 2) * sizeof(member_record));
+            return cap;
+        }
+    }
+    return 0;
+}
+
+member_record& member_at(int i) {
+    return reinterpret_cast<member_record*>(conv_ptr(g_catalogue.members_addr))[i];
+}
+
+int member_count() { return g_catalogue.last + 1; }
+
+// ---- directory-name table
+
+std::uint32_t dir_table_lookup(std::string_view path, int reset) {
+    auto& c = g_catalogue;
+    if (c.dirs_addr == 0) return 0;
+    std::uint8_t* table = conv_ptr(c.dirs_addr);
+    if (reset) std::memset(table, 0, static_cast<std::size_t>(c.npaths) * dir_entry_size);
+    if (reset == dir_reset_only) return 0;
+    // A path too long for an entry keeps its end, which names the folder best.
+    char want[dir_entry_size] = {};
+    if (path.size() > dir_entry_chars) {
+        std::memcpy(want, path.data() + path.size() - dir_entry_chars, dir_entry_chars);
+        want[0] = want[1] = '.';
+    } else {
+        std::memcpy(want, path.data(), path.size());
+    }
+    for (int i = 0; i < c.npaths; ++i) {
+        char* e = reinterpret_cast<char*>(table) + static_cast<std::size_t>(i) * dir_entry_size;
+        if (e[0] == '\0') {
+            std::memcpy(e, want, dir_entry_size);
+            return c.dirs_addr + static_cast<std::uint32_t>(i * dir_entry_size);
+        }
+        if (std::strcmp(e, want) == 0) return c.dirs_addr + static_cast<std::uint32_t>(i * dir_entry_size);
+    }
+    return 0;
+}
+
+std::string_view dir_text(std::uint32_t entry) {
+    if (entry == 0) return {};
+    const char* p = reinterpret_cast<const char*>(conv_ptr(entry));
+    return p ? std::string_view(p, field_len(p, dir_entry_chars)) : std::string_view{};
+}
+
+// ---- member mask
+
+namespace {
+
+// One part (base or extension). "*c" skips the name forward to the next c;
+// when the name holds no further c the part does not match (our choice for
+// that case: "*Z" does not match "ABC").
+bool match_part(std::string_view name, std::string_view mask) {
+    std::size_t i = 0, j = 0;
+    while (true) {
+        if (i == name.size()) return j == mask.size() || mask.substr(j) == "*";
+        if (j == mask.size()) return false;
+        char mc = static_cast<char>(std::toupper(static_cast<unsigned char>(mask[j])));
+        if (mc == '?') {
+            ++i, ++j;
+        } else if (mc == '*') {
+            if (j + 1 == mask.size()) return true;
+            char next = static_cast<char>(std::toupper(static_cast<unsigned char>(mask[j + 1])));
+            while (i < name.size() && std::toupper(static_cast<unsigned char>(name[i])) != next) ++i;
+            if (i == name.size()) return false;
+            ++j;
+        } else {
+            if (std::toupper(static_cast<unsigned char>(name[i])) != mc) return false;
+            ++i, ++j;
+        }
+    }
+}
+
+}  // namespace
+
+bool mask_match(std::string_view name, std::string_view mask) {
+    if (mask == "*.*") return true;
+    std::size_t nd = name.find('.');
+    std::size_t md = mask.find('.');
+    std::string_view nbase = name.substr(0, nd);
+    std::string_view next = nd == std::string_view::npos ? std::string_view{} : name.substr(nd + 1);
+    std::string_view mbase = mask.substr(0, md);
+    std::string_view mext = md == std::string_view::npos ? std::string_view("*") : mask.substr(md + 1);
+    return match_part(next, mext) && match_part(nbase, mbase);
+}
+
+// ---- tags
+
+void tag_all() {
+    for (int i = 0; i < member_count(); ++i) member_at(i).tag |= tag_on;
+}
+
+void untag_all() {
+    for (int i = 0; i < member_count(); ++i) member_at(i).tag = 0;
+}
+
+void tags_remember() {
+    for (int i = 0; i < member_count(); ++i) {
+        member_record& m = member_at(i);
+        m.tag = static_cast<std::uint8_t>((m.tag & tag_on) ? tag_remembered : 0);
+    }
+    g_catalogue.keep_tags = true;
+}
+
+void tags_restore() {
+    for (int i = 0; i < member_count(); ++i) {
+        member_record& m = member_at(i);
+        m.tag = (m.tag & tag_remembered) ? tag_on : 0;
+    }
+    g_catalogue.keep_tags = false;
+}
+
+tag_totals compute_tag_totals() {
+    tag_totals t;
+    std::uint64_t names = 0;
+    for (int i = 0; i < member_count(); ++i) {
+        const member_record& m = member_at(i);
+        if (!(m.tag & tag_on)) continue;
+        ++t.count;
+        t.packed += m.packed_size;
+        t.size += m.size;
+        names += field_len(m.name, sizeof m.name);
+    }
+    t.zip_estimate = t.packed + 2 * names + 76ull * static_cast<std::uint64_t>(t.count) + 22;
+    return t;
+}
+
+// ---- shared reader steps
+
+void begin_read() {
+    g_catalogue.comment.clear();
+    g_catalogue.last = -1;
+    g_catalogue.full = false;
+}
+
+void set_member_name(member_record& m, std::string_view name) {
+    std::size_t dot = name.find('.');
+    if (name.size() >= 13 || (dot != std::string_view::npos && name.size() - dot > 4)) {
+        copy_field(m.name, "NOTDOS.$$$");
+        g_catalogue.non_dos = 1;
+        return;
+    }
+    std::memset(m.name, 0, sizeof m.name);
+    if (!name.empty()) copy_field(m.name, name);
+}
+
+bool set_member_path(member_record& m, std::string_view path, char sep, bool& first_lookup) {
+    std::size_t cut = path.rfind(sep);
+    std::string_view dir = cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);
+    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    set_member_name(m, name);
+    m.dir = 0;
+    if (!dir.empty()) {
+        m.dir = dir_table_lookup(dir, first_lookup ? 1 : 0);
+        first_lookup = false;
+        if (m.dir == 0) return false;
+    }
+    return true;
+}
+
+store store_member(const member_record& m) {
+    auto& c = g_catalogue;
+    if (!c.mask.empty() && !mask_match(std::string_view(m.name, field_len(m.name, 13)), c.mask.view()))
+        return store::skipped;
+    int i = c.last + 1;
+    member_record& slot = member_at(i);
+    std::uint8_t old = slot.tag;
+    slot = m;
+    slot.tag = c.keep_tags ? static_cast<std::uint8_t>(old & tag_remembered) : 0;
+    c.last = i;
+    if (i + 1 > c.capacity - 2) {
+        c.full = true;
+        return store::full;
+    }
+    return store::kept;
+}
+
+void set_comment_collapsed(std::string_view text) {
+    auto& out = g_catalogue.comment;
+    out.clear();
+    char buf[comment_chars + 1];
+    std::size_t n = 0;
+    for (char ch : text) {
+        if (ch == '\r' || ch == '\n') continue;
+        if (ch == ' ' && n > 0 && buf[n - 1] == ' ') continue;
+        if (n < comment_chars) buf[n++] = ch;
+    }
+    out.assign(std::string_view(buf, n));
+}
+
+}  // namespace velm

@@ -1,0 +1,188 @@
+// Archive type detection: signatures at offset 0, the self-extractor stub
+// table, then the ARJ header search and the RAR marker search.
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "catalogue/cat_io.h"
+#include "catalogue/catalogue.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::size_t window_size = 41;
+constexpr unsigned char sig_rar[] = {'R', 'a', 'r', '!', 0x1A};
+constexpr unsigned char sig_kwaj[] = {'K', 'W', 'A', 'J', 0x88, 0xF0, 0x27, 0xD1};
+constexpr unsigned char sig_szdd[] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr unsigned char sig_hap[] = {0x91, 0x33, 'H', 'F'};
+constexpr unsigned char sig_uc2[] = {'U', 'C', '2', 0x1A};
+constexpr unsigned char sig_sqz[] = {'H', 'L', 'S', 'Q', 'Z'};
+constexpr unsigned char sig_zip_local[] = {'P', 'K', 3, 4};
+constexpr unsigned char sig_zip_spanned[] = {'P', 'K', 7, 8};
+constexpr unsigned char sig_zoo[] = {'Z', 'O', 'O'};
+constexpr char pklite_text[] = "PKLITE Copr";
+constexpr std::size_t pklite_at = 30;
+
+template <std::size_t N>
+bool starts_with(const unsigned char* w, const unsigned char (&sig)[N]) {
+    return std::memcmp(w, sig, N) == 0;
+}
+
+struct candidate {
+    const unsigned char* window;  // 41 bytes
+    bool at_zero;
+    char expected;
+    const unsigned char* head;    // first 42 bytes of the file
+    const unsigned char* tail;    // last 2 bytes, or null when unreadable
+};
+
+// The window tests in their order; 0 when none matches. Sets *spanned for
+// the spanned-ZIP signature.
+char test_window(const candidate& c, bool* spanned) {
+    const unsigned char* w = c.window;
+    auto applies = [&](char letter) { return c.at_zero || c.expected == letter; };
+    if (c.at_zero) {
+        if (starts_with(w, sig_rar)) return 'q';
+        if (starts_with(w, sig_kwaj) || starts_with(w, sig_szdd)) return 'w';
+        if (starts_with(w, sig_hap)) return 'h';
+        if (starts_with(w, sig_uc2)) return 'u';
+    }
+    if (applies('k') && w[0] == 0x1A && c.tail && c.tail[0] == 0xFE && c.tail[1] == 0x00) return 'k';
+    if (applies('s') && starts_with(w, sig_sqz)) return 's';
+    if (applies('l') && w[2] == '-' && w[3] == 'l' && w[4] == 'h' && w[6] == '-') return 'l';
+    if (applies('z')) {
+        if (starts_with(w, sig_zip_local)) return 'z';
+        if (starts_with(w, sig_zip_spanned)) {
+            *spanned = true;
+            return 'x';
+        }
+    }
+    bool skip_zoo = false;
+    if (applies('k') || applies('a')) {
+        if (c.head[5] == '$' && c.head[6] == 'L') {
+            skip_zoo = true;  // skips this test and the ZOO one
+        } else if (std::memcmp(c.head + pklite_at, pklite_text, sizeof pklite_text - 1) != 0 &&
+                   w[0] == 0x1A) {
+            if (w[1] >= 1 && w[1] <= 15) return 'a';
+            skip_zoo = true;
+        }
+    }
+    if (applies('o') && !skip_zoo && starts_with(w, sig_zoo)) return 'o';
+    return 0;
+}
+
+bool extension_is_pak(std::string_view path) {
+    std::size_t sep = path.find_last_of("\\/:");
+    std::string_view last = sep == std::string_view::npos ? path : path.substr(sep + 1);
+    std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view ext = last.substr(dot);
+    if (ext.size() != 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::toupper(static_cast<unsigned char>(ext[i])) != ".PAK"[i]) return false;
+    return true;
+}
+
+// Backup sets on drive A: or B: need their first volume in the drive.
+// Returns false when it cannot be had.
+bool first_volume_ready(const char* path) {
+    char drive = static_cast<char>(path[0] & ~0x20);
+    if (path[1] != ':' || (drive != 'A' && drive != 'B')) return true;
+    char pattern[] = "A:\\PKBACK#.*";
+    pattern[0] = drive;
+    char found[13] = {};
+    if (!find_first(pattern, found)) return true;
+    if (std::strcmp(found, "PKBACK#.001") != 0) {
+        auto& prompt = catalogue().hooks.prompt;
+        if (prompt) prompt("Insert first disk of backup set", " ", "Press any key when ready..");
+    }
+    char first[] = "A:\\PKBACK#.001";
+    first[0] = drive;
+    return file_exists(first);
+}
+
+}  // namespace
+
+// The RAR marker must start within the first 10,000 bytes. Our own program
+// file must not look like a RAR self-extractor, so the marker is kept here
+// with its first byte one lower and raised only while searching.
+int rar_find_marker(const char* path, std::int32_t* pos) {
+    constexpr std::int64_t limit = 10000;
+    unsigned char marker[] = {'Q', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    byte_source src;
+    if (!src.open(path)) return 1;
+    static_assert(sizeof marker == 7);
+    unsigned char buf[limit + sizeof marker];
+    std::size_t got = src.read_at(0, buf, sizeof buf);
+    marker[0]++;
+    int result = 1;
+    for (std::size_t i = 0; i + sizeof marker <= got && i < static_cast<std::size_t>(limit); ++i) {
+        if (buf[i] == marker[0] && std::memcmp(buf + i, marker, sizeof marker) == 0) {
+            *pos = static_cast<std::int32_t>(i);
+            result = 0;
+            break;
+        }
+    }
+    marker[0]--;
+    return result;
+}
+
+int detect_archive_type(const char* path) {
+    auto& cat = catalogue();
+    cat.spanned = false;
+    cat.start_offset = 0;
+    cat.sfx_index = 0;
+    cat.sfx_label.clear();
+
+    if (!first_volume_ready(path)) return detect_cannot_open;
+    if (extension_is_pak(path)) return 'k';
+
+    char result = 0;
+    {
+        byte_source src;
+        if (!src.open(path)) return detect_cannot_open;
+        unsigned char tail[2];
+        bool have_tail = src.size() >= 2 && src.read_at(src.size() - 2, tail, 2) == 2;
+        if (have_tail) {
+            unsigned char head[window_size + 1] = {};
+            unsigned char window[window_size] = {};
+            bool spanned = false;
+            if (src.read_at(0, head, window_size) == window_size) {
+                candidate c{head, true, ' ', head, tail};
+                result = test_window(c, &spanned);
+            }
+            for (int idx = 1; result == 0; ++idx) {
+                const sfx_stub& e = sfx_stubs[idx];
+                if (e.offset == 0) break;  // table exhausted
+                if (src.read_at(e.offset, window, window_size) != window_size) continue;
+                candidate c{window, false, e.code, head, tail};
+                if (test_window(c, &spanned) != 0) {
+                    result = e.code;
+                    cat.start_offset = e.offset;
+                    cat.sfx_label.assign(e.label);
+                    cat.sfx_index = idx;
+                }
+            }
+            cat.spanned = spanned;
+        }
+    }
+    if (result != 0) return result;
+
+    std::int32_t pos = 0;
+    if (arj_find_header(path, &pos) == 0) {
+        cat.start_offset = pos;
+        cat.sfx_label.assign(sfx_stubs[1].label);
+        cat.sfx_index = pos == 0 ? 0 : 1;
+        return 'r';
+    }
+    if (rar_find_marker(path, &pos) == 0) {
+        cat.start_offset = pos;
+        cat.sfx_label.assign(sfx_stubs[2].label);
+        cat.sfx_index = 2;
+        return 'q';
+    }
+    return detect_unknown;
+}
+
+}  // namespace velm

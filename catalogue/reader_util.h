@@ -1,0 +1,47 @@
+// What every directory reader shares: storing a member under the mask and
+// capacity rules, the name rules, directory lookups and comment cleaning.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+
+namespace velm {
+
+// Clears the comment and empties the member list, as every reader does first.
+void begin_read();
+
+// The name rule all readers share: a name of 13 or more characters, or one
+// whose extension (with its dot) is longer than 4, becomes "NOTDOS.$$$" and
+// raises the non-DOS name state. Everything else is stored as it stands.
+void set_member_name(member_record& m, std::string_view name);
+
+// Splits a stored path after its last separator: the directory (separator
+// kept) goes to the directory-name table, the rest through set_member_name.
+// first_lookup is cleared by the call. Returns false when the table is full.
+bool set_member_path(member_record& m, std::string_view path, char sep, bool& first_lookup);
+
+enum class store { kept, skipped, full };
+// Applies the member mask and stores the record at the next index; returns
+// full once the capacity leaves no more room (the catalogue-full flag is set).
+store store_member(const member_record& m);
+// True once the catalogue-full flag is set.
+inline bool catalogue_full() { return catalogue().full; }
+
+// Comment as ZIP and HAP keep it: CR and LF deleted, runs of blanks made one.
+void set_comment_collapsed(std::string_view text);
+
+// Length of a NUL-terminated text inside a fixed field.
+inline std::size_t field_len(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && p[i]) ++i;
+    return i;
+}
+
+}  // namespace velm
+
+namespace velm {
+// The RAR marker search of type detection: 0 and *pos when found.
+int rar_find_marker(const char* path, std::int32_t* pos);
+}  // namespace velm

@@ -1,0 +1,200 @@
+// ZIP directory readers: the central directory found from the end of the
+// file, and the local headers of a spanned (backup) set walked from the front.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "catalogue/cat_io.h"
+#include "catalogue/reader_util.h"
+#include "platform/bytes.h"
+
+namespace velm {
+
+namespace {
+
+constexpr unsigned char sig_central[] = {'P', 'K', 1, 2};
+constexpr unsigned char sig_local[] = {'P', 'K', 3, 4};
+constexpr unsigned char sig_end[] = {'P', 'K', 5, 6};
+constexpr unsigned char sig_spanned[] = {'P', 'K', 7, 8};
+
+bool is_sig(const unsigned char* p, const unsigned char (&sig)[4]) { return std::memcmp(p, sig, 4) == 0; }
+
+constexpr std::size_t max_name = 150;  // longer names count as damage
+
+// End of central directory, offsets behind its signature.
+constexpr std::size_t eocd_rest = 18;
+constexpr std::size_t eocd_cd_offset = 12;
+constexpr std::size_t eocd_comment_len = 16;
+
+// Central directory file header, offsets behind its signature.
+//  +4 flags  +6 method  +8 time  +10 date  +16 csize  +20 usize
+//  +24 name len  +26 extra len  +28 comment len  +34 external attributes
+constexpr std::size_t cd_rest = 42;
+constexpr std::size_t cd_flags = 4, cd_method = 6, cd_time = 8, cd_date = 10, cd_csize = 16,
+                      cd_usize = 20, cd_name_len = 24, cd_extra_len = 26, cd_comment_len = 28,
+                      cd_ext_attr = 34;
+
+// Local file header, offsets behind its signature.
+constexpr std::size_t lh_rest = 26;
+constexpr std::size_t lh_flags = 2, lh_method = 4, lh_time = 6, lh_date = 8, lh_csize = 14,
+                      lh_usize = 18, lh_name_len = 22, lh_extra_len = 24;
+
+constexpr std::uint16_t zf_authenticity = 1u << 13;
+constexpr std::uint8_t dos_attr_volume = 0x08;
+
+constexpr std::int64_t search_step = 200;
+constexpr std::int64_t search_give_up = 65000;
+
+// Backward search for the end record; returns its position or -1.
+std::int64_t find_end_record(byte_source& src) {
+    const std::int64_t len = src.size();
+    std::int64_t dist = std::min<std::int64_t>(len, search_step);
+    std::int64_t later_start = len;  // start of the window read before this one
+    unsigned char buf[search_step + 5];
+    while (true) {
+        std::int64_t start = len - dist;
+        // This window and the first 5 bytes of the later one, so that a
+        // signature split across the two is still seen.
+        std::size_t want = static_cast<std::size_t>(std::min(later_start + 5, len) - start);
+        std::size_t got = src.read_at(start, buf, want);
+        for (std::size_t i = got >= 4 ? got - 4 + 1 : 0; i-- > 0;)
+            if (is_sig(buf + i, sig_end)) return start + static_cast<std::int64_t>(i);
+        if (start == 0 || dist > search_give_up) return -1;
+        later_start = start;
+        dist = std::min(dist + search_step, len);
+    }
+}
+
+}  // namespace
+
+int read_zip(const char* path, std::int32_t /*start: offsets in the file are absolute*/) {
+    auto& cat = catalogue();
+    begin_read();
+    byte_source src;
+    if (!src.open(path)) return rd_bad_header;
+    const std::int64_t len = src.size();
+
+    std::int64_t end_pos = find_end_record(src);
+    if (end_pos < 0) return rd_no_structure;
+    unsigned char sig[4];
+    unsigned char end[eocd_rest];
+    cursor cur{src, end_pos};
+    if (!cur.read(sig, 4) || !is_sig(sig, sig_end) || !cur.read(end, eocd_rest)) return rd_no_structure;
+    std::int64_t cd = get_u32le(end + eocd_cd_offset);
+    if (cd > len || !cur.seek(cd) || !cur.read(sig, 4) || !is_sig(sig, sig_central)) return rd_no_structure;
+
+    bool first_lookup = true;
+    char name[max_name];
+    while (true) {
+        unsigned char h[cd_rest];
+        if (!cur.read(h, cd_rest)) return rd_no_structure;
+        std::size_t name_len = get_u16le(h + cd_name_len);
+        if (name_len > max_name || !cur.read(name, name_len)) return rd_no_structure;
+        member_record m{};
+        if (!set_member_path(m, std::string_view(name, name_len), '/', first_lookup)) return rd_dir_full;
+        m.packed_size = get_u32le(h + cd_csize);
+        m.size = get_u32le(h + cd_usize);
+        m.date = get_u16le(h + cd_date);
+        m.time = get_u16le(h + cd_time);
+        m.method = get_u16le(h + cd_method);
+        m.flags = get_u16le(h + cd_flags);
+        if (h[cd_ext_attr] & dos_attr_volume) m.flags |= mf_volume;
+        if (m.flags & zf_authenticity) cat.authenticity = 1;
+        if (store_member(m) == store::full) return rd_ok;
+
+        std::size_t extra = get_u16le(h + cd_extra_len);
+        if (extra > 0) {
+            // Only the first extra header of an entry is looked at.
+            unsigned char id[2];
+            if (!cur.read(id, 2)) return rd_no_structure;
+            if (id[0] == 0x07 && id[1] == 0x00) cat.authenticity = 1;
+            extra -= 2;
+        }
+        cur.skip(static_cast<std::int64_t>(extra) + get_u16le(h + cd_comment_len));
+        if (!cur.read(sig, 4)) return rd_no_structure;
+        if (is_sig(sig, sig_central)) continue;
+        if (!is_sig(sig, sig_end)) return rd_no_structure;
+        if (!cur.read(end, eocd_rest)) return rd_no_structure;
+        std::size_t clen = get_u16le(end + eocd_comment_len);
+        if (clen <= comment_chars) {
+            char text[comment_chars];
+            std::size_t got = cur.read_some(text, clen);
+            set_comment_collapsed(std::string_view(text, got));
+        }
+        return rd_ok;
+    }
+}
+
+int read_zip_spanned(const char* path, std::int32_t /*start*/) {
+    auto& cat = catalogue();
+    begin_read();
+    byte_source src;
+    if (!src.open(path)) return rd_bad_header;
+    std::int64_t remaining = src.size();
+    cursor cur{src, 0};
+    unsigned char sig[4];
+    if (!cur.read(sig, 4) || !is_sig(sig, sig_spanned)) return rd_no_structure;
+    remaining -= 4;
+
+    // Volumes of the set: on the path's drive root, or beside the path when
+    // it has no drive (a host path given to the developer listing).
+    std::string_view p(path);
+    std::string vol_prefix;
+    if (p.size() >= 2 && p[1] == ':') {
+        vol_prefix = std::string(p.substr(0, 2)) + "\\";
+    } else {
+        std::size_t cut = p.find_last_of("/\\");
+        vol_prefix = cut == std::string_view::npos ? std::string() : std::string(p.substr(0, cut + 1));
+    }
+    int disk = 1;
+    bool first_lookup = true;
+    char name[max_name];
+    while (true) {
+        std::int64_t before = cur.pos;
+        if (!cur.read(sig, 4)) return rd_no_structure;
+        if (is_sig(sig, sig_central)) return rd_ok;
+        if (!is_sig(sig, sig_local)) return rd_no_structure;
+        unsigned char h[lh_rest];
+        if (!cur.read(h, lh_rest)) return rd_no_structure;
+        std::size_t name_len = get_u16le(h + lh_name_len);
+        if (name_len > max_name || !cur.read(name, name_len)) return rd_no_structure;
+        remaining -= cur.pos - before;
+        member_record m{};
+        if (!set_member_path(m, std::string_view(name, name_len), '/', first_lookup)) return rd_dir_full;
+        m.packed_size = get_u32le(h + lh_csize);
+        m.size = get_u32le(h + lh_usize);
+        m.date = get_u16le(h + lh_date);
+        m.time = get_u16le(h + lh_time);
+        m.method = get_u16le(h + lh_method);
+        m.flags = get_u16le(h + lh_flags);
+        if (m.flags & zf_authenticity) cat.authenticity = 1;
+        if (store_member(m) == store::full) return rd_ok;
+
+        std::int64_t skip = static_cast<std::int64_t>(m.packed_size) + get_u16le(h + lh_extra_len);
+        while (skip > remaining) {
+            skip -= remaining;
+            src.close();
+            if (++disk > 999) return rd_bad_header;
+            char vol[32];
+            std::snprintf(vol, sizeof vol, "PKBACK#.%03d", disk);
+            std::string next = vol_prefix + vol;
+            if (cat.hooks.prompt) cat.hooks.prompt("Insert next backup disk", next.c_str(), "Press any key when ready.");
+            if (!file_exists(next.c_str())) {
+                vol[7] = ' ';
+                next = vol_prefix + vol;
+                if (!file_exists(next.c_str())) return rd_bad_header;
+            }
+            // The volume just found is opened: the first volume's name is not
+            // on the new disk.
+            if (!src.open(next.c_str())) return rd_bad_header;
+            remaining = src.size();
+            cur.pos = 0;
+        }
+        if (!cur.skip(skip)) return rd_no_structure;
+        remaining -= skip;
+    }
+}
+
+}  // namespace velm

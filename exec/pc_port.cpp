@@ -1,0 +1,169 @@
+#include "exec/pc_port.h"
+
+#include "exec/exec_state.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/program_start.h"
+
+namespace velm {
+
+namespace {
+
+struct port_state {
+    pc_port table;
+    critical_hook previous;  // the INT 24h hook in place before a trap
+    bool trapping = false;
+};
+port_state ps;
+
+std::uint8_t trap_handler(const critical_error&, void* ctx) {
+    *static_cast<bool*>(ctx) = true;
+    return critical_fail;
+}
+
+pc_port defaults() {
+    pc_port p;
+    p.mem = [](std::uint16_t seg, std::uint16_t off, std::uint32_t len) {
+        return mem_ptr(seg, off, len);
+    };
+    p.psp = [] { return mem_psp(); };
+    p.first_mcb = [] {
+        far_ptr lol = mem_list_of_lists();
+        return peek16(lol - 2);
+    };
+    p.mem_alloc = [](std::uint16_t paras, std::uint16_t* seg, std::uint16_t* largest) {
+        return mem_allocate(paras, seg, largest);
+    };
+    p.mem_free = [](std::uint16_t seg) { return mem_free(seg); };
+    p.mem_resize = [](std::uint16_t seg, std::uint16_t paras, std::uint16_t* largest) {
+        return mem_resize(seg, paras, largest);
+    };
+
+    // No EMS or XMS driver until the emulated PC provides one.
+    p.ems_name_present = [] { return false; };
+    p.ems_device_ready = [] { return false; };
+    p.int67 = [](drv_regs& r) { r.ax = 0x8400; };
+    p.xms_installed = [] { return false; };
+    p.xms_call = [](drv_regs& r) {
+        r.ax = 0;
+        r.bx = 0x80;
+    };
+
+    p.current_drive = [] { return dos_get_current_drive(); };
+    p.set_drive = [](int d) { dos_set_current_drive(d); };
+    p.get_cwd = [](int drive1, std::string* dir) { return dos_get_current_dir(drive1, dir); };
+    p.chdir = [](const char* path) { return dos_change_dir(path); };
+    p.find_first = [](const char* path, std::uint8_t attrs, std::uint8_t* found) {
+        dos_find_data dta{};
+        void* old = dos_get_dta();
+        dos_set_dta(&dta);
+        int e = dos_find_first(path, attrs);
+        dos_set_dta(old);
+        if (e == 0) *found = dta.attr;
+        return e;
+    };
+    p.get_attr = [](const char* path, std::uint16_t* attrs) {
+        std::uint8_t a = 0;
+        int e = dos_get_attributes(path, &a);
+        if (e == 0) *attrs = a;
+        return e;
+    };
+    p.dos_version = [] {
+        std::uint16_t v = velm::dos_version();  // major in the low byte
+        return static_cast<std::uint16_t>((v & 0xFF) << 8 | v >> 8);
+    };
+    p.drive_remote = [](int) { return false; };
+    p.set_critical_trap = [](bool* flag) {
+        if (flag) {
+            ps.previous = dos_set_critical_hook(critical_hook{trap_handler, flag});
+            ps.trapping = true;
+        } else if (ps.trapping) {
+            dos_set_critical_hook(ps.previous);
+            ps.trapping = false;
+        }
+    };
+
+    p.create = [](const char* path, std::uint16_t attr, int* h) {
+        return dos_create(path, static_cast<std::uint8_t>(attr), h);
+    };
+    p.create_unique = [](std::string* path, std::uint16_t attr, int* h) {
+        std::string full;
+        int e = dos_create_unique(*path, static_cast<std::uint8_t>(attr), h, &full);
+        if (e == 0) *path = full;
+        return e;
+    };
+    p.open = [](const char* path, int mode, int* h) {
+        return dos_open(path, static_cast<std::uint8_t>(mode), h);
+    };
+    p.read = [](int h, void* buf, std::uint32_t n, std::uint32_t* got) {
+        std::size_t g = 0;
+        int e = dos_read(h, buf, n, &g);
+        *got = static_cast<std::uint32_t>(g);
+        return e;
+    };
+    p.write = [](int h, const void* buf, std::uint32_t n, std::uint32_t* done) {
+        std::size_t d = 0;
+        int e = dos_write(h, buf, n, &d);
+        *done = static_cast<std::uint32_t>(d);
+        return e;
+    };
+    p.seek = [](int h, std::int32_t off, int whence, std::uint32_t* pos) {
+        return dos_seek(h, off, whence, pos);
+    };
+    p.close = [](int h) { return dos_close(h); };
+    p.unlink = [](const char* path) { return dos_delete(path); };
+    p.dup = [](int h, int* copy) { return dos_dup(h, copy); };
+    p.dup2 = [](int h, int target) { return dos_force_dup(h, target); };
+
+    p.getenv = [](const char* name, std::string* value) {
+        const char* v = dos_getenv(name);
+        if (!v) return false;
+        *value = v;
+        return true;
+    };
+    p.environment = [] { return dos_environment(); };
+    p.exec = [](const char* program, const char* tail, const std::vector<std::string>* env,
+                const child_console& con) {
+        exec_io io;
+        io.ctx = const_cast<child_console*>(&con);
+        if (con.output) {
+            io.console = exec_console::pseudo_terminal;
+            io.output = [](const char* b, std::size_t n, void* ctx) {
+                static_cast<child_console*>(ctx)->output(b, n);
+            };
+            if (con.input)
+                io.input = [](char* buf, std::size_t cap, void* ctx) {
+                    return static_cast<child_console*>(ctx)->input(buf, cap);
+                };
+            io.rows = static_cast<std::uint16_t>(con.rows);
+            io.cols = static_cast<std::uint16_t>(con.cols);
+        } else {
+            // The screen hands the terminal over for a full-screen run.
+            io.leave_screen = [](void*) {
+                if (exec().leave_screen) exec().leave_screen();
+            };
+            io.enter_screen = [](void*) {
+                if (exec().enter_screen) exec().enter_screen();
+            };
+        }
+        int e = dos_exec(program, tail, env, io);
+        if (e != 0) return -e;
+        return static_cast<int>(dos_get_return_code());
+    };
+    return p;
+}
+
+}  // namespace
+
+pc_port& port() {
+    if (!ps.table.mem) ps.table = defaults();
+    return ps.table;
+}
+
+void port_reset() {
+    if (ps.trapping) dos_set_critical_hook(ps.previous);
+    ps = port_state{};
+    ps.table = defaults();
+}
+
+}  // namespace velm

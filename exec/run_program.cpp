@@ -1,0 +1,281 @@
+#include "exec/run_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "exec/ems_xms.h"
+#include "exec/exec_program.h"
+#include "exec/exec_state.h"
+#include "exec/exec_types.h"
+#include "exec/pc_port.h"
+#include "exec/program_search.h"
+#include "tui/boxes.h"
+#include "tui/console.h"
+#include "tui/hooks.h"
+#include "tui/keys.h"
+#include "tui/picklist.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace velm {
+
+namespace {
+
+constexpr std::size_t work_buffer = 260;
+
+const char* mode_name(int mode) {
+    switch (mode) {
+    case run_system: return "SYSTEM";
+    case run_spawn: return "SPAWN";
+    case run_spawn_switch: return "SPAWN-SWITCH";
+    default: return "SWITCH";
+    }
+}
+
+bool uses_window(int screen) { return screen != scr_clear && screen != scr_none; }
+
+// The runtime's spawn: current directory and PATH, .COM and .EXE; the
+// parameter string is the single argument. -1 when it cannot start.
+int spawn_wait(const std::string& prog, const std::string& params) {
+    fixed_str<81> name(prog);
+    if (params.size() > dos_tail_max) return -1;
+    int kind = find_program(&name);
+    if (kind != prog_program) return -1;
+    int rc = port().exec(name.c_str(), params.c_str(), nullptr, exec().console);
+    return rc < 0 ? -1 : (rc & 0xFF);
+}
+
+// The runtime's command-processor call.
+int system_call(const std::string& line) {
+    find_command_processor();
+    exec_state& st = exec();
+    if (st.comspec.empty()) return -1;
+    std::string tail = std::string(st.comspec_args.view()) + "/c " + line;
+    if (tail.size() > dos_tail_max) return -1;
+    int rc = port().exec(st.comspec.c_str(), tail.c_str(), nullptr, st.console);
+    return rc < 0 ? -1 : (rc & 0xFF);
+}
+
+void trace_wait() { bios_key(); }
+
+void hide_mouse() {
+    if (!input_rec.mouse_present) return;
+    pc::regs r;
+    r.ax = 2;
+    pc::int33(r);
+}
+
+}  // namespace
+
+int dos_window_bottom() { return screen.st.rows <= 25 ? 23 : screen.st.rows - 4; }
+
+void exec_print(const std::string& text) {
+    if (exec().console.output) {
+        exec().console.output(text.data(), text.size());
+        return;
+    }
+    std::uint32_t done = 0;
+    port().write(1, text.data(), static_cast<std::uint32_t>(text.size()), &done);
+}
+
+void open_dos_window(int top, int left, int bottom, int right, int screen_mode) {
+    exec_state& st = exec();
+    open_window(top, left, bottom, right, st.dos_attr, st.dos_attr, style_frame, "DOS WINDOW",
+                "DOS WINDOW");
+    console.top = top + 1;
+    console.left = left + 1;
+    console.bottom = bottom - 1;
+    console.right = right - 1;
+    console.attr = st.dos_attr;
+    console.row = console.top;
+    console.col = console.left;
+    console.line_count = 0;
+    console_set_paging(screen_mode == scr_window_paged ? bottom - top - 1 : 0);
+    // The child's console output and our own prints land in the window.
+    st.console.output = [](const char* data, std::size_t len) { console_write(data, len); };
+}
+
+void close_dos_window(int left, int bottom, int right, int screen_mode) {
+    (void)left;
+    (void)right;
+    exec().console.output = nullptr;
+    std::string trace;
+    bool traced = port().getenv("TRACE", &trace) && trace == "1";
+    if (traced || screen_mode != scr_window) {
+        put_repeat(bottom, 1, 0x70, 0xCD, 78);
+        put_text(bottom, 1, 0x70, "[PRESS ANY KEY TO RETURN TO VELM]");
+        get_key(input_rec, 0);
+    }
+}
+
+void report_swap_failure(int code, const char* program) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\nUnable to page out VELM reason code = %d\n", code);
+    exec_print(line);
+    exec_print("Attempting to execute the following program:\n" + std::string(program ? program : "") +
+               "\n");
+    exec_print("Please make a note of this error and contact the author\n");
+    get_key(input_rec, 0);
+}
+
+void ems_error_exit(int status) {
+    char line[32];
+    std::snprintf(line, sizeof line, "EMS ERROR CODE = %04x", status & 0xFFFF);
+    error_box("Expanded memory error has occurred.", line);
+    if (exec().exit_program) exec().exit_program(1);
+    std::exit(1);
+}
+
+int run_program(const char* cmd_line, int run_mode, int screen_mode) {
+    exec_state& st = exec();
+    if (st.get_break == 'Y') {
+        if (st.break_off) st.break_off(); else break_hook_remove();
+    }
+    // The work buffer; backslash runs collapse to one.
+    bool have_line = cmd_line != nullptr;
+    std::string work;
+    bool too_long = false;
+    if (have_line) {
+        for (const char* p = cmd_line; *p; ++p)
+            if (!(*p == '\\' && !work.empty() && work.back() == '\\')) work.push_back(*p);
+        too_long = work.size() >= work_buffer;
+    }
+    hide_mouse();
+
+    bool full_screen = run_mode == run_switch || run_mode == run_spawn_switch;
+    bool window = false;
+    if (screen_mode != scr_none) {
+        if (full_screen || !uses_window(screen_mode)) {
+            clear_screen(st.normal_attr);
+        } else {
+            open_dos_window(2, 0, dos_window_bottom(), 79, screen_mode);
+            window = true;
+        }
+        cursor_show(cursor_underline);
+    }
+
+    int drive = port().current_drive();
+    std::string cwd;
+    port().get_cwd(drive + 1, &cwd);
+    if (cwd.size() > 78) cwd.resize(78);
+
+    if (st.ems_data_handle >= 0) {
+        int e = ems_save_map(static_cast<std::uint16_t>(st.ems_data_handle));
+        if (e != 0) ems_error_exit(e);
+    }
+
+    int rc = 0;
+    bool run = true;
+    if (st.trace == '1' || st.trace == '2') {
+        std::string where = std::string(1, static_cast<char>('A' + drive)) + ":\\" + cwd;
+        exec_print("CWD=" + where + "\n");
+        exec_print(have_line ? "cmd=" + work + "\n" : std::string("Null passed as cmd_line\n"));
+        exec_print(std::string("EXEC type is ") + mode_name(run_mode) + "\n");
+        trace_wait();
+        if (st.trace == '2') run = false;
+    }
+
+    if (run && too_long) {
+        rc = -1;  // the 259-character buffer cannot hold it: nothing runs
+        run = false;
+    }
+    if (run && run_mode == run_system) {
+        rc = system_call(work);
+        run = false;
+    }
+    std::string prog, params;
+    if (run) {
+        std::size_t blank = work.find(' ');
+        prog = work.substr(0, blank);
+        params = blank == std::string::npos ? "" : work.substr(blank + 1);
+        if (run_mode == run_spawn || run_mode == run_spawn_switch) {
+            rc = spawn_wait(prog, params);
+            if (!(run_mode == run_spawn_switch && rc == -1)) run = false;
+        }
+    }
+    if (run) {
+        if (screen_mode != scr_none) exec_print("Swapping Enabled\n");
+        std::vector<std::string> env = port().environment();
+        child_console saved = st.console;
+        st.console = child_console{};  // swapped runs get the whole screen
+        int v = exec_program(prog.c_str(), params.c_str(), st.swap_flags, 0xFFFF, &env);
+        if (v == ex_not_found) {
+            std::string again = "/c" + prog + " " + params;
+            v = exec_program("", again.c_str(), st.swap_flags, 0xFFFF, &env);
+        }
+        st.console = saved;
+        if (v < 256)
+            rc = v;
+        else
+            report_swap_failure(v, prog.c_str());
+    }
+
+    if (st.trace == '1') {
+        char line[32];
+        std::snprintf(line, sizeof line, "Trace=1 rc1=%d\n", rc);
+        exec_print(line);
+        trace_wait();
+    }
+    if (st.ems_data_handle >= 0) {
+        auto h = static_cast<std::uint16_t>(st.ems_data_handle);
+        int e = ems_restore_map(h);
+        if (e == 0) e = ems_map_four(0, 1, 2, 3, h);
+        if (e != 0) ems_error_exit(e);
+    }
+    if (st.get_break == 'Y') {
+        if (st.break_on) st.break_on(); else break_hook_install();
+    }
+    port().set_drive(drive);
+    std::string back = std::string(1, static_cast<char>('A' + drive)) + ":\\" + cwd;
+    if (back.size() > 3 && back.back() == '\\') back.pop_back();
+    port().chdir(back.c_str());
+
+    if (screen_mode != scr_none) {
+        if (window) close_dos_window(0, dos_window_bottom(), 79, screen_mode);
+        cursor_hide();
+    }
+    return rc;
+}
+
+void shell_to_dos(int key, char dos_exit, char paging, const char* extract_dir) {
+    if (dos_exit == 'N') return;
+    int drive = port().current_drive();
+    std::string cwd;
+    port().get_cwd(drive + 1, &cwd);
+    if (key == key_alt_f10 && extract_dir && *extract_dir) {
+        if (extract_dir[1] == ':') port().set_drive((extract_dir[0] & ~0x20) - 'A');
+        port().chdir(extract_dir);
+    }
+    if (paging == 'Y') {
+        run_program(nullptr, run_switch, scr_clear);
+    } else {
+        std::string cs;
+        if (!port().getenv("COMSPEC", &cs) || cs.empty()) cs = "COMMAND.COM";
+        run_program(cs.c_str(), run_spawn, scr_clear);
+    }
+    if (key == key_alt_f10) {
+        port().set_drive(drive);
+        std::string back = std::string(1, static_cast<char>('A' + drive)) + ":\\" + cwd;
+        port().chdir(back.c_str());
+    }
+    video_restore();
+    cursor_hide();
+}
+
+void paging_switch_command(int which, char* setting, int menattr, int menattr2) {
+    pick_item items[3] = {{0, "Paging will NOT be used"}, {0, "Paging WILL be used"},
+                          {0, nullptr}};
+    items[*setting == 'Y' ? 1 : 0].tag = 1;
+    const char* p1 = which == 0 ? "Activate/Deactivate paging for DOS" : "Activate/Deactivate paging when";
+    const char* p2 = which == 0 ? "SHELL, running programs." : "running an EXTERNAL VIEWER.";
+    const char* saved_topic = input.help_topic;
+    input.help_topic = which == 0 ? "pagd" : "pagv";
+    int r = pick_list(menattr, menattr2, items, p1, p2, 5, pick_tag_one);
+    input.help_topic = saved_topic;
+    if (r < 0) return;
+    if (items[0].tag) *setting = 'N';
+    else if (items[1].tag) *setting = 'Y';
+}
+
+}  // namespace velm

@@ -1,0 +1,99 @@
+// The catalogue model: member array, directory-name table, tags, method names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/catalogue/cat_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace velm::test {
+namespace {
+
+TEST(catalogue_model, allocation_gives_way_to_memory) {
+    catalogue_reset();
+    EXPECT_EQ(catalogue_allocate(200, 5), 200);
+    EXPECT_EQ(catalogue().npaths, 10);  // raised to the minimum
+    catalogue_reset();
+    int c = catalogue_allocate(100000, 10);  // more than 640 KB of records
+    EXPECT_LT(c, 100000);
+    EXPECT_GE(c, 50);
+    member_at(c + 1).size = 7;  // the two spare records are there
+}
+
+TEST(catalogue_model, directory_table_shortening_and_overflow) {
+    fresh_catalogue(200, 10);
+    std::string path60 = std::string(30, 'a') + std::string(30, 'b');
+    std::uint32_t e = dir_table_lookup(path60, 1);
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(dir_text(e), ".." + path60.substr(12));
+    EXPECT_EQ(dir_table_lookup(path60, 0), e);  // same entry again
+    for (int i = 1; i < 10; ++i) EXPECT_NE(dir_table_lookup("D" + std::to_string(i) + "\\", 0), 0u);
+    EXPECT_EQ(dir_table_lookup("ELEVEN\\", 0), 0u);
+    EXPECT_NE(dir_table_lookup("D3\\", 0), 0u);
+    EXPECT_EQ(dir_table_lookup("X", dir_reset_only), 0u);
+    EXPECT_EQ(dir_text(dir_table_lookup("FIRST\\", 0)), "FIRST\\");
+
+    // A reader meeting the eleventh directory stops with code 4.
+    std::vector<zentry> zs(11);
+    for (int i = 0; i < 11; ++i) zs[i].name = "D" + std::to_string(i) + "/F";
+    temp_dir t;
+    write_file(t / "D.ZIP", build_zip(zs));
+    fresh_catalogue(200, 10);
+    EXPECT_EQ(read_catalogue((t / "D.ZIP").string().c_str()), rd_dir_full);
+}
+
+TEST(catalogue_model, tags_survive_a_reread_by_position) {
+    std::vector<zentry> zs(4);
+    for (int i = 0; i < 4; ++i) zs[i].name = "F" + std::to_string(i), zs[i].data = std::string(10 * (i + 1), 'x');
+    temp_dir t;
+    std::string path = (t / "T.ZIP").string();
+    write_file(path, build_zip(zs));
+    fresh_catalogue(200);
+    ASSERT_EQ(read_catalogue(path.c_str()), rd_ok);
+    member_at(1).tag = tag_on;
+    member_at(3).tag = tag_on;
+    tag_totals tt = compute_tag_totals();
+    EXPECT_EQ(tt.count, 2);
+    EXPECT_EQ(tt.packed, 60u);
+    EXPECT_EQ(tt.size, 60u);
+    EXPECT_EQ(tt.zip_estimate, 60u + 2 * 4 + 76 * 2 + 22);
+
+    tags_remember();
+    ASSERT_EQ(read_catalogue(path.c_str()), rd_ok);
+    tags_restore();
+    std::vector<int> tags;
+    for (int i = 0; i < member_count(); ++i) tags.push_back(member_at(i).tag);
+    EXPECT_EQ(tags, (std::vector<int>{0, 1, 0, 1}));
+    // Without remembering, a re-read starts untagged.
+    ASSERT_EQ(read_catalogue(path.c_str()), rd_ok);
+    EXPECT_EQ(compute_tag_totals().count, 0);
+    tag_all();
+    EXPECT_EQ(compute_tag_totals().count, 4);
+    untag_all();
+    EXPECT_EQ(compute_tag_totals().count, 0);
+}
+
+TEST(catalogue_model, method_names_and_stub_table) {
+    EXPECT_STREQ(method_name('a', 11), "DISTIL");
+    EXPECT_EQ(method_name('z', 11), nullptr);
+    EXPECT_STREQ(method_name('z', 7), " ");
+    EXPECT_STREQ(method_name('z', 12), " ");  // past the table
+    EXPECT_STREQ(method_name('l', 67), " ");
+    member_record m{};
+    m.method = 8;
+    m.flags = 2;
+    EXPECT_EQ(method_display('z', m).view(), "DEFLAT-x");
+    EXPECT_EQ(method_display('r', m).view(), " ");
+
+    // Entries 1..43 then the end mark; every label 11 characters.
+    ASSERT_EQ(sfx_stub_count, 45);
+    EXPECT_EQ(sfx_stubs[44].offset, 0);
+    for (int i = 1; i < 44; ++i) EXPECT_EQ(std::strlen(sfx_stubs[i].label), 11u) << i;
+    EXPECT_EQ(sfx_stubs[39].offset, 22785);
+    EXPECT_EQ(sfx_stubs[43].offset, 9882);
+    EXPECT_EQ(type_letter('x'), 'Z');
+    EXPECT_EQ(type_letter('w'), 'W');
+}
+
+}  // namespace
+}  // namespace velm::test

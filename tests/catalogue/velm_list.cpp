@@ -1,0 +1,61 @@
+// Developer listing: what VELM makes of a file, one tab-separated line per
+// member, for comparing VELM's reading with another tool's listing.
+//   velm-list [-m MASK] [-c CAPACITY] PATH
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "platform/dos.h"
+
+int main(int argc, char** argv) {
+    using namespace velm;
+    const char* path = nullptr;
+    const char* mask = nullptr;
+    int capacity = 20000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc) mask = argv[++i];
+        else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) capacity = std::atoi(argv[++i]);
+        else path = argv[i];
+    }
+    if (!path) {
+        std::fprintf(stderr, "usage: velm-list [-m MASK] [-c CAPACITY] PATH\n");
+        return 2;
+    }
+    // A host path is given in its DOS form; anything else is taken as a DOS path.
+    dos_reset();  // C: is the host root
+    std::string dos_form = path;
+    char real[PATH_MAX];
+    if (realpath(path, real) && host_to_dos(real, &dos_form) != 0) dos_form = path;
+    path = dos_form.c_str();
+    catalogue_allocate(capacity, 1000);
+    auto& cat = catalogue();
+    if (mask) cat.mask.assign(mask);
+    cat.hooks.prompt = [](const char* a, const char* b, const char* c) {
+        std::fprintf(stderr, "[%s / %s / %s]\n", a, b, c);
+    };
+    int code = detect_archive_type(path);
+    if (code > 2) std::printf("type\t%c\n", static_cast<char>(code));
+    else std::printf("type\t%d\n", code);
+    std::printf("sfx\t%s\t%d\n", cat.sfx_label.c_str(), cat.sfx_index);
+    std::printf("start\t%d\n", static_cast<int>(cat.start_offset));
+    int result = read_catalogue(path);
+    std::printf("comment\t%s\n", cat.comment.c_str());
+    std::printf("result\t%d\n", result);
+    std::printf("full\t%d\tauthenticity\t%d\tnondos\t%d\tspanned\t%d\n", cat.full ? 1 : 0, cat.authenticity,
+                cat.non_dos, cat.spanned ? 1 : 0);
+    for (int i = 0; i < member_count(); ++i) {
+        const member_record& m = member_at(i);
+        std::string_view dir = dir_text(m.dir);
+        unsigned d = m.date, t = m.time;
+        std::printf("%.*s\t%s\t%u\t%u\t%04u-%02u-%02u\t%02u:%02u:%02u\t%s\t%u\t%u\n", static_cast<int>(dir.size()),
+                    dir.data(), m.name, static_cast<unsigned>(m.packed_size), static_cast<unsigned>(m.size),
+                    (d >> 9) + 1980, (d >> 5) & 15, d & 31, t >> 11, (t >> 5) & 63, (t & 31) * 2,
+                    method_display(cat.type, m).c_str(), static_cast<unsigned>(m.flags), static_cast<unsigned>(m.tag));
+    }
+    return 0;
+}

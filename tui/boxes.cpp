@@ -1,0 +1,149 @@
+#include "tui/boxes.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "tui/keys.h"
+#include "tui/screen.h"
+#include "tui/seams.h"
+#include "tui/window.h"
+
+namespace velm {
+
+boxes_globals boxes;
+void boxes_reset() { boxes = boxes_globals{}; }
+
+namespace {
+constexpr int error_attr = 0x4F;
+
+// The four top rows hold every message box.
+int message_box(int attr, const char* title, const char* footer, const char* line1, const char* line2,
+                int seconds) {
+    int r, c;
+    bool hidden = cursor_get(&r, &c) != 0;
+    cursor_hide();
+    std::uint8_t saved[area_bytes(0, 0, 3, 79)];
+    save_area(0, 0, 0, 3, 79, saved);
+    bios_output_for_sfi();
+    open_window(0, 0, 3, 79, attr, attr, style_frame, title, footer);
+    put_fmt(1, 1, attr, "%|78.78s", line1 ? line1 : "");
+    put_fmt(2, 1, attr, "%|78.78s", line2 ? line2 : "");
+    bios_output_restore();
+    int key = 0;
+    if (seconds > 0) {
+        seam::delay_centis(seconds * 100);
+    } else {
+        key = get_key(input_rec, key_mode_raw);
+    }
+    restore_area(0, 0, 0, 3, 79, saved);
+    if (!hidden) cursor_show(cursor_underline);
+    return key;
+}
+}  // namespace
+
+int error_box(const char* line1, const char* line2) {
+    message_box(error_attr, "ERROR MESSAGE", "Press any key to continue", line1, line2, 0);
+    return 0;
+}
+
+int info_box(const char* line1, const char* line2, const char* footer, int seconds) {
+    return message_box(screen.colours.hattr2, "INFO/WARNING MESSAGE", footer, line1, line2, seconds);
+}
+
+const char* system_error_text(int err) {
+    // The C library's messages for the error numbers DOS program starts leave.
+    switch (err) {
+    case 1: return "Operation not permitted";
+    case 2: return "No such file or directory";
+    case 4: return "Interrupted function call";
+    case 5: return "Input/output error";
+    case 7: return "Arg list too long";
+    case 8: return "Exec format error";
+    case 9: return "Bad file descriptor";
+    case 12: return "Not enough memory";
+    case 13: return "Permission denied";
+    case 17: return "File exists";
+    case 20: return "Not a directory";
+    case 21: return "Is a directory";
+    case 22: return "Invalid argument";
+    case 24: return "Too many open files";
+    case 28: return "No space left on device";
+    default: return "Unknown error";
+    }
+}
+
+int program_error_box(int code, const char* program) {
+    if (boxes.archive_type == 'L' && code == 1) return 0;  // LHA's warnings are not failures
+    std::uint8_t saved[area_bytes(0, 0, 4, 62)];
+    save_area(0, 0, 0, 4, 62, saved);
+    open_window(0, 0, 3, 61, error_attr, error_attr, screen.st.style_base + 1, "ERROR MESSAGE",
+                "Press any key to continue");
+    put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
+    if (code == -1) {
+        char line[160];
+        seam::format(line, sizeof line, "Program %s %s", program ? program : "", system_error_text(boxes.start_error));
+        put_text_n(2, 2, error_attr, line, 58);  // inside the frame
+    }
+    get_key(input_rec, key_mode_raw);
+    restore_area(0, 0, 0, 4, 62, saved);
+    return code;
+}
+
+int ask_yes_no(int row, int col) {
+    int r, c;
+    bool hidden = cursor_get(&r, &c) != 0;
+    cursor_put(row, col);
+    cursor_show(cursor_underline);
+    int key;
+    for (;;) {
+        key = get_key(input_rec, 0);
+        if (key == 'n' || key == 'N' || key == 'y' || key == 'Y' || key == key_esc) break;
+    }
+    cursor_put(r, c);
+    if (hidden) cursor_hide();
+    if (key == key_esc) return 27;
+    return (key == 'n' || key == 'N') ? 1 : 0;
+}
+
+int ask_choice(const char* question, const char* prompt, const char* allowed, int default_key) {
+    std::uint8_t saved[area_bytes(5, 1, 8, 78)];
+    save_area(0, 5, 1, 8, 78, saved);
+    int attr = screen.colours.hattr;
+    bios_output_for_sfi();
+    open_window(5, 1, 7, 76, attr, attr, style_frame_shadow, question, nullptr);
+    const char* p = prompt ? prompt : "";
+    put_text(6, 2, attr, p);
+    int after = 2 + int(std::strlen(p));
+    if (default_key) put_char(6, after, attr, default_key);
+    if (!screen.sfi) {
+        cursor_put(6, after);
+        cursor_show(cursor_underline);
+    }
+    bool have_allowed = allowed && allowed[0];
+    if (input_rec.mouse_present && have_allowed) {
+        // The choices as clickable letters, in the inverse of the window colour.
+        char keys[64];
+        int n = 0;
+        for (const char* a = allowed; *a && n < 60; ++a)
+            if (*a != 27) keys[n++] = *a;
+        keys[n] = 0;
+        int inverse = (attr & 0x88) | ((attr & 0x07) << 4) | ((attr & 0x70) >> 4);
+        put_fmt(7, 2, inverse, "{%s}", keys);
+    }
+    bios_output_restore();
+    int key;
+    for (;;) {
+        key = get_key(input_rec, 1);
+        if (!have_allowed) break;
+        if (key == key_enter && default_key) key = default_key;
+        if (key == key_mouse && input_rec.mouse_row == 7) key = read_screen_char(7, input_rec.mouse_col);
+        if (key >= 'a' && key <= 'z') key -= 32;
+        if (key > 0 && key < 256 && std::strchr(allowed, key)) break;
+    }
+    cursor_hide();
+    restore_area(0, 5, 1, 8, 78, saved);
+    if (key >= 'a' && key <= 'z') key -= 32;
+    return key;
+}
+
+}  // namespace velm

@@ -1,0 +1,20 @@
+// The standard message boxes and questions every part of the program uses.
+#pragma once
+
+namespace velm {
+
+struct boxes_globals {
+    char archive_type = 0;  // type letter of the archive being worked on ('L' = LZH)
+    int start_error = 0;    // error number left by a program that could not start
+};
+extern boxes_globals boxes;
+void boxes_reset();
+
+int error_box(const char* line1, const char* line2);
+int info_box(const char* line1, const char* line2, const char* footer, int seconds);
+int program_error_box(int code, const char* program);
+int ask_yes_no(int row, int col);  // 0 Y, 1 N, 27 Esc
+int ask_choice(const char* question, const char* prompt, const char* allowed, int default_key);
+const char* system_error_text(int err);
+
+}  // namespace velm

@@ -1,0 +1,145 @@
+#include "tui/hooks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tui/boxes.h"
+#include "tui/mouse_zones.h"
+#include "tui/pc.h"
+#include "tui/screen.h"
+#include "tui/seams.h"
+#include "tui/window.h"
+
+namespace velm {
+
+namespace {
+// Keyboard hook: Ctrl-C becomes the break flag and never reaches the BIOS queue.
+bool ctrl_c_hook(std::uint8_t scan, std::uint8_t shift) {
+    if (scan == 0x2E && (shift & 0x04)) {
+        input.break_flag = 1;
+        return true;
+    }
+    return input.old_key_hook ? input.old_key_hook(scan, shift) : false;
+}
+
+void ctrl_break_hook() { input.break_flag = 0xFFFF; }
+}  // namespace
+
+void break_hook_install() {
+    if (input.break_installed) return;
+    input.old_key_hook = pc::set_key_hook(ctrl_c_hook);
+    input.old_break_hook = pc::set_break_hook(ctrl_break_hook);
+    input.break_installed = true;
+}
+
+void break_hook_remove() {
+    if (!input.break_installed) return;
+    pc::set_key_hook(input.old_key_hook);
+    pc::set_break_hook(input.old_break_hook);
+    input.break_installed = false;
+}
+
+void break_dialog() {
+    input.break_flag = 0;
+    seam::flush_keys();
+    std::uint8_t saved[area_bytes(2, 2, 4, 30)];
+    save_area(0, 2, 2, 4, 30, saved);
+    int attr = screen.colours.hattr;
+    open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
+    for (;;) {
+        put_text(3, 3, attr, "Exit VELM (Y or N)?->");
+        int ch = bios_key() & 0xFF;
+        if (ch >= 'a' && ch <= 'z') ch -= 32;
+        if (ch == 'N') break;
+        if (ch == 'Y') {
+            if (input.exit_program) input.exit_program(0);
+            std::exit(0);
+        }
+    }
+    restore_area(0, 2, 2, 4, 30, saved);
+    mouse_pointer_on(input_rec);
+}
+
+// ---- critical errors ----
+
+namespace {
+std::uint8_t critical_handler(std::uint16_t ax, std::uint16_t di, const std::uint8_t* header) {
+    critical_error_record& c = input.crit;
+    c.occurred = 1;
+    c.error_code = std::uint8_t(di & 0xFF);
+    c.ax = ax;
+    std::uint8_t ah = std::uint8_t(ax >> 8);
+    c.drive = (ah & 0x80) ? 0 : std::uint8_t('A' + (ax & 0xFF));
+    c.write = ah & 1;
+    c.area = (ah >> 1) & 3;
+    c.responses = (ah >> 3) & 7;
+    if (header) std::memcpy(c.header, header, sizeof c.header);
+    if (pc::dos_major_version() >= 3) {
+        std::uint16_t err = 0;
+        pc::dos_extended_error(&err, &c.error_class, &c.action, &c.locus);
+        c.ext_error = std::uint8_t(err);
+        return 3;  // fail the DOS call
+    }
+    return 0;  // DOS 2 knows no fail: ignore
+}
+}  // namespace
+
+void critical_hook(int install) {
+    if (install) {
+        if (!input.critical_installed) {
+            input.old_critical = pc::set_critical_handler(critical_handler);
+            input.critical_installed = true;
+        }
+    } else if (input.critical_installed) {
+        pc::set_critical_handler(input.old_critical);
+        input.critical_installed = false;
+    }
+    input.crit = critical_error_record{};
+}
+
+const char* critical_error_text(int code) {
+    static const char* const texts[] = {
+        "Write Protect Error", "Invalid Drive Specified", "Drive Not Ready", "Invalid Command",
+        "CRC Error",           "Bad Request Structure Length", "Seek Error", "Unknown Medium",
+        "Sector Not Found",    "Printer Out Of Paper", "Write Error", "Read Error",
+        "General Failure",
+    };
+    if (code < 0 || code > 12) return "General Failure";
+    return texts[code];
+}
+
+void critical_error_line(char* out, int size, const critical_error_record& rec) {
+    if (!(rec.ax & 0x8000)) {
+        seam::format(out, std::size_t(size), "Critical Error=%d on drive %c: Function cancelled.", rec.error_code,
+                     rec.drive);
+    } else {
+        char name[9];
+        std::memcpy(name, rec.header + 10, 8);
+        name[8] = 0;
+        seam::format(out, std::size_t(size), "Critical Error=%d on device %8s, Function cancelled.", rec.error_code,
+                     name);
+    }
+}
+
+int check_drive(const char* path) {
+    if (!path || !path[0] || path[1] != ':') return 0;
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    if (letter < 'A' || letter > 'Z') return 0;
+    critical_hook(1);
+    char spec[] = "A:\\*.*";
+    spec[0] = letter;
+    pc::dos_find_first(spec, 0);
+    int shown = 0;
+    if (input.crit.occurred) {
+        critical_error_record rec = input.crit;
+        char line1[80];
+        critical_error_line(line1, sizeof line1, rec);
+        error_box(line1, critical_error_text(rec.error_code));
+        shown = 1;
+    }
+    critical_hook(0);
+    return shown;
+}
+
+}  // namespace velm

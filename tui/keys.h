@@ -1,0 +1,167 @@
+// Waiting for and reading keys: get_key is the one place where the programs
+// wait for the user. It polls the keyboard and the mouse, runs idle work (the
+// clock), notices Ctrl-C/Break, feeds keystroke macros and opens context help.
+#pragma once
+
+#include <cstdint>
+
+namespace velm {
+
+// Key codes: characters 1-255, 256 + scan code for keys without a character.
+enum key_code : int {
+    key_backspace = 8,
+    key_tab = 9,
+    key_enter = 13,
+    key_esc = 27,
+    key_space = 32,
+    key_ctrl_enter = 266,
+    key_alt_q = 272,
+    key_ctrl_space = 313,
+    key_f1 = 315,
+    key_f9 = 323,
+    key_f10 = 324,
+    key_home = 327,
+    key_up = 328,
+    key_pgup = 329,
+    key_left = 331,
+    key_right = 333,
+    key_end = 335,
+    key_down = 336,
+    key_pgdn = 337,
+    key_ins = 338,
+    key_del = 339,
+    key_shift_f1 = 340,
+    key_ctrl_f1 = 350,
+    key_alt_f1 = 360,
+    key_ctrl_left = 371,
+    key_ctrl_right = 372,
+    key_ctrl_end = 373,
+    key_ctrl_home = 375,
+    key_alt_1 = 376,
+    key_mouse = 500,       // left click no zone claimed
+    key_mouse_both = 506,  // both buttons, or the middle one
+};
+
+using ui_callback = void (*)();
+
+// The input state record shared by the whole program.
+struct input_record {
+    std::uint16_t mouse_present = 0;
+    std::uint16_t buttons = 0;
+    std::uint16_t button_state = 0;  // bit 0 left, 1 right, 2 middle
+    std::uint16_t mouse_col = 0;
+    std::uint16_t mouse_row = 0;
+    std::uint16_t refresh = 0;  // force the next shift-state callback
+    ui_callback idle = nullptr;
+    ui_callback ctrl_keys = nullptr;   // function key line for Ctrl
+    ui_callback plain_keys = nullptr;  // ... without modifiers
+    ui_callback alt_keys = nullptr;
+    ui_callback shift_keys = nullptr;
+};
+
+// Function key line zone: a click on that row inside [first, last] gives key.
+struct fkey_zone {
+    std::int16_t first, last, type, key;  // type 0 ends the list
+};
+
+// Mouse zone of a list window.
+struct mouse_zone {
+    std::int16_t top, left, bottom, right, type, key;  // type 0 ends the table
+};
+
+enum zone_type : int {
+    zone_list = 1,     // list body: Enter on the current row, moves elsewhere
+    zone_cell = 2,     // one cell: its key
+    zone_scroll = 3,   // scroll bar column: PgUp/PgDn around the position
+    zone_rect = 4,     // rectangle: its key after release
+    zone_title = 5,    // row segment: returns its left column
+    zone_list_key = 6, // list body applying the zone's key to the row clicked
+};
+
+// Keystroke macros plug in here (the macro engine lives with the commands).
+struct macro_hooks {
+    bool (*due)() = nullptr;          // a played-back key is waiting
+    int (*next)() = nullptr;          // the next played-back key
+    int (*record)(int key) = nullptr; // sees every key read; 0 swallows it
+};
+
+// Copy of what DOS tells a critical-error handler.
+#pragma pack(push, 1)
+struct critical_error_record {
+    std::uint8_t occurred;
+    std::uint8_t error_code;   // 0-12
+    std::uint16_t ax;          // AH bit 7 clear: disk error, AL the drive
+    std::uint8_t drive;        // 'A' + AL, disk errors only
+    std::uint8_t write;        // AH bit 0
+    std::uint8_t area;         // AH bits 1-2
+    std::uint8_t responses;    // AH bits 3-5
+    std::uint8_t ext_error;
+    std::uint8_t error_class;
+    std::uint8_t action;
+    std::uint8_t locus;
+    std::uint8_t header[18];   // device driver header; name at byte 10
+};
+#pragma pack(pop)
+static_assert(sizeof(critical_error_record) == 30);
+
+struct pushed_key {
+    std::int16_t key;
+    std::uint8_t count;
+};
+
+struct input_globals {
+    std::uint16_t button_mask = 3;
+    std::uint16_t last_shift = 0;
+    bool reading = false;            // inside get_key's read
+    int help_key = 0;
+    void (*help_callback)(int, int) = nullptr;
+    bool help_running = false;
+    bool help_from_mouse = false;
+    bool help_viewer_open = false;
+    ui_callback idle2 = nullptr;     // called while read_key waits
+    ui_callback time_slice = nullptr;  // gives the processor to a multitasker
+    volatile std::uint16_t break_flag = 0;
+    int fkey_row = 24;
+    int mouse_help_row = 24;
+    const fkey_zone* fkey_zones = nullptr;
+    pushed_key stack[9] = {};
+    int depth = 0;
+    bool started = false;            // stopwatch started by the first get_key
+    macro_hooks macro;
+    void (*exit_program)(int) = nullptr;  // ends the program (Ctrl-C answered Y)
+    // Break intercept.
+    bool break_installed = false;
+    bool (*old_key_hook)(std::uint8_t, std::uint8_t) = nullptr;
+    void (*old_break_hook)() = nullptr;
+    // Critical errors.
+    bool critical_installed = false;
+    std::uint8_t (*old_critical)(std::uint16_t, std::uint16_t, const std::uint8_t*) = nullptr;
+    critical_error_record crit = {};
+    // Last remembered mouse position (restored after a child program).
+    int mouse_last_row = 0, mouse_last_col = 0;
+    const char* help_topic = nullptr;  // topic the help key opens
+};
+
+extern input_record input_rec;
+extern input_globals input;
+void input_reset();
+
+constexpr int key_mode_raw = 2;  // no macro playback or recording
+
+int get_key(input_record& rec, int mode);
+int read_key(int mode);
+void wait_key_in(char* out, const char* allowed);
+bool key_waiting();  // a key is in the BIOS buffer
+int bios_key();      // raw BIOS key word, waiting for one
+
+void push_keys(int key, int count);
+bool pending_key();
+int pop_key();
+
+void shift_watch(input_record& rec, int force);
+void highlight_key_names(int row);
+void review_cursor();
+void clock_routine();  // the idle routine start-up installs in both idle hooks
+void speech_beeps(bool rising);
+
+}  // namespace velm

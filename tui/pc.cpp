@@ -1,0 +1,105 @@
+// The PC services of the text-mode library, forwarded to the emulated PC.
+#include "tui/pc.h"
+
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+#include "tui/platform_seam.h"
+
+namespace velm::pc {
+
+namespace {
+velm::regs to_platform(const regs& r) {
+    velm::regs p;
+    p.ax = r.ax, p.bx = r.bx, p.cx = r.cx, p.dx = r.dx, p.si = r.si, p.di = r.di, p.es = r.es;
+    return p;
+}
+void from_platform(const velm::regs& p, regs& r) {
+    r.ax = p.ax, r.bx = p.bx, r.cx = p.cx, r.dx = p.dx, r.si = p.si, r.di = p.di, r.es = p.es;
+    r.zf = p.zf, r.cf = p.cf;
+}
+}  // namespace
+
+void int10(regs& r) {
+    velm::regs p = to_platform(r);
+    velm::int10(p);
+    from_platform(p, r);
+}
+
+void int16(regs& r) {
+    velm::regs p = to_platform(r);
+    velm::int16(p);
+    from_platform(p, r);
+}
+
+// No mouse driver on this PC yet: function 0 answers "not installed".
+void int33(regs& r) {
+    if (r.ax == 0x0000 || r.ax == 0x0021) r.ax = 0;
+}
+bool mouse_driver_installed() { return false; }
+
+std::uint16_t equipment() { return velm::int11(); }
+std::uint8_t bda8(std::uint16_t off) { return velm::bda8(off); }
+std::uint16_t bda16(std::uint16_t off) { return velm::bda16(off); }
+void set_bda8(std::uint16_t off, std::uint8_t v) { velm::set_bda8(off, v); }
+
+std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len) { return velm::mem_ptr(seg, off, len); }
+
+bool env_has(const char* name) { return velm::dos_getenv(name) != nullptr; }
+
+// The PC has no speaker to drive.
+void sound(unsigned) {}
+
+// No XMS driver: every move fails with "function not implemented".
+int xms_move(std::uint32_t, std::uint16_t, std::uint32_t, std::uint16_t, std::uint32_t) { return 0x80; }
+
+void dos_write(const char* text) {
+    for (; text && *text; ++text) velm::platform_seam::dos_char_out(*text);
+}
+
+// The CRT controller's registers are not part of this PC; the cursor lines
+// they would set are set through the BIOS by the caller.
+void port_out(std::uint16_t, std::uint8_t) {}
+
+key_hook set_key_hook(key_hook h) { return velm::set_key_hook(h); }
+break_hook set_break_hook(break_hook h) { return velm::set_break_hook(h); }
+
+namespace {
+critical_handler current = nullptr;
+std::uint8_t forward_critical(const velm::critical_error& e, void*) {
+    return current ? current(e.ax, e.code, e.device_header) : std::uint8_t(critical_fail);
+}
+}  // namespace
+
+critical_handler set_critical_handler(critical_handler h) {
+    static velm::critical_hook before;  // whoever had the vector when we took it
+    critical_handler old = current;
+    if (h && !current) before = velm::dos_set_critical_hook(velm::critical_hook{forward_critical, nullptr});
+    if (!h && current) velm::dos_set_critical_hook(before);
+    current = h;
+    return old;
+}
+
+int dos_major_version() { return velm::dos_version() & 0xFF; }
+
+void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* action, std::uint8_t* locus) {
+    velm::dos_extended_error e = velm::dos_get_extended_error();
+    *error = e.code;
+    *cls = e.error_class;
+    *action = e.action;
+    *locus = e.locus;
+}
+
+int dos_find_first(const char* spec, int attr) {
+    // A probe of our own: its own transfer area, the caller's put back.
+    velm::dos_find_data dta{};
+    void* old = velm::dos_get_dta();
+    velm::dos_set_dta(&dta);
+    int rc = velm::dos_find_first(spec, std::uint8_t(attr));
+    velm::dos_set_dta(old);
+    return rc;
+}
+
+}  // namespace velm::pc
