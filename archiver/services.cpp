@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archiver/archiver.h"
+#include "exec/program_search.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -72,6 +73,12 @@ char ask_replacement() {
     return key == 27 ? 0 : answer[0];
 }
 
+// The program search of the runner: current directory, then the DOS PATH.
+std::string search_program(const char* name) {
+    fixed_str<81> found(name);
+    return find_program(&found) == 1 ? std::string(found.view()) : std::string();
+}
+
 void pause_for_key(const char* text) {
     print_dos("%s", text);
     get_key(input_rec, 0);
@@ -86,6 +93,7 @@ archiver_services default_archiver_services() {
     s.pick_list = show_pick_list;
     s.ask_replacement_char = ask_replacement;
     s.pause = pause_for_key;
+    s.find_on_path = search_program;
     s.change_directory = change_to;
     s.free_memory = []() { return static_cast<long>(mem_largest_free()) * 16; };
     s.cpu_386 = []() { return machine_cpu() >= 386; };
