@@ -118,6 +118,12 @@ void init_archiver_table();
 // Returns 0, or 1 for a letter no row carries.
 int select_archiver(char type_letter);
 
+// The catalogue's choice of the record for an archive it opens: selects the
+// row of the type; true when a program to change such archives is configured.
+bool select_archiver_for_catalogue(char type_letter);
+// Hands select_archiver_for_catalogue to the catalogue.
+void connect_archiver_to_catalogue();
+
 // Empties the option set and points slot 2 back at the password buffer.
 void reset_option_set();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archiver/archiver.h"
+#include "catalogue/catalogue.h"
 #include "exec/program_search.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -97,6 +98,8 @@ archiver_services default_archiver_services() {
     s.change_directory = change_to;
     s.free_memory = []() { return static_cast<long>(mem_largest_free()) * 16; };
     s.cpu_386 = []() { return machine_cpu() >= 386; };
+    s.sfx_index = []() { return catalogue().sfx_index; };
+    s.detection_letter = []() { return catalogue().type; };
     return s;
 }
 
