@@ -283,12 +283,12 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
         std::string_view c = comps[i];
         bool last = i + 1 == comps.size();
         if (c == ".") {
-            if (last) out->last = ".";
+            if (last) out->last.assign(1, '.');
             continue;
         }
         if (c == "..") {
             if (!parts.empty()) parts.pop_back();
-            if (last) out->last = "..";
+            if (last) out->last.assign(2, '.');
             continue;
         }
         std::string dir = dos_drive_host_dir(drive, parts);
@@ -446,6 +446,14 @@ int dos_get_current_dir(int drive, std::string* dir) {
 }
 
 int dos_change_dir(std::string_view path) {
+    // A diskette image has only its root directory to be in.
+    int drive = drive_of(path);
+    if (drive >= 0 && drive < 26 && g_dos.drives[drive].kind == drive_kind::floppy) {
+        if (int rc = dos_check_drive(drive, true)) return rc;
+        std::string_view rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+        if (rest == "\\" || rest == "/" || rest.empty() || rest == ".") return 0;
+        return dos_fail(dos_path_not_found);
+    }
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc == dos_file_not_found ? dos_fail(dos_path_not_found) : rc;
     if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);

@@ -37,7 +37,7 @@ void fill_entry(dos_find_data* dta, std::uint8_t attr, std::time_t mtime, std::u
 // DOS shows a label of more than 8 characters with a dot after the eighth.
 std::string label_as_name(std::string_view label) {
     std::string s(label);
-    if (s.size() > 8) s.insert(8, ".");
+    if (s.size() > 8) s.insert(s.begin() + 8, '.');
     return s;
 }
 
@@ -47,7 +47,35 @@ bool attr_passes(std::uint8_t entry, std::uint8_t search) {
     return (special & ~search) == 0;
 }
 
+// "NAME    EXT" to "NAME.EXT".
+std::string name_from_fcb(const char* n) {
+    std::string base(n, 8), ext(n + 8, 3);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+int continue_image_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
+    std::vector<image_entry> entries;
+    if (int rc = image_root_entries(dos_st().drives[s.drive].root, &entries)) return rc;
+    for (std::uint32_t i = index; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (!fcb_match(s.pattern, e.name) || !attr_passes(e.attr, s.attr)) continue;
+        dta->attr = e.attr;
+        put_u16le(&dta->time, e.time);
+        put_u16le(&dta->date, e.date);
+        put_u32le(&dta->size, e.size);
+        std::string name = name_from_fcb(e.name);
+        std::memset(dta->name, 0, sizeof dta->name);
+        std::memcpy(dta->name, name.data(), name.size() < 12 ? name.size() : 12);
+        put_u32le(dta->reserved + res_index, i + 1);
+        return 0;
+    }
+    return dos_fail(dos_no_more_files);
+}
+
 int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
+    if (s.image) return continue_image_search(dta, s, index);
     std::uint32_t i = index;
     // "." and ".." first in a subdirectory, as DOS keeps them there.
     if (!s.root) {
@@ -105,14 +133,15 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     std::string_view name_part;
     if (cut == std::string_view::npos) {
         if (p.size() >= 2 && p[1] == ':') {
-            dir_part = std::string(p.substr(0, 2)) + ".";
+            dir_part = std::string{p[0], ':', '.'};
             name_part = p.substr(2);
         } else {
-            dir_part = ".";
+            dir_part.assign(1, '.');
             name_part = p;
         }
     } else {
-        dir_part = std::string(p.substr(0, cut + 1)) + ".";
+        dir_part.assign(p.substr(0, cut + 1));
+        dir_part.push_back('.');
         name_part = p.substr(cut + 1);
     }
     if (name_part.empty()) name_part = "*.*";
@@ -134,11 +163,19 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
         return 0;
     }
 
-    if (int rc = dos_resolve(dir_part, &r)) return rc;
-    if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);
-
     auto& st = dos_st();
     dos_search s;
+    if (st.drives[drive].kind == drive_kind::floppy) {
+        // A diskette image: its root directory can be listed, nothing more.
+        if (int rc = dos_check_drive(drive, true)) return rc;
+        std::string_view d = std::string_view(dir_part).substr(dir_part.size() >= 2 && dir_part[1] == ':' ? 2 : 0);
+        if (d != "." && d != "\\." && d != "/.") return dos_fail(dos_path_not_found);
+        s.image = true;
+        r.drive = drive;
+    } else {
+        if (int rc = dos_resolve(dir_part, &r)) return rc;
+        if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);
+    }
     s.host_dir = r.host;
     s.drive = r.drive;
     s.attr = attr;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/dos_internal.h"
@@ -130,7 +131,72 @@ bool label_matches(const std::uint8_t* fcb, std::string_view label) {
     return fcb_match(reinterpret_cast<const char*>(fcb + 8), have);
 }
 
+// Free space of a FAT12 image from its boot sector and first FAT.
+int image_free_space(const std::string& image, dos_disk_space* out) {
+    std::FILE* f = std::fopen(image.c_str(), "rb");
+    if (!f) return dos_drive_not_ready;
+    std::uint8_t bs[64];
+    if (std::fread(bs, 1, sizeof bs, f) != sizeof bs) {
+        std::fclose(f);
+        return dos_general_failure;
+    }
+    unsigned bps = get_u16le(bs + 11), spc = bs[13], reserved = get_u16le(bs + 14), fats = bs[16];
+    unsigned root_entries = get_u16le(bs + 17), total = get_u16le(bs + 19), spf = get_u16le(bs + 22);
+    unsigned root_sectors = bps ? (root_entries * 32 + bps - 1) / bps : 0;
+    unsigned first_data = reserved + fats * spf + root_sectors;
+    if (bps < 128 || bps > 4096 || spc == 0 || fats == 0 || spf == 0 || total <= first_data) {
+        std::fclose(f);
+        return dos_general_failure;
+    }
+    unsigned clusters = (total - first_data) / spc;
+    std::vector<std::uint8_t> fat(static_cast<std::size_t>(spf) * bps);
+    std::fseek(f, static_cast<long>(reserved) * bps, SEEK_SET);
+    bool ok = std::fread(fat.data(), 1, fat.size(), f) == fat.size();
+    std::fclose(f);
+    if (!ok) return dos_general_failure;
+    unsigned free_clusters = 0;
+    for (unsigned c = 2; c < clusters + 2; ++c) {
+        std::size_t at = c + c / 2;
+        if (at + 1 >= fat.size()) break;
+        unsigned v = get_u16le(fat.data() + at);
+        v = (c & 1) ? v >> 4 : v & 0xFFF;
+        if (v == 0) ++free_clusters;
+    }
+    out->bytes_per_sector = static_cast<std::uint16_t>(bps);
+    out->sectors_per_cluster = static_cast<std::uint16_t>(spc);
+    out->total_clusters = static_cast<std::uint16_t>(clusters);
+    out->available_clusters = static_cast<std::uint16_t>(free_clusters);
+    return 0;
+}
+
 }  // namespace
+
+int image_root_entries(const std::string& image, std::vector<image_entry>* out) {
+    out->clear();
+    std::FILE* f = std::fopen(image.c_str(), "rb");
+    if (!f) return dos_fail(dos_drive_not_ready);
+    fat_root root;
+    if (!image_root(f, &root)) {
+        std::fclose(f);
+        return dos_fail(dos_general_failure);
+    }
+    std::fseek(f, root.offset, SEEK_SET);
+    for (int i = 0; i < root.entries; ++i) {
+        std::uint8_t e[32];
+        if (std::fread(e, 1, 32, f) != 32 || e[0] == 0x00) break;
+        if (e[0] == 0xE5 || e[11] == 0x0F || (e[11] & dos_attr_volume)) continue;
+        image_entry ie{};
+        std::memcpy(ie.name, e, 11);
+        if (static_cast<std::uint8_t>(ie.name[0]) == 0x05) ie.name[0] = static_cast<char>(0xE5);
+        ie.attr = e[11];
+        ie.time = get_u16le(e + 22);
+        ie.date = get_u16le(e + 24);
+        ie.size = get_u32le(e + 28);
+        out->push_back(ie);
+    }
+    std::fclose(f);
+    return 0;
+}
 
 int label_read(int drive, std::string* label) {
     label->clear();
@@ -229,10 +295,8 @@ int dos_get_free_space(int drive, dos_disk_space* out) {
     const auto& drv = dos_st().drives[d];
     std::uint64_t total = 0, avail = 0;
     if (drv.kind == drive_kind::floppy) {
-        struct stat st {};
-        if (::stat(drv.root.c_str(), &st) != 0) return dos_fail(dos_drive_not_ready);
-        total = static_cast<std::uint64_t>(st.st_size);
-        avail = 0;  // files on images are not kept by this layer
+        if (int rc = image_free_space(drv.root, out)) return dos_fail(rc);
+        return 0;
     } else {
         struct statvfs sv {};
         if (::statvfs(drv.root.c_str(), &sv) != 0) return dos_fail(dos_error_from_errno(errno));

@@ -54,6 +54,7 @@ struct dos_search {
     bool root = true;
     std::uint32_t generation = 0;
     bool label_only = false;
+    bool image = false;               // the root directory of a floppy image
 };
 
 struct dos_state {
@@ -162,6 +163,16 @@ void printer_close(const dos_handle_info& info);
 // ---- Volume labels --------------------------------------------------------
 
 int label_read(int drive, std::string* label);
+
+// Entries of a floppy image's root directory (no labels, no long-name parts).
+struct image_entry {
+    char name[11];
+    std::uint8_t attr;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t size;
+};
+int image_root_entries(const std::string& image, std::vector<image_entry>* out);
 int label_write(int drive, std::string_view label);  // empty removes
 
 }  // namespace velm

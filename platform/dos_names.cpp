@@ -68,11 +68,15 @@ void make_aliases(std::vector<dos_dir_entry>& entries) {
         std::string base = alias_chars(dot == std::string_view::npos ? hv : hv.substr(0, dot));
         std::string ext = dot == std::string_view::npos ? std::string() : alias_chars(hv.substr(dot + 1));
         if (ext.size() > 3) ext.resize(3);
-        if (base.empty()) base = "_";
+        if (base.empty()) base.assign(1, '_');
         for (int n = 1; n < 1000000; ++n) {
-            std::string tail = "~" + std::to_string(n);
+            std::string tail(1, '~');
+            tail += std::to_string(n);
             std::string cand = base.substr(0, 8 - tail.size()) + tail;
-            if (!ext.empty()) cand += "." + ext;
+            if (!ext.empty()) {
+                cand.push_back('.');
+                cand += ext;
+            }
             if (used.insert(cand).second) {
                 entries[i].dos = cand;
                 break;

@@ -181,6 +181,7 @@ void keyboard_push(std::uint16_t word) { keyboard_push(word, key_word_modifiers(
 
 void keyboard_push(std::uint16_t word, std::uint8_t modifiers) {
     modifiers &= kbd::modifiers;
+    machine().last_scan = static_cast<std::uint8_t>(word >> 8);
     // The keyboard interrupt runs at the press, with the modifiers down.
     std::uint8_t flags = static_cast<std::uint8_t>(g_kbd.held | modifiers);
     set_bda8(bda::shift_flags, flags);
@@ -193,6 +194,7 @@ void keyboard_push(std::uint16_t word, std::uint8_t modifiers) {
 void keyboard_ctrl_break() {
     std::uint8_t flags = static_cast<std::uint8_t>(g_kbd.held | kbd::ctrl);
     set_bda8(bda::shift_flags, flags);
+    machine().last_scan = kbd::scan_break;
     bool swallowed = g_kbd.hook && g_kbd.hook(kbd::scan_break, flags);
     set_shift_byte();
     g_kbd.empty_polls = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/memory.h"
 #include "platform/terminal.h"
+#include "platform/video.h"
 #include "platform/xms.h"
 
 namespace velm {
@@ -79,6 +80,42 @@ void machine_reset(const machine_config& cfg) {
 }
 
 int machine_cpu() { return g_machine.cfg.cpu; }
+
+std::uint8_t port_in(std::uint16_t port) {
+    switch (port) {
+    case 0x3DA:
+    case 0x3BA:
+        // Display enable and vertical retrace toggle on every read.
+        g_machine.retrace = !g_machine.retrace;
+        return g_machine.retrace ? 0x09 : 0x00;
+    case 0x3D4:
+    case 0x3B4: return g_machine.crtc_index;
+    case 0x3D5:
+    case 0x3B5: return video_crtc_read(g_machine.crtc_index);
+    case 0x60: return g_machine.last_scan;
+    case 0x61: return g_machine.port61;
+    default: return 0xFF;
+    }
+}
+
+void port_out(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+    case 0x3D4:
+    case 0x3B4: g_machine.crtc_index = value; break;
+    case 0x3D5:
+    case 0x3B5: video_crtc_write(g_machine.crtc_index, value); break;
+    case 0x61: g_machine.port61 = value; break;
+    default: break;  // end of interrupt and the like: nothing to do here
+    }
+}
+
+void speaker(unsigned hz) {
+    if (hz && !g_machine.speaker_hz) {
+        ++g_machine.tones;
+        terminal_bell();
+    }
+    g_machine.speaker_hz = hz;
+}
 
 bool multiplex_installed() {
     std::uint32_t v = peek32(far_addr(0, 0x2F * 4));

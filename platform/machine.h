@@ -81,6 +81,12 @@ struct machine_config {
 struct machine_state {
     machine_config cfg;
     std::uint32_t time_slices = 0;  // idle calls given up to the multitasker
+    std::uint8_t last_scan = 0;     // port 60h
+    std::uint8_t port61 = 0;
+    std::uint8_t crtc_index = 0;
+    bool retrace = false;
+    unsigned speaker_hz = 0;
+    std::uint32_t tones = 0;        // tones started
 };
 machine_state& machine();
 
@@ -90,6 +96,15 @@ void machine_reset(const machine_config& cfg = {});
 
 // The processor type as the flag-register tests would find it.
 int machine_cpu();
+
+// I/O ports the program touches: the CGA status port (3DAh, whose retrace
+// bits change with every read so that retrace waits end), the CRT
+// controller, the keyboard data port (60h: the last scan code) and control
+// port (61h), the interrupt controller (20h). Others read FFh.
+std::uint8_t port_in(std::uint16_t port);
+void port_out(std::uint16_t port, std::uint8_t value);
+// The PC speaker at hz (0 = silent); the terminal rings its bell when a tone starts.
+void speaker(unsigned hz);
 
 // INT 2Fh, the multiplex interrupt: 1600h (Windows enhanced mode), 1680h
 // (give up the time slice), D44Dh / E44Dh (4DOS / NDOS); XMS presence

@@ -12,6 +12,7 @@ platform_config platform_config_from_env() {
     cfg.machine = machine_config_from_env();
     cfg.ems = ems_config_from_env();
     cfg.xms = xms_config_from_env();
+    cfg.mouse = mouse_config_from_env();
     return cfg;
 }
 
@@ -23,6 +24,7 @@ int platform_reset(const platform_config& cfg) {
     video_reset(cfg.video);
     ems_reset(cfg.ems);
     xms_reset(cfg.xms);
+    mouse_reset(cfg.mouse, false);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ems.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/mouse.h"
 #include "platform/video.h"
 #include "platform/xms.h"
 
@@ -17,6 +18,7 @@ struct platform_config {
     machine_config machine;
     ems_config ems;
     xms_config xms;
+    mouse_config mouse;
 };
 
 // Every VELM_* setting of the PC applied to the defaults.

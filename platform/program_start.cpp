@@ -315,6 +315,12 @@ int dos_exec(std::string_view program, std::string_view tail, const std::vector<
     bool ours = same_file(host, dos_st().command_host);
     for (const auto& w : split_tail(tail)) args.push_back(ours ? w : translate_argument(w, &temp_files));
     std::vector<std::string> child_env = child_environment(env ? *env : dos_environment());
+    if (io.console == exec_console::pseudo_terminal) {
+        // The DOS window shows plain text: no colour or cursor sequences.
+        for (auto it = child_env.begin(); it != child_env.end();)
+            it = it->rfind("TERM=", 0) == 0 ? child_env.erase(it) : it + 1;
+        child_env.push_back("TERM=dumb");
+    }
     std::string cwd = host_cwd_of_dos();
 
     std::vector<char*> argv, envp;

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include "platform/mouse.h"
 #include "platform/video.h"
 
 namespace velm {
@@ -32,6 +33,7 @@ void terminal_idle() {
 }
 void terminal_suspend() { terminal_active().suspend(); }
 void terminal_resume() { terminal_active().resume(); }
+void terminal_bell() { terminal_active().bell(); }
 
 headless_terminal* headless() { return dynamic_cast<headless_terminal*>(&terminal_active()); }
 
@@ -76,6 +78,7 @@ void headless_terminal::refresh() {
         for (int c = 0; c < columns_; ++c)
             cells_[std::size_t(r) * columns_ + c] = shown(video_char(r, c), video_attr(r, c), blink, mono);
     cursor_visible_ = video_cursor(&cursor_row_, &cursor_col_);
+    pointer_visible_ = mouse_pointer(&pointer_row_, &pointer_col_);
     ++refreshes_;
 }
 

@@ -24,6 +24,9 @@ public:
     // A child program takes over the real terminal, then gives it back.
     virtual void suspend() {}
     virtual void resume() {}
+    // True when the terminal sends mouse reports.
+    virtual bool reports_mouse() const { return false; }
+    virtual void bell() {}
 };
 
 // Replaces the terminal in use (the old one is closed first); null installs
@@ -38,6 +41,7 @@ bool terminal_interactive();
 void terminal_idle();
 void terminal_suspend();
 void terminal_resume();
+void terminal_bell();
 
 // One cell as a terminal shows it: a Unicode character and PC colour
 // numbers (0-15, blue = 1, red = 4), after blinking, bright backgrounds and
@@ -67,14 +71,21 @@ public:
     // A row as UTF-8 text, as the terminal would show it.
     std::string row_utf8(int row) const;
     int refreshes() const { return refreshes_; }
+    void bell() override { ++bells_; }
+    int bells() const { return bells_; }
+    // The cell under the mouse pointer while the driver shows it.
+    bool pointer_visible() const { return pointer_visible_; }
+    int pointer_row() const { return pointer_row_; }
+    int pointer_col() const { return pointer_col_; }
     bool cursor_visible() const { return cursor_visible_; }
     int cursor_row() const { return cursor_row_; }
     int cursor_col() const { return cursor_col_; }
 
 private:
     std::vector<shown_cell> cells_;
-    int rows_ = 0, columns_ = 0, refreshes_ = 0;
-    bool cursor_visible_ = false;
+    int rows_ = 0, columns_ = 0, refreshes_ = 0, bells_ = 0;
+    bool cursor_visible_ = false, pointer_visible_ = false;
+    int pointer_row_ = 0, pointer_col_ = 0;
     int cursor_row_ = 0, cursor_col_ = 0;
 };
 

@@ -125,6 +125,8 @@ void set_mode(std::uint8_t al) {
     set_bda8(bda::active_page, 0);
     set_bda8(bda::cursor_start, is_mono() ? 0x0B : 0x06);
     set_bda8(bda::cursor_end, is_mono() ? 0x0C : 0x07);
+    g_video.crtc[0x0A] = bda8(bda::cursor_start);
+    g_video.crtc[0x0B] = bda8(bda::cursor_end);
     set_bda16(bda::crtc_port, is_mono() ? 0x3B4 : 0x3D4);
     // Mode control register: text, video on, blinking (bit 5) on.
     set_bda8(bda::mode_control, static_cast<std::uint8_t>(mode == 7 ? 0x29 : (cols == 80 ? 0x29 : 0x28)));
@@ -276,6 +278,8 @@ void int10(regs& r) {
     case 0x01:
         set_bda8(bda::cursor_start, r.ch());
         set_bda8(bda::cursor_end, r.cl());
+        g_video.crtc[0x0A] = r.ch();
+        g_video.crtc[0x0B] = r.cl();
         ++g_video.writes;
         break;
     case 0x02:
@@ -380,14 +384,20 @@ std::string video_row_text(int row) {
 
 bool video_cursor(int* row, int* col) {
     cursor_get(bda8(bda::active_page), row, col);
-    std::uint8_t start = bda8(bda::cursor_start);
-    // Bit 5 hides it; so does a start line below the end on most adapters,
-    // which is how programs hide it with 26h/07h or 20h/00h.
-    return (start & 0x20) == 0;
+    // Bit 5 of the start register hides it (26h/07h, 20h/00h).
+    return (g_video.crtc[0x0A] & 0x20) == 0;
 }
 
 std::uint16_t video_cursor_shape() {
-    return static_cast<std::uint16_t>((bda8(bda::cursor_start) << 8) | bda8(bda::cursor_end));
+    return static_cast<std::uint16_t>((g_video.crtc[0x0A] << 8) | g_video.crtc[0x0B]);
+}
+
+void video_crtc_write(std::uint8_t index, std::uint8_t value) {
+    if (index < sizeof g_video.crtc) g_video.crtc[index] = value;
+    ++g_video.writes;
+}
+std::uint8_t video_crtc_read(std::uint8_t index) {
+    return index < sizeof g_video.crtc ? g_video.crtc[index] : 0xFF;
 }
 
 }  // namespace velm

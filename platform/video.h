@@ -28,6 +28,7 @@ struct video_state {
     bool uv_active = false;
     std::uint8_t uv_mode = 0;      // index into the UltraVision mode table
     std::uint32_t writes = 0;      // BIOS writes so far; renderers may use it as a hint
+    std::uint8_t crtc[0x20] = {};  // CRT controller registers (cursor start 0Ah, end 0Bh)
 };
 video_state& video();
 
@@ -54,6 +55,12 @@ std::string video_row_text(int row);
 // Hardware cursor of the active page; false when it is hidden.
 bool video_cursor(int* row, int* col);
 std::uint16_t video_cursor_shape();  // start scan line high, end low
+
+// The CRT controller, reached through ports 3D4h/3D5h (3B4h/3B5h mono).
+// The cursor registers are what the screen shows, whether set through the
+// BIOS or programmed directly.
+void video_crtc_write(std::uint8_t index, std::uint8_t value);
+std::uint8_t video_crtc_read(std::uint8_t index);
 
 // UltraVision mode table index for a geometry, -1 when UltraVision has no
 // such mode.

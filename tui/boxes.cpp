@@ -72,6 +72,10 @@ const char* system_error_text(int err) {
     }
 }
 
+void info_notice(const char* line1, const char* line2, const char* footer, void*) {
+    info_box(line1, line2, footer, 0);
+}
+
 int program_error_box(int code, const char* program) {
     if (boxes.archive_type == 'L' && code == 1) return 0;  // LHA's warnings are not failures
     std::uint8_t saved[area_bytes(0, 0, 4, 62)];

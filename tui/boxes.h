@@ -17,4 +17,9 @@ int ask_yes_no(int row, int col);  // 0 Y, 1 N, 27 Esc
 int ask_choice(const char* question, const char* prompt, const char* allowed, int default_key);
 const char* system_error_text(int err);
 
+// An information box that waits for its key, in the shape of the notices
+// lower layers report through (the INI reader's velm.ev warning, the
+// catalogue's "Insert next backup disk" prompts).
+void info_notice(const char* line1, const char* line2, const char* footer, void* ctx);
+
 }  // namespace velm

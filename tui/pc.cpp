@@ -6,7 +6,7 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/video.h"
-#include "tui/platform_seam.h"
+#include "platform/xms.h"
 
 namespace velm::pc {
 
@@ -52,11 +52,31 @@ bool env_has(const char* name) { return velm::dos_getenv(name) != nullptr; }
 // The PC has no speaker to drive.
 void sound(unsigned) {}
 
-// No XMS driver: every move fails with "function not implemented".
-int xms_move(std::uint32_t, std::uint16_t, std::uint32_t, std::uint16_t, std::uint32_t) { return 0x80; }
+int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off, std::uint16_t dst_handle,
+             std::uint32_t dst_off) {
+    if (!velm::xms_installed()) return velm::xms_error::not_implemented;
+    // The driver reads its move record from conventional memory (DS:SI).
+    std::uint16_t seg = 0;
+    if (velm::mem_allocate(1, &seg) != 0) return velm::xms_error::no_memory;
+    velm::xms_move_record rec{len, src_handle, src_off, dst_handle, dst_off};
+    velm::mem_write(velm::far_addr(seg, 0), &rec, sizeof rec);
+    velm::regs r;
+    r.ax = 0x0B00;
+    r.ds = seg;
+    r.si = 0;
+    velm::xms_call(r);
+    velm::mem_free(seg);
+    return r.ax == 1 ? 0 : r.bl();
+}
 
+// DOS console output ends in the BIOS teletype on the screen; going there
+// directly keeps it on the emulated screen whatever handle 1 is on the host.
 void dos_write(const char* text) {
-    for (; text && *text; ++text) velm::platform_seam::dos_char_out(*text);
+    for (; text && *text; ++text) {
+        velm::regs r;
+        r.ax = std::uint16_t(0x0E00 | std::uint8_t(*text));
+        velm::int10(r);
+    }
 }
 
 // The CRT controller's registers are not part of this PC; the cursor lines

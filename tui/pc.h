@@ -46,7 +46,7 @@ namespace velm::pc {
 // packed as seg << 16 | off) and an extended block; 0 or the XMS error code.
 int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off,
              std::uint16_t dst_handle, std::uint32_t dst_off);
-void dos_write(const char* text);  // DOS character output
+void dos_write(const char* text);  // console output at the cursor
 }  // namespace velm::pc
 
 namespace velm::pc {

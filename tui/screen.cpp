@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tui/pc.h"
+#include "tui/format.h"
 #include "tui/seams.h"
 
 namespace velm {
@@ -460,9 +461,7 @@ void copy_area_in(int t, int l, int b, int r, const std::uint8_t* cells) {
 
 namespace {
 void xms_failed(int err) {
-    char line[40];
-    std::snprintf(line, sizeof line, "move xms error=%d\r\n", err);
-    pc::dos_write(line);
+    print_dos("move xms error=%d\n", err);
     pc::regs r;
     pc::int16(r);  // wait for a key
 }

@@ -99,6 +99,23 @@ TEST_F(DiskBios, FormattedImageCarriesAFileSystemRealToolsAccept) {
     EXPECT_EQ(test::run({"fsck.fat", "-n", image}, {}, &out), 0) << out;
     EXPECT_EQ(test::run({"mlabel", "-i", image, "-s", "::"}, {}, &out), 0) << out;
     EXPECT_NE(out.find("BACKUP 1"), std::string::npos) << out;
+
+    // A file put on the diskette by mtools shows in a DOS listing of A:.
+    test::write_file(tmp / "readme.txt", "hello");
+    ASSERT_EQ(test::run({"mcopy", "-i", image, (tmp / "readme.txt").string(), "::README.TXT"}, {}, &out), 0) << out;
+    dos_find_data dta{};
+    dos_set_dta(&dta);
+    ASSERT_EQ(dos_find_first("A:\\*.*", 0x16), 0);
+    EXPECT_STREQ(dta.name, "README.TXT");
+    EXPECT_EQ(std::uint32_t{dta.size}, 5u);
+    EXPECT_EQ(dos_find_next(), dos_no_more_files);
+    EXPECT_EQ(dos_find_first("A:\\*.*", dos_attr_volume), 0);
+    EXPECT_STREQ(dta.name, "BACKUP 1");
+    dos_disk_space space{};
+    ASSERT_EQ(dos_get_free_space(1, &space), 0);
+    EXPECT_EQ(space.total_clusters, 2847);
+    EXPECT_EQ(space.available_clusters, 2846);  // one cluster holds the file
+    EXPECT_EQ(dos_change_dir("A:\\"), 0);
 }
 
 TEST_F(DiskBios, GeometryAndFailures) {

@@ -1,6 +1,7 @@
 // DOS file services over real host directories.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -352,6 +353,25 @@ TEST_F(DosFiles, VolumeLabelThroughExtendedFcbs) {
     EXPECT_EQ(dos_fcb_delete(area), 0);
     ASSERT_EQ(dos_get_volume_label(4, &label), 0);
     EXPECT_EQ(label, "");
+}
+
+TEST_F(DosFiles, FreeSpaceComesFromTheHostFileSystemBelowTwoGigabytes) {
+    dos_disk_space s{};
+    ASSERT_EQ(dos_get_free_space(0, &s), 0);
+    struct statvfs sv {};
+    ASSERT_EQ(::statvfs(tmp.path().c_str(), &sv), 0);
+    const std::uint64_t cluster = std::uint64_t{s.bytes_per_sector} * s.sectors_per_cluster;
+    const std::uint64_t total = cluster * s.total_clusters, host = std::uint64_t{sv.f_blocks} * sv.f_frsize;
+    EXPECT_LT(total, 1ull << 31);  // what a DOS program can hold in a long
+    if (host < (1ull << 30)) {
+        EXPECT_NEAR(double(total), double(host), double(cluster));
+    }
+    EXPECT_LE(s.available_clusters, s.total_clusters);
+    hook_log log;
+    dos_set_critical_hook({log_handler, &log});
+    EXPECT_EQ(dos_get_free_space(17, &s), dos_fail_on_int24);  // Q: is not mapped
+    EXPECT_EQ(log.calls, 1);
+    dos_set_critical_hook({});
 }
 
 TEST(DosCountry, DateOrderFromTheLocaleFormat) {

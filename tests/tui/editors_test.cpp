@@ -125,6 +125,16 @@ TEST_F(Editors, LineEditorDrawsPromptAndFieldAndPutsTheCursorBack) {
     EXPECT_EQ(r * 100 + c, 2007);
 }
 
+TEST_F(Editors, LineEditorAtTheCursorFollowsThePrompt) {
+    char buf[6] = "";
+    cursor_put(12, 4);
+    test::press_text("ab");
+    test::press_key(key_enter);
+    EXPECT_EQ(edit_line(edit_at_cursor, 0, 0, "File? ", buf, 6, 0x07), key_enter);
+    EXPECT_STREQ(buf, "ab");
+    EXPECT_EQ(row_text(12, 4, 18), "File? ab       ");
+}
+
 TEST_F(Editors, ConfigurationProgramVariantTakesAsciiOnly) {
     static std::vector<int> keys;
     keys = {'a', 0xE1, 'b'};
