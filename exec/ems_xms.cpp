@@ -124,6 +124,7 @@ int ems_set_handle_name(std::uint16_t handle, const char name[8]) {
     r.ax = 0x5301;
     r.dx = handle;
     r.data = name;
+    r.data_len = 8;
     return ems_call(r);
 }
 
@@ -183,6 +184,7 @@ int xms_move(const xms_move_record& move) {
     drv_regs r;
     r.ax = 0x0B00;
     r.data = &move;
+    r.data_len = sizeof move;
     return xms_call(r);
 }
 

@@ -26,9 +26,6 @@ struct exec_state {
     // keyboard library); unset ones are skipped.
     std::function<void()> break_off;
     std::function<void()> break_on;
-    // The terminal handed to a full-screen child and taken back.
-    std::function<void()> leave_screen;
-    std::function<void()> enter_screen;
     // The end of the program after an EMS failure (exit code 1); tests catch it.
     std::function<void(int code)> exit_program;
 

@@ -1,9 +1,13 @@
 #include "exec/pc_port.h"
 
-#include "exec/exec_state.h"
+#include <cstring>
+
 #include "platform/dos.h"
+#include "platform/ems.h"
+#include "platform/xms.h"
 #include "platform/memory.h"
 #include "platform/program_start.h"
+#include "platform/terminal.h"
 
 namespace velm {
 
@@ -19,6 +23,42 @@ port_state ps;
 std::uint8_t trap_handler(const critical_error&, void* ctx) {
     *static_cast<bool*>(ctx) = true;
     return critical_fail;
+}
+
+// A driver call. A record given by pointer (XMS move, EMS handle name) is
+// placed for the call at DS:SI in the prefix's first FCB area, which VELM
+// itself never uses, and that area is put back afterwards.
+void driver_call(drv_regs& d, bool xms_entry) {
+    regs r;
+    r.ax = d.ax;
+    r.bx = d.bx;
+    r.cx = d.cx;
+    r.dx = d.dx;
+    r.si = d.si;
+    r.di = d.di;
+    r.ds = d.ds;
+    r.es = d.es;
+    std::uint8_t saved[16];
+    std::uint8_t* scratch = nullptr;
+    if (d.data && d.data_len <= sizeof saved) {
+        scratch = mem_ptr(mem_psp(), 0x5C, 16);
+        std::memcpy(saved, scratch, 16);
+        std::memcpy(scratch, d.data, d.data_len);
+        r.ds = mem_psp();
+        r.si = 0x5C;
+    }
+    if (xms_entry)
+        xms_call(r);
+    else
+        int67(r);
+    if (scratch) std::memcpy(scratch, saved, 16);
+    d.ax = r.ax;
+    d.bx = r.bx;
+    d.cx = r.cx;
+    d.dx = r.dx;
+    d.si = r.si;
+    d.di = r.di;
+    d.es = r.es;
 }
 
 pc_port defaults() {
@@ -39,15 +79,21 @@ pc_port defaults() {
         return mem_resize(seg, paras, largest);
     };
 
-    // No EMS or XMS driver until the emulated PC provides one.
-    p.ems_name_present = [] { return false; };
-    p.ems_device_ready = [] { return false; };
-    p.int67 = [](drv_regs& r) { r.ax = 0x8400; };
-    p.xms_installed = [] { return false; };
-    p.xms_call = [](drv_regs& r) {
-        r.ax = 0;
-        r.bx = 0x80;
+    // EMS: the driver's name in the segment INT 67h points to.
+    p.ems_name_present = [] {
+        std::uint16_t seg = peek16(far_addr(0, 0x67 * 4 + 2));
+        const std::uint8_t* name = mem_ptr(seg, 10, 8);
+        return seg != 0 && name && std::memcmp(name, "EMMXXXX0", 8) == 0;
     };
+    p.ems_device_ready = [] { return ems_installed(); };
+    p.int67 = [](drv_regs& r) { driver_call(r, false); };
+    p.xms_installed = [] {
+        regs q;
+        q.ax = 0x4300;
+        xms_multiplex(q);
+        return q.al() == 0x80;
+    };
+    p.xms_call = [](drv_regs& r) { driver_call(r, true); };
 
     p.current_drive = [] { return dos_get_current_drive(); };
     p.set_drive = [](int d) { dos_set_current_drive(d); };
@@ -139,12 +185,8 @@ pc_port defaults() {
             io.cols = static_cast<std::uint16_t>(con.cols);
         } else {
             // The screen hands the terminal over for a full-screen run.
-            io.leave_screen = [](void*) {
-                if (exec().leave_screen) exec().leave_screen();
-            };
-            io.enter_screen = [](void*) {
-                if (exec().enter_screen) exec().enter_screen();
-            };
+            io.leave_screen = [](void*) { terminal_suspend(); };
+            io.enter_screen = [](void*) { terminal_resume(); };
         }
         int e = dos_exec(program, tail, env, io);
         if (e != 0) return -e;

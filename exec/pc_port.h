@@ -17,6 +17,7 @@ namespace velm {
 struct drv_regs {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
     const void* data = nullptr;  // what ds:si points at (EMS handle name, XMS move)
+    std::uint16_t data_len = 0;  // its size, at most 16
     std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
     std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
     std::uint8_t bl() const { return static_cast<std::uint8_t>(bx & 0xFF); }

@@ -14,6 +14,7 @@
 #include "tui/console.h"
 #include "tui/hooks.h"
 #include "tui/keys.h"
+#include "tui/mouse_zones.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -59,24 +60,24 @@ int system_call(const std::string& line) {
 
 void trace_wait() { bios_key(); }
 
-void hide_mouse() {
-    if (!input_rec.mouse_present) return;
-    pc::regs r;
-    r.ax = 2;
-    pc::int33(r);
-}
 
 }  // namespace
 
 int dos_window_bottom() { return screen.st.rows <= 25 ? 23 : screen.st.rows - 4; }
 
 void exec_print(const std::string& text) {
+    // Standard output in text mode: a line end is CR LF on DOS.
+    std::string dos;
+    for (char c : text) {
+        if (c == '\n') dos.push_back('\r');
+        dos.push_back(c);
+    }
     if (exec().console.output) {
-        exec().console.output(text.data(), text.size());
+        exec().console.output(dos.data(), dos.size());
         return;
     }
     std::uint32_t done = 0;
-    port().write(1, text.data(), static_cast<std::uint32_t>(text.size()), &done);
+    port().write(1, dos.data(), static_cast<std::uint32_t>(dos.size()), &done);
 }
 
 void open_dos_window(int top, int left, int bottom, int right, int screen_mode) {
@@ -94,12 +95,23 @@ void open_dos_window(int top, int left, int bottom, int right, int screen_mode) 
     console_set_paging(screen_mode == scr_window_paged ? bottom - top - 1 : 0);
     // The child's console output and our own prints land in the window.
     st.console.output = [](const char* data, std::size_t len) { console_write(data, len); };
+    // Keys typed meanwhile go to the child (archivers ask questions).
+    st.console.input = [](char* buf, std::size_t cap) {
+        std::size_t n = 0;
+        while (n < cap && key_waiting()) {
+            int ch = bios_key() & 0xFF;
+            if (ch) buf[n++] = static_cast<char>(ch);
+        }
+        return static_cast<int>(n);
+    };
+    st.console.rows = bottom - top - 1;
+    st.console.cols = right - left - 1;
 }
 
 void close_dos_window(int left, int bottom, int right, int screen_mode) {
     (void)left;
     (void)right;
-    exec().console.output = nullptr;
+    exec().console = child_console{};
     std::string trace;
     bool traced = port().getenv("TRACE", &trace) && trace == "1";
     if (traced || screen_mode != scr_window) {
@@ -141,7 +153,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode) {
             if (!(*p == '\\' && !work.empty() && work.back() == '\\')) work.push_back(*p);
         too_long = work.size() >= work_buffer;
     }
-    hide_mouse();
+    mouse_pointer_off(input_rec);
 
     bool full_screen = run_mode == run_switch || run_mode == run_spawn_switch;
     bool window = false;

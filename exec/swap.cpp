@@ -35,14 +35,14 @@ std::uint8_t* at(std::uint16_t seg, std::uint16_t off, std::uint32_t len) {
     return port().mem(seg, off, len);
 }
 
-struct mcb {
+struct mcb_info {
     std::uint8_t mark = 0;
     std::uint16_t owner = 0;
     std::uint16_t size = 0;
 };
 
-mcb read_mcb(std::uint16_t seg) {
-    mcb m;
+mcb_info read_mcb(std::uint16_t seg) {
+    mcb_info m;
     const std::uint8_t* p = at(seg, 0, 16);
     if (!p) return m;
     m.mark = p[0];
@@ -60,14 +60,14 @@ void write_mcb(std::uint16_t seg, std::uint8_t mark, std::uint16_t owner, std::u
 }
 
 // A chain walk never goes past the top of the address space.
-bool next_mcb(std::uint16_t seg, const mcb& m, std::uint16_t* next) {
+bool next_mcb(std::uint16_t seg, const mcb_info& m, std::uint16_t* next) {
     std::uint32_t n = static_cast<std::uint32_t>(seg) + m.size + 1;
     if (n >= 0xFFFF) return false;
     *next = static_cast<std::uint16_t>(n);
     return true;
 }
 
-bool is_further(std::uint16_t seg, const mcb& m, const swap_record& r, std::uint16_t psp) {
+bool is_further(std::uint16_t seg, const mcb_info& m, const swap_record& r, std::uint16_t psp) {
     return m.owner == psp && seg != r.own_mcb && seg != r.env_keep;
 }
 
@@ -83,10 +83,18 @@ int ems(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx, drv_regs* out = nu
     return r.ah();
 }
 
+// The move record goes to its slot in the retained area (set aside while
+// the image is written, the stub's own while it is read back).
 bool xms_move(const xms_move_record& m) {
+    constexpr std::uint16_t slot = retained_data_offset + offsetof(retained_area, xms_move);
+    std::uint16_t psp = port().psp();
+    std::uint8_t* p = at(psp, slot, sizeof m);
+    if (!p) return false;
+    std::memcpy(p, &m, sizeof m);
     drv_regs r;
     r.ax = 0x0B00;
-    r.data = &m;
+    r.ds = psp;
+    r.si = slot;
     port().xms_call(r);
     return r.ax == 1;
 }
@@ -234,7 +242,7 @@ bool get_paras(swap_record& r, std::uint16_t seg, std::uint16_t off, std::uint32
 bool recreate_block(std::uint16_t first, std::uint16_t seg, std::uint16_t size) {
     std::uint16_t b = first;
     for (int guard = 0; guard < 0x10000; ++guard) {
-        mcb m = read_mcb(b);
+        mcb_info m = read_mcb(b);
         if (m.mark != 'M' && m.mark != 'Z') return false;
         std::uint32_t end = static_cast<std::uint32_t>(b) + m.size;  // last paragraph
         if (seg >= b && seg <= end) {
@@ -244,11 +252,11 @@ bool recreate_block(std::uint16_t first, std::uint16_t seg, std::uint16_t size) 
                 write_mcb(seg, m.mark, 0, static_cast<std::uint16_t>(end - seg));
             }
             // Merge following free blocks until the size is reached.
-            mcb cur = read_mcb(seg);
+            mcb_info cur = read_mcb(seg);
             while (cur.size < size) {
                 if (cur.mark != 'M') return false;
                 std::uint16_t nx = static_cast<std::uint16_t>(seg + cur.size + 1);
-                mcb n = read_mcb(nx);
+                mcb_info n = read_mcb(nx);
                 if (n.owner != 0 || (n.mark != 'M' && n.mark != 'Z')) return false;
                 cur.size = static_cast<std::uint16_t>(cur.size + n.size + 1);
                 cur.mark = n.mark;
@@ -328,7 +336,7 @@ void resident_stub(std::uint16_t psp, const std::uint8_t* new_env, std::uint16_t
         std::vector<std::uint16_t> blocks;
         std::uint16_t b = r.first_mcb;
         for (int guard = 0; guard < 0x10000; ++guard) {
-            mcb m = read_mcb(b);
+            mcb_info m = read_mcb(b);
             if (is_further(b, m, r, psp)) blocks.push_back(b);
             std::uint16_t nx;
             if (m.mark != 'M' || !next_mcb(b, m, &nx)) break;
@@ -341,7 +349,7 @@ void resident_stub(std::uint16_t psp, const std::uint8_t* new_env, std::uint16_t
         // The child is loaded into the memory just freed; its image
         // overwrites what was ours.
         if (exec().child_uses_memory && find_free_largest(&child_seg)) {
-            mcb cm = read_mcb(static_cast<std::uint16_t>(child_seg - 1));
+            mcb_info cm = read_mcb(static_cast<std::uint16_t>(child_seg - 1));
             for (std::uint32_t p = 0; p < cm.size; ++p) {
                 std::uint8_t* d = at(static_cast<std::uint16_t>(child_seg + p), 0, 16);
                 if (d) std::memset(d, 0xF4, 16);
@@ -460,11 +468,11 @@ int prepare_swap(std::uint16_t flags, const std::string& swap_name) {
     std::uint16_t first = port().first_mcb();
     if (read_mcb(first).mark == 'M') r.first_mcb = first;
 
-    mcb own = read_mcb(r.own_mcb);
+    mcb_info own = read_mcb(r.own_mcb);
     s.total = own.size > retained_paras ? own.size - retained_paras : 0;
     std::uint16_t b = r.first_mcb;
     for (int guard = 0; guard < 0x10000; ++guard) {
-        mcb m = read_mcb(b);
+        mcb_info m = read_mcb(b);
         if (is_further(b, m, r, psp)) {
             ++r.further;
             s.total += m.size + 2u;
@@ -559,7 +567,7 @@ int start_child(int medium, const char* program, const char* tail, const env_cop
     // 3. Swap out.
     block_descriptor own{};
     if (swapping) {
-        mcb om = read_mcb(r.own_mcb);
+        mcb_info om = read_mcb(r.own_mcb);
         own = block_descriptor{r.own_mcb, om.size, own_block_offset,
                                static_cast<std::uint16_t>(om.size - retained_paras), r.further, {}};
         s.cur = own;
@@ -574,7 +582,7 @@ int start_child(int medium, const char* program, const char* tail, const env_cop
                 bool found = false;
                 std::uint16_t b = walk;
                 for (int guard = 0; walk_ok && guard < 0x10000; ++guard) {
-                    mcb m = read_mcb(b);
+                    mcb_info m = read_mcb(b);
                     if (is_further(b, m, r, psp)) {
                         s.next = block_descriptor{b, m.size, 0, static_cast<std::uint16_t>(m.size + 1),
                                                   static_cast<std::uint16_t>(s.cur.following - 1), {}};

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/xms.h"  // xms_move_record
+
 namespace velm {
 
 constexpr std::uint16_t retained_paras = 0x58;    // program segment prefix included
@@ -48,15 +50,6 @@ static_assert(sizeof(swap_record) == 100);
 static_assert(offsetof(swap_record, medium) == 18);
 static_assert(offsetof(swap_record, swap_name) == 19);
 
-// XMS move (function 0Bh). Handle 0: the offset is segment << 16 | offset.
-struct xms_move_record {
-    std::uint32_t length;
-    std::uint16_t src_handle;
-    std::uint32_t src_offset;
-    std::uint16_t dst_handle;
-    std::uint32_t dst_offset;
-};
-static_assert(sizeof(xms_move_record) == 16);
 
 // What stays resident from offset 5Ch of the prefix while the child runs.
 struct retained_area {

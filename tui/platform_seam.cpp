@@ -7,6 +7,9 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/video.h"
 
 namespace velm::platform_seam {
 
@@ -91,11 +94,15 @@ void date_now(int* year, int* month, int* day) {
     *day = tm.tm_mday;
 }
 
-// Interim until the BIOS keyboard queue is in the tree: nothing is queued.
-void flush_bios_keys() {}
+void flush_bios_keys() { keyboard_flush(); }
 
-// Interim until the video BIOS is in the tree: standard output.
-void bios_teletype(char c) { std::fputc(static_cast<unsigned char>(c), stdout); }
+// INT 10h function 0Eh on page 0.
+void bios_teletype(char c) {
+    regs r;
+    r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<unsigned char>(c));
+    r.bx = 0;
+    int10(r);
+}
 
 // Function 02h writes to standard output, handle 1.
 void dos_char_out(char c) {

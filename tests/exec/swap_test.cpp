@@ -10,102 +10,12 @@
 #include "exec/exec_types.h"
 #include "exec/swap.h"
 #include "platform/bytes.h"
+#include "platform/ems.h"
+#include "platform/xms.h"
 #include "tests/exec/exec_fixture.h"
 
 namespace velm::test {
 namespace {
-
-// Small EMS and XMS drivers speaking the function numbers of the real ones,
-// for the machine's EMS/XMS settings to be exercised here.
-struct test_drivers {
-    static constexpr std::uint16_t frame = 0xE000;
-    std::map<std::uint16_t, std::vector<std::uint8_t>> ems_handles, xms_handles;
-    std::uint16_t next_handle = 1;
-    int mapped_handle = -1, mapped_page = -1;  // physical page 0
-    unsigned ems_free_pages = 64, xms_free_kb = 1024;
-    bool fail_map_after = false;
-    int maps = 0, map_limit = -1;
-
-    void unmap() {
-        if (mapped_handle < 0) return;
-        std::memcpy(ems_handles[mapped_handle].data() + mapped_page * 16384,
-                    mem_ptr(frame, 0, 16384), 16384);
-        mapped_handle = -1;
-    }
-    void int67(drv_regs& r) {
-        switch (r.ah()) {
-        case 0x40: r.ax = 0; break;
-        case 0x41: r.ax = 0; r.bx = frame; break;
-        case 0x46: r.ax = 0x0040; break;
-        case 0x43:
-            if (r.bx > ems_free_pages) { r.ax = 0x8700; break; }
-            ems_free_pages -= r.bx;
-            ems_handles[next_handle].assign(r.bx * 16384u, 0);
-            r.dx = next_handle++;
-            r.ax = 0;
-            break;
-        case 0x44: {
-            if (map_limit >= 0 && maps++ >= map_limit) { r.ax = 0x8000; break; }
-            unmap();
-            if (r.bx == 0xFFFF) { r.ax = 0; break; }
-            auto it = ems_handles.find(r.dx);
-            if (it == ems_handles.end() || r.bx * 16384u >= it->second.size()) { r.ax = 0x8A00; break; }
-            std::memcpy(mem_ptr(frame, 0, 16384), it->second.data() + r.bx * 16384, 16384);
-            mapped_handle = r.dx;
-            mapped_page = r.bx;
-            r.ax = 0;
-            break;
-        }
-        case 0x45:
-            if (mapped_handle == r.dx) unmap();
-            ems_free_pages += static_cast<unsigned>(ems_handles[r.dx].size() / 16384);
-            ems_handles.erase(r.dx);
-            r.ax = 0;
-            break;
-        default: r.ax = 0x8400;
-        }
-    }
-    void xms(drv_regs& r) {
-        switch (r.ah()) {
-        case 0x09:
-            if (r.dx > xms_free_kb) { r.ax = 0; r.bx = 0xA0; break; }
-            xms_free_kb -= r.dx;
-            xms_handles[next_handle].assign(r.dx * 1024u, 0);
-            r.dx = next_handle++;
-            r.ax = 1;
-            break;
-        case 0x0A:
-            xms_free_kb += static_cast<unsigned>(xms_handles[r.dx].size() / 1024);
-            xms_handles.erase(r.dx);
-            r.ax = 1;
-            break;
-        case 0x0B: {
-            const auto* m = static_cast<const xms_move_record*>(r.data);
-            auto place = [&](std::uint16_t h, std::uint32_t off) -> std::uint8_t* {
-                if (h == 0) return mem_ptr(static_cast<std::uint16_t>(off >> 16),
-                                           static_cast<std::uint16_t>(off), m->length);
-                auto it = xms_handles.find(h);
-                if (it == xms_handles.end() || off + m->length > it->second.size()) return nullptr;
-                return it->second.data() + off;
-            };
-            std::uint8_t* s = place(m->src_handle, m->src_offset);
-            std::uint8_t* d = place(m->dst_handle, m->dst_offset);
-            if (!s || !d) { r.ax = 0; r.bx = 0xA7; break; }
-            std::memmove(d, s, m->length);
-            r.ax = 1;
-            break;
-        }
-        default: r.ax = 0; r.bx = 0x80;
-        }
-    }
-    void install() {
-        port().ems_name_present = [] { return true; };
-        port().ems_device_ready = [] { return true; };
-        port().int67 = [this](drv_regs& r) { int67(r); };
-        port().xms_installed = [] { return true; };
-        port().xms_call = [this](drv_regs& r) { xms(r); };
-    }
-};
 
 struct block_copy {
     std::uint16_t mcb;
@@ -155,7 +65,19 @@ protected:
         fill(dirs, 0x0310 * 16);
         before = velm_memory();
         ASSERT_EQ(before.size(), 4u);  // environment, own block, catalogue, directories
-        drivers.install();
+        ems_reset();  // 2 MB of EMS, 8 MB of XMS
+        xms_reset();
+    }
+    // Handles the drivers hold (EMS handle 0 is the system's own).
+    static int ems_handles_used() {
+        int n = 0;
+        for (std::size_t h = 1; h < ems().handles.size(); ++h) n += ems().handles[h].used;
+        return n;
+    }
+    static int xms_handles_used() {
+        int n = 0;
+        for (const auto& b : xms().handles) n += b.used;
+        return n;
     }
     int run_swapped(std::uint16_t flags, const char* params = "-x 42 swapped >out.txt") {
         return exec_program("CHILD", params, flags, 0xFFFF, &env);
@@ -164,8 +86,8 @@ protected:
         EXPECT_TRUE(velm_memory() == before) << "VELM's memory changed";
         EXPECT_EQ(mem_check_chain(), 0);
         EXPECT_TRUE(std::filesystem::is_empty(host("swap"))) << "swap file left behind";
-        EXPECT_TRUE(drivers.ems_handles.empty());
-        EXPECT_TRUE(drivers.xms_handles.empty());
+        EXPECT_EQ(ems_handles_used(), 0);
+        EXPECT_EQ(xms_handles_used(), 0);
     }
     // Image size: own block past the retained area, then each further block
     // with its control block and a descriptor.
@@ -205,7 +127,6 @@ protected:
 
     std::vector<std::string> env;
     std::vector<block_copy> before;
-    test_drivers drivers;
 };
 
 TEST_F(swapping, round_trip_through_each_medium) {
@@ -240,10 +161,11 @@ TEST_F(swapping, round_trip_through_each_medium) {
                 std::string bytes = read_file(h);
                 image.assign(bytes.begin(), bytes.end());
             } else if (medium == 1) {
-                drivers.unmap();
-                image = drivers.ems_handles.begin()->second;
+                EXPECT_EQ(ems().mapped[0], -1);  // the frame's page 0 was mapped out
+                for (const auto& page : ems().handles[rec.handle].pages)
+                    image.insert(image.end(), page.begin(), page.end());
             } else if (medium == 2) {
-                image = drivers.xms_handles.begin()->second;
+                image = xms().handles[rec.handle].bytes;
             }
             // The child gets almost all memory: VELM keeps its retained area
             // (and the environment copy right after it).
@@ -286,11 +208,11 @@ TEST_F(swapping, media_order_and_fallback) {
     };
     EXPECT_EQ(medium_of(swap_ems | swap_xms | swap_file), 1);
     EXPECT_EQ(medium_of(swap_ems | swap_xms | swap_xms_first | swap_file), 2);
-    drivers.ems_free_pages = 1;  // too small: the next medium
+    ems_reset(ems_config{16});  // one page: too small, the next medium
     EXPECT_EQ(medium_of(swap_ems | swap_file), 4);
-    port().ems_name_present = [] { return false; };
+    ems_reset(ems_config{0});  // no EMS driver at all
     EXPECT_EQ(medium_of(swap_ems | swap_xms | swap_file), 2);
-    drivers.xms_free_kb = 10;
+    xms_reset(xms_config{64});
     EXPECT_EQ(medium_of(swap_ems | swap_xms | swap_file), 4);
     expect_restored();
 }
@@ -305,9 +227,8 @@ TEST_F(swapping, no_medium_prepared) {
     expect_restored();
     EXPECT_FALSE(std::filesystem::exists(host("work/out.txt")));  // the child never ran
     port_reset();
-    drivers.install();
-    drivers.ems_free_pages = 0;
-    drivers.xms_free_kb = 0;
+    ems_reset(ems_config{16});
+    xms_reset(xms_config{64});
     EXPECT_EQ(run_swapped(swap_ems | swap_xms), ex_no_medium);
     expect_restored();
 }
@@ -327,10 +248,18 @@ TEST_F(swapping, failure_while_writing_each_medium) {
     expect_restored();
     port().write = real_write;
     // EMS: the second page cannot be mapped.
-    drivers.map_limit = 1;
+    auto real_ems = port().int67;
+    int maps = 0;
+    port().int67 = [&](drv_regs& r) {
+        if (r.ah() == 0x44 && ++maps == 2) {
+            r.ax = 0x8000;
+            return;
+        }
+        real_ems(r);
+    };
     EXPECT_EQ(run_swapped(swap_ems), ex_swap_write);
     expect_restored();
-    drivers.map_limit = -1;
+    port().int67 = real_ems;
     // XMS: a move that the driver refuses.
     auto real_xms = port().xms_call;
     int moves = 0;

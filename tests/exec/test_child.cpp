@@ -1,14 +1,21 @@
 // A small program the runner tests start: prints its arguments, copies
 // standard input when asked, prints numbered lines, writes to standard error,
 // and exits with the code it is given.
-//   test_child [-x CODE] [-i] [-n LINES] [-e TEXT] [-f FILE] words...
+//   test_child [-o FILE] [-x CODE] [-i] [-n LINES] [-e TEXT] [-f FILE] words...
+// -o (first) sends standard output to FILE, so runs without redirection can
+// be checked too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
     int code = 0;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    if (argc > 2 && !std::strcmp(argv[1], "-o")) {
+        if (!std::freopen(argv[2], "w", stdout)) return 99;
+        first = 3;
+    }
+    for (int i = first; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-x") && i + 1 < argc) {
             code = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "-i")) {

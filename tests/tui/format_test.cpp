@@ -1,6 +1,7 @@
 #include "tui/format.h"
 
 #include "platform/dos.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,17 @@ TEST(FormatFile, WritesThroughTheStream) {
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     EXPECT_STREQ(line, "size=1,048,576\n");
     std::fclose(f);
+}
+
+TEST(PrintBios, WritesThroughTheTeletypeWithACarriageReturnBeforeEachLineFeed) {
+    ASSERT_EQ(platform_reset(), 0);
+    EXPECT_EQ(print_bios("ab\n%|5s\n", "c"), 9);
+    EXPECT_EQ(video_row_text(0).substr(0, 4), "ab  ");
+    EXPECT_EQ(video_row_text(1).substr(0, 6), "  c   ");
+    int row = -1, col = -1;
+    video_cursor(&row, &col);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 0);
 }
 
 TEST(PrintDos, SendsACarriageReturnBeforeEachLineFeed) {

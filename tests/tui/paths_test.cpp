@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace velm {
@@ -135,6 +137,15 @@ TEST_F(Paths, SearchLooksHereFirstThenAlongPath) {
     char tiny[8];
     EXPECT_EQ(search_path("tool.exe", tiny, sizeof tiny), 0);  // does not fit
     EXPECT_STREQ(tiny, "");
+}
+
+TEST(FlushKeys, EmptiesTheBiosKeyboardBuffer) {
+    ASSERT_EQ(platform_reset(), 0);
+    keyboard_push(0x1E61);  // a
+    keyboard_push(0x011B);  // Esc
+    ASSERT_TRUE(keyboard_pending());
+    flush_keys();
+    EXPECT_FALSE(keyboard_pending());
 }
 
 }  // namespace
