@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archiver/services.h"
+#include "exec/exec_types.h"
 #include "platform/fixed_str.h"
 
 namespace velm {
@@ -71,9 +72,6 @@ enum : int { path_no_dirs = 0, path_dirs = 1, path_recurse = 2 };
 
 // Sides of build_command.
 enum : int { side_change = 0, side_extract = 1, side_read = 2, side_sfx = 3 };
-
-// Run modes understood by run_program.
-enum : int { run_mode_spawn = 1, run_mode_system = 2, run_mode_switch = 3 };
 
 // Formats that have a method list.
 enum method_format : int { method_zip, method_arj, method_uc2, method_rar, method_format_count };

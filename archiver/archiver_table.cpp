@@ -329,7 +329,7 @@ void configure_uc2() {
         return;
     }
     // Its own full-screen configuration; the exit code tells us nothing.
-    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_mode_switch, 11);
+    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_switch, 11);
 }
 
 }  // namespace velm

@@ -9,6 +9,7 @@
 #include "archiver/archiver.h"
 #include "catalogue/catalogue.h"
 #include "exec/program_search.h"
+#include "exec/run_program.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -94,6 +95,9 @@ archiver_services default_archiver_services() {
     s.pick_list = show_pick_list;
     s.ask_replacement_char = ask_replacement;
     s.pause = pause_for_key;
+    s.run_program = [](const char* line, int mode, int screen) {
+        return run_program(line, mode, screen);
+    };
     s.find_on_path = search_program;
     s.change_directory = change_to;
     s.free_memory = []() { return static_cast<long>(mem_largest_free()) * 16; };

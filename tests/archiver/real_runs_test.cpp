@@ -1,6 +1,8 @@
 // The runners with the real program runner on the emulated PC and the host's
 // own archivers under the host profile: unzip/zip for ZIP, arj for ARJ. Drive
 // D: is a fresh host folder; the programs are found along the DOS PATH.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ std::vector<std::vector<std::string>>* g_waits = nullptr;
 // pause or box can hang a run.
 void record_wait() {
     if (!g_waits) return;
+    if (g_waits->size() > 200) {
+        // The key typed here is not reaching the program: stop rather than hang.
+        std::fputs("real_runs_test: a wait did not take its key\n", stderr);
+        std::_Exit(1);
+    }
     std::vector<std::string> rows;
     for (int r = 0; r < 25; ++r) rows.push_back(row_text(r));
     g_waits->push_back(rows);
@@ -43,12 +50,11 @@ struct real_runs_test : ::testing::Test {
     std::vector<std::vector<std::string>> waits;
 
     void SetUp() override {
-        reset_screen();
         dos_reset();
-        memory_reset();
         exec_reset();
         port_reset();
         ems_xms_reset();
+        reset_screen();  // the whole PC, memory included
         dos_configure_from_host();
         dos_map_drive(3, tmp.path().string());  // D:
         dos_mark_console();
@@ -191,13 +197,13 @@ TEST_F(real_runs_test, arj_failures_show_the_real_exit_code) {
 }
 
 TEST_F(real_runs_test, formats_left_at_dos_names_report_the_missing_program) {
-    // The LZH program keeps its DOS name, which the host does not have.
-    select_archiver('L');
+    // zoo.exe keeps its DOS name, which nothing on the host answers to.
+    select_archiver('O');
     fill(&archiver_record::test);
-    build_command("D:\\Z.LZH", nullptr, nullptr, nullptr, side_read);
-    int rc = run_extract_program(0);
-    EXPECT_NE(rc, 0);
-    EXPECT_FALSE(fs::exists(tmp / "Z.LZH"));
+    build_command("D:\\Z.ZOO", nullptr, nullptr, nullptr, side_read);
+    EXPECT_EQ(run_extract_program(0), -1);
+    EXPECT_TRUE(some_wait_shows("ERROR CODE=-1"));
+    EXPECT_TRUE(some_wait_shows("Program zoo.exe"));
 }
 
 }  // namespace
