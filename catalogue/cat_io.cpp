@@ -3,23 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/dos.h"
+#include "platform/memory.h"
 
 namespace velm {
 
 namespace {
-
-struct io_state {
-    std::vector<std::uint8_t> arena;  // conventional memory seen by the catalogue
-    std::size_t used = 0;
-};
-io_state g_io;
-
-// Linear addresses start above the DOS low memory, so 0 never names a block.
-constexpr std::uint32_t arena_base = 0x1000;
-constexpr std::size_t arena_size = 640 * 1024 - arena_base;
 
 // Seeks and reads on a DOS handle; a short count at the end of the file.
 std::size_t handle_read(int handle, std::int64_t pos, void* buf, std::size_t n) {
@@ -114,7 +104,7 @@ bool rw_file::write_at(std::int64_t pos, const void* buf, std::size_t n) {
            dos_write(handle_, buf, n, &written) == 0 && written == n;
 }
 
-bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size) {
+bool cat_file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size) {
     int h = -1;
     if (dos_open(path, dos_open_read, &h) != 0) return false;
     std::int64_t len = handle_size(h);
@@ -124,12 +114,12 @@ bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std:
     return ok;
 }
 
-bool file_exists(const char* path) {
+bool cat_file_exists(const char* path) {
     std::uint8_t attr = 0;
     return dos_get_attributes(path, &attr) == 0 && !(attr & (dos_attr_directory | dos_attr_volume));
 }
 
-bool find_first(const char* pattern, char* found) {
+bool cat_find_first(const char* pattern, char* found) {
     dos_find_data dta{};
     void* old = dos_get_dta();
     dos_set_dta(&dta);
@@ -139,25 +129,20 @@ bool find_first(const char* pattern, char* found) {
     return hit;
 }
 
-bool delete_file(const char* path) { return dos_delete(path) == 0; }
+bool cat_delete_file(const char* path) { return dos_delete(path) == 0; }
 
 std::uint32_t conv_alloc(std::size_t bytes) {
-    if (g_io.arena.empty()) g_io.arena.assign(arena_size, 0);
-    bytes = (bytes + 15) & ~std::size_t{15};  // whole paragraphs, as DOS hands them out
-    if (bytes == 0 || bytes > arena_size - g_io.used) return 0;
-    std::uint32_t addr = arena_base + static_cast<std::uint32_t>(g_io.used);
-    g_io.used += bytes;
-    return addr;
+    std::size_t paragraphs = (bytes + 15) / 16;
+    std::uint16_t seg = 0;
+    if (paragraphs == 0 || paragraphs > 0xFFFF) return 0;
+    if (mem_allocate(static_cast<std::uint16_t>(paragraphs), &seg) != k_mem_ok) return 0;
+    return far_addr(seg, 0);
 }
 
-std::uint8_t* conv_ptr(std::uint32_t addr) {
-    if (addr < arena_base || g_io.arena.empty()) return nullptr;
-    return g_io.arena.data() + (addr - arena_base);
-}
+std::uint8_t* conv_ptr(std::uint32_t addr) { return addr ? mem_ptr(addr, 1) : nullptr; }
 
-void conv_reset() {
-    g_io.used = 0;
-    g_io.arena.clear();
+void conv_free(std::uint32_t addr) {
+    if (addr) mem_free(far_seg(addr));
 }
 
 }  // namespace velm

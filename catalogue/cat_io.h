@@ -1,8 +1,8 @@
 // The catalogue's narrow window on files and memory. Readers see a file as
 // bytes at an offset (a short count means the file ended there) and the
 // member array as bytes at a linear address. Files go through the DOS
-// services (DOS paths everywhere); the memory calls are the catalogue's view
-// of conventional memory.
+// services (DOS paths everywhere), the tables live in blocks of the emulated
+// conventional memory.
 #pragma once
 
 #include <cstddef>
@@ -77,16 +77,17 @@ private:
 };
 
 // Facts about a file by path: its DOS date and time and its length.
-bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size);
-bool file_exists(const char* path);
+bool cat_file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* size);
+bool cat_file_exists(const char* path);
 // True when a file matching the DOS wildcard pattern (drive and directory
 // given, wildcards in the name only) exists; its name goes to found (13 bytes).
-bool find_first(const char* pattern, char* found);
-bool delete_file(const char* path);
+bool cat_find_first(const char* pattern, char* found);
+bool cat_delete_file(const char* path);
 
-// Conventional memory for the catalogue's tables: linear addresses, 0 = none.
+// Conventional memory for the catalogue's tables: DOS memory blocks of the
+// running program, named by linear address (0 = none).
 std::uint32_t conv_alloc(std::size_t bytes);
 std::uint8_t* conv_ptr(std::uint32_t addr);
-void conv_reset();
+void conv_free(std::uint32_t addr);
 
 }  // namespace velm

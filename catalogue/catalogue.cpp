@@ -6,6 +6,7 @@
 
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
+#include "startup/config.h"
 
 namespace velm {
 
@@ -16,14 +17,20 @@ catalogue_state g_catalogue;
 catalogue_state& catalogue() { return g_catalogue; }
 
 void catalogue_reset() {
+    conv_free(g_catalogue.members_addr);
+    conv_free(g_catalogue.dirs_addr);
     g_catalogue = catalogue_state{};
-    conv_reset();
 }
 
 int catalogue_allocate(int capacity, int npaths) {
     auto& c = g_catalogue;
     if (npaths < min_npaths) npaths = min_npaths;
     c.npaths = npaths;
+    conv_free(c.members_addr);
+    conv_free(c.dirs_addr);
+    c.members_addr = 0;
+    c.capacity = 0;
+    c.last = -1;
     c.dirs_addr = conv_alloc(static_cast<std::size_t>(npaths) * dir_entry_size);
     if (c.dirs_addr == 0) return 0;
     std::memset(conv_ptr(c.dirs_addr), 0, static_cast<std::size_t>(npaths) * dir_entry_size);
@@ -38,6 +45,13 @@ int catalogue_allocate(int capacity, int npaths) {
         }
     }
     return 0;
+}
+
+int catalogue_allocate_from_config() {
+    config_record& cfg = config();
+    int c = catalogue_allocate(cfg.f_per_arc, cfg.npaths);
+    if (c != 0 && c != cfg.f_per_arc) cfg.f_per_arc = static_cast<std::int16_t>(c);
+    return c;
 }
 
 member_record& member_at(int i) {

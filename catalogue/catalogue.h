@@ -73,7 +73,8 @@ struct catalogue_hooks {
     // True when a compress program is configured for the type letter
     // ('Z', 'A', ...). Unset: every type counts as configured.
     std::function<bool(char)> archiver_configured;
-    // Runs the UC2 directory dump command line; unset: the UC2 reader fails.
+    // Runs the UC2 directory dump command line (the program is the configured
+    // uc_pgm); unset: the UC2 reader fails.
     std::function<int(const char*)> run_uc2;
 };
 
@@ -96,7 +97,6 @@ struct catalogue_state {
     std::uint32_t dirs_addr = 0;
     int npaths = 0;
     bool keep_tags = false;           // set between tags_remember and tags_restore
-    fixed_str<81> uc_pgm;             // the configured UC2 program
     catalogue_hooks hooks;
 };
 
@@ -109,6 +109,10 @@ void catalogue_reset();
 // `npaths` entries (at least 10). Returns the capacity reached, or 0 when even
 // 50 members do not fit.
 int catalogue_allocate(int capacity, int npaths);
+// The same from the configuration record (f_per_arc, npaths); a lowered
+// capacity is stored back into f_per_arc. Returns the capacity, 0 when even
+// 50 members do not fit; start-up tells the user when it changed.
+int catalogue_allocate_from_config();
 
 member_record& member_at(int i);
 int member_count();

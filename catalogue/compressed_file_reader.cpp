@@ -23,7 +23,7 @@ int read_compressed_file(const char* path, std::int32_t /*start*/) {
     begin_read();
     std::uint16_t date = 0, time = 0;
     std::uint32_t length = 0;
-    if (!file_facts(path, &date, &time, &length)) return rd_cannot_open;
+    if (!cat_file_facts(path, &date, &time, &length)) return rd_cannot_open;
     byte_source src;
     if (!src.open(path)) return rd_cannot_open;
     unsigned char h[head_len + 1] = {};

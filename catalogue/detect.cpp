@@ -92,14 +92,14 @@ bool first_volume_ready(const char* path) {
     char pattern[] = "A:\\PKBACK#.*";
     pattern[0] = drive;
     char found[13] = {};
-    if (!find_first(pattern, found)) return true;
+    if (!cat_find_first(pattern, found)) return true;
     if (std::strcmp(found, "PKBACK#.001") != 0) {
         auto& prompt = catalogue().hooks.prompt;
         if (prompt) prompt("Insert first disk of backup set", " ", "Press any key when ready..");
     }
     char first[] = "A:\\PKBACK#.001";
     first[0] = drive;
-    return file_exists(first);
+    return cat_file_exists(first);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
+#include "startup/config.h"
 
 namespace velm {
 
@@ -138,16 +139,18 @@ int parse_uc2_dump(const char* dump_path) {
 int read_uc2(const char* path, std::int32_t /*start*/) {
     auto& cat = catalogue();
     begin_read();
-    if (cat.uc_pgm.empty() || !cat.hooks.run_uc2) return rd_bad_header;
-    std::string cmd = std::string(cat.uc_pgm.view()) + " ~D " + path + " > " + dump_file;
+    const char* program = config().uc_pgm;
+    std::size_t len = field_len(program, sizeof config().uc_pgm);
+    if (len == 0 || !cat.hooks.run_uc2) return rd_bad_header;
+    std::string cmd = std::string(program, len) + " ~D " + path + " > " + dump_file;
     cat.hooks.run_uc2(cmd.c_str());
-    if (!file_exists(ok_file)) {
-        delete_file(dump_file);
+    if (!cat_file_exists(ok_file)) {
+        cat_delete_file(dump_file);
         return rd_bad_header;
     }
-    delete_file(ok_file);
+    cat_delete_file(ok_file);
     int result = parse_uc2_dump(dump_file);
-    delete_file(dump_file);
+    cat_delete_file(dump_file);
     return result;
 }
 

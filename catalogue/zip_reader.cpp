@@ -181,10 +181,10 @@ int read_zip_spanned(const char* path, std::int32_t /*start*/) {
             std::snprintf(vol, sizeof vol, "PKBACK#.%03d", disk);
             std::string next = vol_prefix + vol;
             if (cat.hooks.prompt) cat.hooks.prompt("Insert next backup disk", next.c_str(), "Press any key when ready.");
-            if (!file_exists(next.c_str())) {
+            if (!cat_file_exists(next.c_str())) {
                 vol[7] = ' ';
                 next = vol_prefix + vol;
-                if (!file_exists(next.c_str())) return rd_bad_header;
+                if (!cat_file_exists(next.c_str())) return rd_bad_header;
             }
             // The volume just found is opened: the first volume's name is not
             // on the new disk.

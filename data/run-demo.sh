@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Starts VELM on its demo set-up. Until the program itself is built this says
-# so plainly instead of pretending.
+# make run: builds the demo folder (real archives made by the host's
+# archivers), writes its velm.cfg for the host's archivers, puts VELM.HLP
+# beside it and starts VELM there on the demo ZIP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/release/startup/velm ]; then
-  echo "VELM is not built yet: the start-up and archive window are still being written."
-  echo "What works today is listed in README.md; 'make test' runs it."
-  exit 0
+top=$(pwd)
+bin=build/release/startup
+if [ ! -x "$bin/velm" ]; then
+  echo "VELM is not built: run 'make run' (it builds first)." >&2
+  exit 1
 fi
-exec build/release/startup/velm "$@"
+demo="$top/demo"
+bash data/make-demo.sh "$demo"
+"$bin/velm-democfg" "$demo/velm.cfg" '$.$'
+cp data/VELM.HLP "$demo/VELM.HLP"
+cd "$demo"
+exec "$top/$bin/velm" "${@:-DEMO.ZIP}"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "tui/pc.h"
 #include "platform/ems.h"
 #include "platform/xms.h"
 #include "platform/memory.h"
@@ -168,6 +169,7 @@ pc_port defaults() {
         return true;
     };
     p.environment = [] { return dos_environment(); };
+    p.console_out = [](const char* text) { pc::dos_write(text); };
     p.exec = [](const char* program, const char* tail, const std::vector<std::string>* env,
                 const child_console& con) {
         exec_io io;

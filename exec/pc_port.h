@@ -78,6 +78,9 @@ struct pc_port {
     std::function<int(int h, int* copy)> dup;
     std::function<int(int h, int target)> dup2;
 
+    // DOS standard output on the console: characters through the video BIOS.
+    std::function<void(const char* text)> console_out;
+
     // Environment.
     std::function<bool(const char* name, std::string* value)> getenv;
     std::function<std::vector<std::string>()> environment;  // NAME=value strings

@@ -76,8 +76,7 @@ void exec_print(const std::string& text) {
         exec().console.output(dos.data(), dos.size());
         return;
     }
-    std::uint32_t done = 0;
-    port().write(1, dos.data(), static_cast<std::uint32_t>(dos.size()), &done);
+    port().console_out(dos.c_str());
 }
 
 void open_dos_window(int top, int left, int bottom, int right, int screen_mode) {
@@ -91,6 +90,7 @@ void open_dos_window(int top, int left, int bottom, int right, int screen_mode) 
     console.attr = st.dos_attr;
     console.row = console.top;
     console.col = console.left;
+    cursor_put(console.row, console.col);
     console.line_count = 0;
     console_set_paging(screen_mode == scr_window_paged ? bottom - top - 1 : 0);
     // The child's console output and our own prints land in the window.

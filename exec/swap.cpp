@@ -731,9 +731,19 @@ int start_child(int medium, const char* program, const char* tail, const env_cop
         ra->exec_env = 0;
     }
 
-    // 10. Control passes to the resident stub.
+    // 10. The stub's own stack, and the divide-error vector pointed at an
+    // IRET inside the stub while the child runs.
+    ra->after_sp = static_cast<std::uint16_t>(retained_data_offset + offsetof(retained_area, tail) +
+                                              sizeof ra->tail);
+    constexpr std::uint16_t iret_at = retained_data_offset + offsetof(retained_area, common_code) +
+                                      sizeof "VELM resident stub";
+    ra->common_code[sizeof "VELM resident stub"] = 0xCF;  // IRET
+    std::uint8_t* int0 = at(0, 0, 4);
+    ra->int0_vector = get_u32le(int0);
+    put_u32le(int0, static_cast<std::uint32_t>(psp) << 16 | iret_at);
     resident_stub(psp, env_bytes.empty() ? nullptr : env_bytes.data(),
                   static_cast<std::uint16_t>(env_bytes.size()), st.console);
+    put_u32le(at(0, 0, 4), area(psp)->int0_vector);
 
     // Back in the executor: handles, table, saved bytes.
     ra = area(psp);

@@ -74,7 +74,8 @@ void dos_reset();
 // VELM_DOS_VERSION, VELM_DOSBIN, VELM_COMSPEC), makes the host start
 // directory the current directory (mapping a free letter to it when its DOS
 // form breaks the DOS length limits) and builds the DOS environment from the
-// host one. Returns 0.
+// host one; records handles 0-2 as the console and finds our COMMAND.COM.
+// The program calls it once at start. Returns 0.
 int dos_configure_from_host();
 
 // Maps a drive (0 = A) to a host directory; an empty root removes the mapping.

@@ -93,8 +93,8 @@ int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     } else if (i < 2) {
         i = 2;
     }
-    const dos_dir_listing* l = dos_list_dir(s.host_dir);
-    if (!l) return dos_fail(dos_no_more_files);
+    if (!s.listing) return dos_fail(dos_no_more_files);
+    const dos_dir_listing* l = s.listing.get();
     for (; i - 2 < l->entries.size(); ++i) {
         const auto& e = l->entries[i - 2];
         char fcb[11];
@@ -180,6 +180,7 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     s.drive = r.drive;
     s.attr = attr;
     s.root = r.parts.empty();
+    if (!s.image) s.listing = dos_list_dir_shared(r.host);
     // "NAME." searches for NAME without extension.
     std::string np(name_part);
     to_fcb_name(np, s.pattern);

@@ -427,6 +427,8 @@ std::string find_command_processor_host() {
 
 int dos_configure_from_host() {
     auto& st = dos_st();
+    // What handles 0-2 are now is the console programs may take over.
+    dos_mark_console();
     for (int i = 0; i < 26; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "VELM_DRIVE_%c", 'A' + i);

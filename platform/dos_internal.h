@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +56,17 @@ struct dos_search {
     std::uint32_t generation = 0;
     bool label_only = false;
     bool image = false;               // the root directory of a floppy image
+    // The listing as it was at find first: find next walks the same entries
+    // even when the directory changes meanwhile.
+    std::shared_ptr<const dos_dir_listing> listing;
 };
 
 struct dos_state {
     dos_drive drives[26];
     int current_drive = 2;
-    std::map<std::string, dos_dir_listing> dir_cache;
+    std::map<std::string, std::shared_ptr<const dos_dir_listing>> dir_cache;
+    // Per host directory: the aliases given so far (host name to DOS name).
+    std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
     void* dta = nullptr;
     std::vector<dos_search> searches;        // small ring of open searches
@@ -102,6 +108,7 @@ bool fcb_match(const char pattern[11], const char name[11]);
 bool has_wildcards(std::string_view s);
 // Listing of a host directory with DOS names (cached while it is unchanged).
 const dos_dir_listing* dos_list_dir(const std::string& host_dir);
+std::shared_ptr<const dos_dir_listing> dos_list_dir_shared(const std::string& host_dir);
 void dos_forget_dir(const std::string& host_dir);
 std::string host_join(const std::string& dir, std::string_view name);
 std::string host_parent(const std::string& path);

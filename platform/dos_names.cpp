@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/dos_internal.h"
@@ -48,13 +49,42 @@ std::string alias_chars(std::string_view s) {
     return r;
 }
 
-void make_aliases(std::vector<dos_dir_entry>& entries) {
+// DOS names given once stay with their files for the life of the process,
+// also when other names come and go, so a DOS name a caller holds never
+// comes to mean another file. A directory seen for the first time is named
+// in sorted order, so the same contents give the same names in every process.
+void make_aliases(std::vector<dos_dir_entry>& entries, std::map<std::string, std::string>& memory) {
+    std::set<std::string> present;
+    for (const auto& e : entries) present.insert(e.host);
+    // Names of files still here are taken; so are aliases of files gone (a
+    // caller may still hold one). A plain name of a file gone is free: any
+    // file that now has that name is, for DOS, the same file.
     std::set<std::string> used;
+    for (auto it = memory.begin(); it != memory.end();) {
+        std::string self;
+        bool plain = valid_83(it->first, &self) && self == it->second;
+        if (!present.count(it->first) && plain) {
+            it = memory.erase(it);
+            continue;
+        }
+        used.insert(it->second);
+        ++it;
+    }
+    std::vector<bool> done(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto it = memory.find(entries[i].host);
+        if (it != memory.end()) {
+            entries[i].dos = it->second;
+            done[i] = true;
+        }
+    }
     std::vector<std::size_t> need;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (done[i]) continue;
         std::string dos;
         if (valid_83(entries[i].host, &dos) && used.insert(dos).second) {
             entries[i].dos = dos;
+            memory[entries[i].host] = dos;
         } else {
             need.push_back(i);
         }
@@ -79,6 +109,7 @@ void make_aliases(std::vector<dos_dir_entry>& entries) {
             }
             if (used.insert(cand).second) {
                 entries[i].dos = cand;
+                memory[host] = cand;
                 break;
             }
         }
@@ -155,25 +186,31 @@ std::string host_parent(const std::string& path) {
     return path.substr(0, slash);
 }
 
-const dos_dir_listing* dos_list_dir(const std::string& host_dir) {
+std::shared_ptr<const dos_dir_listing> dos_list_dir_shared(const std::string& host_dir) {
     struct stat st {};
     if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     auto& cache = dos_st().dir_cache;
     auto it = cache.find(host_dir);
-    if (it != cache.end() && !it->second.racy && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
-        return &it->second;
+    if (it != cache.end()) {
+        const dos_dir_listing& c = *it->second;
+        if (!c.racy && c.dev == st.st_dev && c.ino == st.st_ino && c.mtime.tv_sec == st.st_mtim.tv_sec &&
+            c.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return it->second;
+    }
 
     DIR* d = ::opendir(host_dir.c_str());
     if (!d) return nullptr;
-    dos_dir_listing listing;
-    listing.dev = st.st_dev;
-    listing.ino = st.st_ino;
-    listing.mtime = st.st_mtim;
-    // A change within the same clock tick would leave the time as it is.
+    auto listing = std::make_shared<dos_dir_listing>();
+    listing->dev = st.st_dev;
+    listing->ino = st.st_ino;
+    listing->mtime = st.st_mtim;
+    // A change within the same clock tick as the one we saw would leave the
+    // time as it is: a listing read that soon is read again next time.
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    listing.racy = now.tv_sec - st.st_mtim.tv_sec < 2;
+    const long long age_ns = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL +
+                             (now.tv_nsec - st.st_mtim.tv_nsec);
+    listing->racy = age_ns < 50 * 1000000LL;
     while (dirent* e = ::readdir(d)) {
         std::string_view n = e->d_name;
         if (n == "." || n == ".." || n == label_file_name) continue;
@@ -185,15 +222,20 @@ const dos_dir_listing* dos_list_dir(const std::string& host_dir) {
             struct stat es {};
             entry.is_dir = ::stat(host_join(host_dir, n).c_str(), &es) == 0 && S_ISDIR(es.st_mode);
         }
-        listing.entries.push_back(std::move(entry));
+        listing->entries.push_back(std::move(entry));
     }
     ::closedir(d);
-    std::sort(listing.entries.begin(), listing.entries.end(),
+    std::sort(listing->entries.begin(), listing->entries.end(),
               [](const dos_dir_entry& a, const dos_dir_entry& b) { return a.host < b.host; });
-    make_aliases(listing.entries);
+    make_aliases(listing->entries, dos_st().alias_memory[host_dir]);
     if (cache.size() >= dir_cache_limit) cache.clear();
-    auto [pos, _] = cache.insert_or_assign(host_dir, std::move(listing));
-    return &pos->second;
+    cache[host_dir] = listing;
+    return listing;
+}
+
+const dos_dir_listing* dos_list_dir(const std::string& host_dir) {
+    // The cache keeps the listing alive until the directory changes.
+    return dos_list_dir_shared(host_dir).get();
 }
 
 void dos_forget_dir(const std::string& host_dir) { dos_st().dir_cache.erase(host_dir); }

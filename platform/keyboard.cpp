@@ -14,7 +14,7 @@ namespace {
 
 // A program polling an empty headless keyboard this many times in a row is
 // waiting for a key that will not come.
-constexpr std::uint32_t k_starved_polls = 20000;
+constexpr std::uint32_t k_starved_polls = 2000;
 
 struct queued_key {
     std::uint16_t word;
@@ -248,7 +248,9 @@ void int16(regs& r) {
         }
         bool have = next_key(extended);
         if (!have) {
-            if (g_kbd.empty_polls == 0) terminal_refresh();
+            // The program may have drawn since it last looked: show it. The
+            // renderers draw only when something changed.
+            terminal_refresh();
             // Poll the terminal without waiting at first; a program that
             // keeps polling gets short sleeps so that it does not spin.
             int timeout = g_kbd.empty_polls < 50 ? 0 : 10;

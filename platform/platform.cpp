@@ -2,8 +2,15 @@
 
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "platform/terminal_curses.h"
 
 namespace velm {
+
+namespace {
+platform_state g_platform;
+}
+
+platform_state& platform() { return g_platform; }
 
 platform_config platform_config_from_env() {
     platform_config cfg;
@@ -17,6 +24,7 @@ platform_config platform_config_from_env() {
 }
 
 int platform_reset(const platform_config& cfg) {
+    g_platform.cfg = cfg;
     terminal_install(nullptr);
     if (int rc = memory_reset(cfg.memory)) return rc;
     machine_reset(cfg.machine);
@@ -27,5 +35,17 @@ int platform_reset(const platform_config& cfg) {
     mouse_reset(cfg.mouse, false);
     return 0;
 }
+
+int platform_open_terminal(std::string* why) {
+    std::unique_ptr<terminal> t = open_curses_terminal(why);
+    if (!t) return 1;
+    const bool reports = t->reports_mouse();
+    terminal_install(std::move(t));
+    mouse_reset(g_platform.cfg.mouse, reports);
+    terminal_refresh();
+    return 0;
+}
+
+void platform_close_terminal() { terminal_install(nullptr); }
 
 }  // namespace velm

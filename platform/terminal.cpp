@@ -70,10 +70,24 @@ shown_cell shown(std::uint8_t ch, std::uint8_t attr, bool blinking, bool mono) {
 }
 
 void headless_terminal::refresh() {
-    rows_ = video_rows();
-    columns_ = video_columns();
-    cells_.assign(std::size_t(rows_) * columns_, shown_cell{});
+    const int rows = video_rows(), cols = video_columns();
+    int crow = 0, ccol = 0, prow = 0, pcol = 0;
+    const bool cursor = video_cursor(&crow, &ccol);
+    const bool pointer = mouse_pointer(&prow, &pcol);
     const bool blink = video_blinking(), mono = video_mono();
+    std::vector<std::uint8_t>& snap = scratch_;
+    snap.clear();
+    const auto bytes = static_cast<std::uint32_t>(rows * cols * 2);
+    if (const std::uint8_t* vm = mem_ptr(video_base(), bytes)) snap.assign(vm, vm + bytes);
+    for (int m : {rows, cols, int(cursor), crow, ccol, int(pointer), prow, pcol, int(blink), int(mono)}) {
+        snap.push_back(static_cast<std::uint8_t>(m));
+        snap.push_back(static_cast<std::uint8_t>(m >> 8));
+    }
+    if (snap == snapshot_) return;
+    snapshot_.swap(snap);
+    rows_ = rows;
+    columns_ = cols;
+    cells_.assign(std::size_t(rows_) * columns_, shown_cell{});
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c)
             cells_[std::size_t(r) * columns_ + c] = shown(video_char(r, c), video_attr(r, c), blink, mono);

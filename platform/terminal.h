@@ -70,6 +70,7 @@ public:
     const shown_cell& at(int row, int col) const { return cells_[std::size_t(row) * columns_ + col]; }
     // A row as UTF-8 text, as the terminal would show it.
     std::string row_utf8(int row) const;
+    // Renders that found something changed.
     int refreshes() const { return refreshes_; }
     void bell() override { ++bells_; }
     int bells() const { return bells_; }
@@ -83,6 +84,7 @@ public:
 
 private:
     std::vector<shown_cell> cells_;
+    std::vector<std::uint8_t> snapshot_, scratch_;  // what the cells were made from
     int rows_ = 0, columns_ = 0, refreshes_ = 0, bells_ = 0;
     bool cursor_visible_ = false, pointer_visible_ = false;
     int pointer_row_ = 0, pointer_col_ = 0;

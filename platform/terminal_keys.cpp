@@ -129,6 +129,20 @@ bool byte_key(std::uint8_t b, input_event* e) {
     return false;
 }
 
+// The Alt form of a key word, for terminals that send Alt as an Esc in
+// front of the key's own sequence.
+input_event with_alt(input_event e) {
+    const std::uint8_t sc = e.word >> 8;
+    e.modifiers |= kbd::alt;
+    if ((e.word & 0xFF) != 0) return e;
+    if (sc >= 0x3B && sc <= 0x44) e.word = static_cast<std::uint16_t>((sc - 0x3B + 0x68) << 8);
+    else if (sc == 0x85 || sc == 0x86) e.word = static_cast<std::uint16_t>((sc + 6) << 8);
+    else
+        for (const auto& n : k_nav)
+            if (n[0] == e.word) e.word = n[2];
+    return e;
+}
+
 std::vector<int> params_of(std::string_view s) {
     std::vector<int> p;
     int cur = -1;
@@ -198,6 +212,21 @@ std::size_t key_decoder::decode(bool final, std::vector<input_event>& out) {
             return 2;
         }
         if (c == 0x1B) {
+            // Esc and a whole key sequence: that key with Alt.
+            if (buf_.size() >= 3 && (buf_[2] == '[' || buf_[2] == 'O')) {
+                key_decoder inner;
+                inner.buf_ = buf_.substr(1);
+                std::vector<input_event> keys;
+                std::size_t used = buf_[2] == '[' ? inner.csi(final, keys) : inner.ss3(final, keys);
+                if (used == 0 && !final) return 0;
+                if (used > 0) {
+                    for (const input_event& k : keys)
+                        out.push_back(k.kind == input_event::type::key ? with_alt(k) : k);
+                    return used + 1;
+                }
+            } else if (buf_.size() == 2 && !final) {
+                return 0;  // the rest of a sequence may follow
+            }
             out.push_back(key(0x011B, 0));
             return 1;
         }

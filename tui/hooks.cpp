@@ -16,6 +16,12 @@ namespace {
 // Keyboard hook: Ctrl-C becomes the break flag and never reaches the BIOS queue.
 bool ctrl_c_hook(std::uint8_t scan, std::uint8_t shift) {
     if (scan == 0x2E && (shift & 0x04)) {
+        // Acknowledge the keyboard and end the interrupt ourselves: the key
+        // never reaches the BIOS.
+        std::uint8_t ctl = pc::port_in(0x61);
+        pc::port_out(0x61, ctl | 0x80);
+        pc::port_out(0x61, ctl);
+        pc::port_out(0x20, 0x20);
         input.break_flag = 1;
         return true;
     }

@@ -28,6 +28,13 @@ pc::regs call33(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
     return r;
 }
 
+// While a button is held nothing else happens; the time goes to others (and
+// to the terminal, which reports the release).
+void idle_pass() {
+    if (input.time_slice) input.time_slice();
+    else pc::idle();
+}
+
 const fkey_zone* find_zone(const fkey_zone* list, int col) {
     for (; list && list->type != 0; ++list)
         if (col >= list->first && col <= list->last) return list;
@@ -51,6 +58,7 @@ int click_to_key(input_record& rec) {
     if (state == 2) {  // right button: Esc, or 506 when the left joins in
         int seen = state;
         do {
+            idle_pass();
             mouse_read(rec);
             seen |= rec.button_state;
         } while (rec.button_state & input.button_mask);
@@ -115,8 +123,11 @@ void mouse_read(input_record& rec) {
 }
 
 void mouse_wait_release(input_record& rec) {
-    do mouse_read(rec);
-    while (rec.button_state & input.button_mask);
+    for (;;) {
+        mouse_read(rec);
+        if (!(rec.button_state & input.button_mask)) return;
+        idle_pass();
+    }
 }
 
 void mouse_place(int row, int col) { call33(0x0004, std::uint16_t(col * 8), std::uint16_t(row * 8)); }

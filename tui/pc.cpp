@@ -5,6 +5,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/mouse.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 #include "platform/xms.h"
 
@@ -34,11 +36,12 @@ void int16(regs& r) {
     from_platform(p, r);
 }
 
-// No mouse driver on this PC yet: function 0 answers "not installed".
 void int33(regs& r) {
-    if (r.ax == 0x0000 || r.ax == 0x0021) r.ax = 0;
+    velm::regs p = to_platform(r);
+    velm::int33(p);
+    from_platform(p, r);
 }
-bool mouse_driver_installed() { return false; }
+bool mouse_driver_installed() { return velm::mouse_installed(); }
 
 std::uint16_t equipment() { return velm::int11(); }
 std::uint8_t bda8(std::uint16_t off) { return velm::bda8(off); }
@@ -49,8 +52,8 @@ std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len) { ret
 
 bool env_has(const char* name) { return velm::dos_getenv(name) != nullptr; }
 
-// The PC has no speaker to drive.
-void sound(unsigned) {}
+void sound(unsigned hz) { velm::speaker(hz); }
+void idle() { velm::terminal_idle(); }
 
 int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off, std::uint16_t dst_handle,
              std::uint32_t dst_off) {
@@ -79,9 +82,8 @@ void dos_write(const char* text) {
     }
 }
 
-// The CRT controller's registers are not part of this PC; the cursor lines
-// they would set are set through the BIOS by the caller.
-void port_out(std::uint16_t, std::uint8_t) {}
+void port_out(std::uint16_t port, std::uint8_t value) { velm::port_out(port, value); }
+std::uint8_t port_in(std::uint16_t port) { return velm::port_in(port); }
 
 key_hook set_key_hook(key_hook h) { return velm::set_key_hook(h); }
 break_hook set_break_hook(break_hook h) { return velm::set_break_hook(h); }

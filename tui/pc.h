@@ -38,6 +38,7 @@ std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len);
 
 bool env_has(const char* name);  // DOS environment variable present
 void sound(unsigned hz);         // speaker on (0 = silence)
+void idle();                     // give up the processor a moment (input may arrive)
 
 }  // namespace velm::pc
 
@@ -51,6 +52,7 @@ void dos_write(const char* text);  // console output at the cursor
 
 namespace velm::pc {
 void port_out(std::uint16_t port, std::uint8_t value);
+std::uint8_t port_in(std::uint16_t port);
 }  // namespace velm::pc
 
 namespace velm::pc {

@@ -11,7 +11,7 @@ namespace velm {
 struct screen_state {
     std::uint16_t mono_look = 0;       // show as monochrome (MONO, cmono, mode 2)
     std::uint16_t columns = 80;        // BIOS column count
-    std::uint16_t rows = 25;           // text rows in use
+    std::uint16_t rows = 0;            // text rows in use (0 until detected)
     std::uint16_t style_base = 0;      // 10 with exploding windows, else 0
     std::uint16_t vga = 0;
     std::uint16_t bios_output = 0;     // draw through the video BIOS

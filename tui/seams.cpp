@@ -2,7 +2,6 @@
 #include "tui/seams.h"
 
 #include "tui/format.h"
-#include "tui/keys.h"
 #include "tui/paths.h"
 #include "tui/timetext.h"
 
@@ -24,11 +23,7 @@ void delay_centis(int n) { velm::delay_centis(n); }
 
 long stopwatch(int op) { return velm::stopwatch(op); }
 
-void flush_keys() {
-    velm::flush_keys();
-    // Whatever is still typed ahead must not answer the question that follows.
-    while (key_waiting()) bios_key();
-}
+void flush_keys() { velm::flush_keys(); }
 
 void clock_hm(int* hours, int* minutes) {
     std::uint32_t t = velm::clock_centis();

@@ -1,14 +1,17 @@
 #include "tests/catalogue/cat_test_util.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "catalogue/cat_io.h"
 #include "platform/dos.h"
+#include "platform/memory.h"
 
 namespace velm::test {
 
 void fresh_catalogue(int capacity, int npaths, const char* mask) {
     catalogue_reset();
+    memory_reset();
     dos_reset();
     catalogue_allocate(capacity, npaths);
     catalogue().mask.assign(mask);
@@ -52,6 +55,14 @@ listing collect(int result) {
 }
 
 std::string dos_path(const std::string& host) {
+    // Drive X: is the file's own folder, so the DOS form never goes through
+    // an alias of a temporary folder in /tmp (aliases shift while other tests
+    // make and remove folders there).
+    namespace fs = std::filesystem;
+    bool is_dir = fs::is_directory(host);
+    fs::path folder = is_dir ? fs::path(host) : fs::path(host).parent_path();
+    dos_map_drive('X' - 'A', folder.string());
+    if (is_dir) return "X:\\";
     std::string d;
     return host_to_dos(host, &d) == 0 ? d : host;
 }

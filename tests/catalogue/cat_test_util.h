@@ -33,7 +33,8 @@ struct listing {
 // Fresh catalogue of the given capacity (and mask) for each test.
 void fresh_catalogue(int capacity = 5000, int npaths = 200, const char* mask = "");
 listing collect(int result);
-// DOS form of a host path (under the drive map of the DOS services).
+// DOS form of a host path: drive X: is mapped to its folder (after
+// fresh_catalogue, which resets the DOS services).
 std::string dos_path(const std::string& host);
 // Detection and read_catalogue on a host path, given in its DOS form.
 listing read_path(const std::string& path, int capacity = 5000, const char* mask = "");

@@ -16,10 +16,10 @@ namespace {
 
 class damage : public ::testing::Test {
 protected:
-    void SetUp() override { path_ = dos_path((dir_ / "D.DAT").string()); }
     int run_on(reader_fn read, const std::string& data) {
         write_file(dir_ / "D.DAT", data);
         fresh_catalogue(60, 10);
+        path_ = dos_path((dir_ / "D.DAT").string());
         int r = read(path_.c_str(), 0);
         // What was stored stays within the catalogue's limits.
         EXPECT_LE(member_count(), 59);
@@ -72,6 +72,7 @@ TEST_F(damage, random_bytes_and_other_formats) {
     for (const auto& s : samples) {
         write_file(dir_ / "D.DAT", s.bytes);
         fresh_catalogue();
+        path_ = dos_path((dir_ / "D.DAT").string());
         int code = detect_archive_type(path_.c_str());
         EXPECT_TRUE(code == 1 || code == 2 || type_letter(static_cast<char>(code)) != 0) << s.format;
     }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/memory.h"
+#include "startup/config.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -11,13 +13,39 @@ namespace {
 
 TEST(catalogue_model, allocation_gives_way_to_memory) {
     catalogue_reset();
+    memory_reset();
     EXPECT_EQ(catalogue_allocate(200, 5), 200);
     EXPECT_EQ(catalogue().npaths, 10);  // raised to the minimum
-    catalogue_reset();
-    int c = catalogue_allocate(100000, 10);  // more than 640 KB of records
-    EXPECT_LT(c, 100000);
-    EXPECT_GE(c, 50);
+    std::uint16_t before = mem_largest_free();
+    catalogue_reset();  // gives its blocks back
+    EXPECT_GT(mem_largest_free(), before);
+
+    // More than conventional memory holds: lowered one by one to what fits.
+    int c = catalogue_allocate(30000, 10);
+    EXPECT_LT(c, 30000);
+    EXPECT_GT(c, 10000);
+    EXPECT_LT(static_cast<unsigned>(mem_largest_free()) * 16, 34u + 15);  // no further record would fit
     member_at(c + 1).size = 7;  // the two spare records are there
+
+    // From the configuration record; a lowered capacity goes back into it.
+    catalogue_reset();
+    config_reset();
+    config().f_per_arc = 30000;
+    config().npaths = 3;
+    int from_cfg = catalogue_allocate_from_config();
+    int stored = config().f_per_arc;
+    EXPECT_EQ(stored, from_cfg);
+    EXPECT_LT(from_cfg, 30000);
+    EXPECT_EQ(catalogue().npaths, 10);
+    config_reset();
+
+    // Not even 50 members fit: nothing.
+    catalogue_reset();
+    std::uint16_t seg = 0;
+    ASSERT_EQ(mem_allocate(static_cast<std::uint16_t>(mem_largest_free() - 100), &seg), 0);
+    EXPECT_EQ(catalogue_allocate(200, 10), 0);
+    catalogue_reset();
+    memory_reset();
 }
 
 TEST(catalogue_model, directory_table_shortening_and_overflow) {

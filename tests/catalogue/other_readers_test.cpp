@@ -7,6 +7,7 @@
 
 #include "catalogue/cat_io.h"
 #include "platform/dos.h"
+#include "startup/config.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -343,7 +344,9 @@ TEST(uc2_reader, runs_the_program_and_cleans_up) {
     fresh_catalogue();
     // The dump lands in the current directory, the DOS one.
     ASSERT_EQ(dos_change_dir(dos_path(t.path().string())), 0);
-    catalogue().uc_pgm.assign("UC.EXE");
+    dos_set_current_drive('X' - 'A');
+    config_reset();
+    copy_field(config().uc_pgm, "UC.EXE");
     std::string seen;
     bool succeed = true;
     catalogue().hooks.run_uc2 = [&](const char* cmd) {
@@ -359,6 +362,11 @@ TEST(uc2_reader, runs_the_program_and_cleans_up) {
     EXPECT_EQ(read_uc2("C:\\ARC\\X.UC2", 0), rd_bad_header);
     EXPECT_FALSE(fs::exists(t / "u$~listr.tmp"));
     EXPECT_FALSE(fs::exists(t / "u$~reslt.ok"));
+    config().uc_pgm[0] = '\0';  // no UC2 program configured: not even run
+    seen.clear();
+    EXPECT_EQ(read_uc2("C:\\ARC\\X.UC2", 0), rd_bad_header);
+    EXPECT_EQ(seen, "");
+    config_reset();
 }
 
 // ---- SZDD / KWAJ

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     using namespace velm;
     const char* path = nullptr;
     const char* mask = nullptr;
-    int capacity = 20000;
+    int capacity = 10000;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc) mask = argv[++i];
         else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) capacity = std::atoi(argv[++i]);
@@ -30,7 +30,13 @@ int main(int argc, char** argv) {
     dos_reset();  // C: is the host root
     std::string dos_form = path;
     char real[PATH_MAX];
-    if (realpath(path, real) && host_to_dos(real, &dos_form) != 0) dos_form = path;
+    if (realpath(path, real)) {
+        // Drive X: is the file's folder: a short DOS form, whatever the host path.
+        std::string folder(real);
+        folder.resize(folder.rfind('/') + 1);
+        dos_map_drive('X' - 'A', folder);
+        if (host_to_dos(real, &dos_form) != 0) dos_form = path;
+    }
     path = dos_form.c_str();
     catalogue_allocate(capacity, 1000);
     auto& cat = catalogue();

@@ -45,15 +45,7 @@ protected:
         g_waits = &waits;
         input.time_slice = record_wait;
         // What the program prints to DOS standard output outside the window.
-        auto real_write = port().write;
-        port().write = [this, real_write](int h, const void* b, std::uint32_t n, std::uint32_t* d) {
-            if (h == 1) {
-                stdout_text.append(static_cast<const char*>(b), n);
-                *d = n;
-                return 0;
-            }
-            return real_write(h, b, n, d);
-        };
+        port().console_out = [this](const char* text) { stdout_text += text; };
     }
     void TearDown() override {
         g_waits = nullptr;
@@ -193,6 +185,14 @@ TEST_F(runner, trace_lines) {
     stdout_text.clear();
     EXPECT_EQ(run_program(nullptr, run_system, scr_none), 0);
     EXPECT_EQ(stdout_text, "CWD=C:\\WORK\r\nNull passed as cmd_line\r\nEXEC type is SYSTEM\r\n");
+    // Outside a window, standard output is the console: the lines are on screen.
+    port_reset();
+    clear_screen(0x07);
+    cursor_put(0, 0);
+    EXPECT_EQ(run_program("CHILD x", run_switch, scr_none), 0);
+    EXPECT_EQ(row_text(0).substr(0, 11), "CWD=C:\\WORK");
+    EXPECT_EQ(row_text(1).substr(0, 13), "cmd=CHILD x  ");
+    EXPECT_EQ(row_text(2).substr(0, 20), "EXEC type is SWITCH ");
 }
 
 TEST_F(runner, directory_backslashes_and_break_hooks) {

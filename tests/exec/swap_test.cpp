@@ -3,6 +3,7 @@
 // byte of VELM's memory is what it was. The image format is checked byte by
 // byte against the memory it came from, and each medium is made to fail.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -46,6 +47,10 @@ protected:
         exec_fixture::SetUp();
         std::filesystem::create_directories(host("swap"));
         set_swap_directory("C:\\SWAP");
+        prepare_memory();
+    }
+    void prepare_memory() {
+        memory_reset();
         env = {"PATH=C:\\BIN", "PROMPT=Type EXIT to return to VELM$_$P$G"};
         // Fill VELM's memory the way a loaded catalogue does: its own block
         // past the prefix, a catalogue block, and a directory table after a
@@ -65,6 +70,7 @@ protected:
         fill(dirs, 0x0310 * 16);
         before = velm_memory();
         ASSERT_EQ(before.size(), 4u);  // environment, own block, catalogue, directories
+        poke32(0, 0x12345678);  // the divide-error vector before a run
         ems_reset();  // 2 MB of EMS, 8 MB of XMS
         xms_reset();
     }
@@ -167,6 +173,10 @@ TEST_F(swapping, round_trip_through_each_medium) {
             } else if (medium == 2) {
                 image = xms().handles[rec.handle].bytes;
             }
+            // Divide errors land on an IRET inside the retained area meanwhile.
+            std::uint32_t v = peek32(0);
+            EXPECT_EQ(v >> 16, mem_psp());
+            EXPECT_EQ(peek8(far_addr(mem_psp(), static_cast<std::uint16_t>(v))), 0xCF);
             // The child gets almost all memory: VELM keeps its retained area
             // (and the environment copy right after it).
             EXPECT_LE(get_u16le(mem_ptr(static_cast<std::uint16_t>(mem_psp() - 1), 3, 2)),
@@ -188,6 +198,7 @@ TEST_F(swapping, round_trip_through_each_medium) {
         EXPECT_TRUE(diff.first == want.end())
             << r.name << ": image differs at byte " << (diff.first - want.begin());
         EXPECT_EQ(read_file(host("work/out.txt")), "ARG:swapped\n") << r.name;
+        EXPECT_EQ(peek32(0), 0x12345678u) << r.name;  // the vector is back
         expect_restored();
     }
 }
@@ -297,6 +308,74 @@ TEST_F(swapping, broken_chain_and_unprepared_medium) {
     exec().swap_code_seg_offset = 0x40;  // the swap code inside the retained area
     EXPECT_EQ(run_swapped(swap_file), 0x0102);
     EXPECT_EQ(start_child(0, "C:\\BIN\\CHILD.EXE", "", env_copy{}, "", "", ""), ex_code_too_low);
+    expect_restored();
+}
+
+TEST_F(swapping, failures_after_memory_was_given_up_end_the_process) {
+    struct ended {
+        int code;
+    };
+    exec().exit_program = [](int code) { throw ended{code}; };
+    // What goes wrong while the child runs, and the exit code that ends VELM.
+    struct row {
+        const char* what;
+        std::uint16_t flags;
+        std::function<void()> during_child;
+        int code;
+        bool child_memory = true;  // false: the child leaves the freed memory alone
+    } rows[] = {
+        {"swap file gone", swap_file,
+         [] { dos_delete(exec().swap.rec.swap_name); }, 255},
+        {"XMS read-back refused", swap_xms,
+         [] { port().xms_call = [](drv_regs& r) { r.ax = 0; r.bx = 0xA7; }; }, 0},
+        {"EMS page cannot be mapped", swap_ems,
+         [] { port().int67 = [](drv_regs& r) { r.ax = 0x8000; }; }, 255},
+        {"memory after the block taken", swap_file,
+         [] {
+             // Right behind the shrunk block: VELM's block cannot grow again.
+             std::uint16_t seg = 0;
+             mem_allocate(0x100, &seg);
+         },
+         255, false},
+    };
+    for (const row& r : rows) {
+        prepare_memory();
+        exec().child_uses_memory = r.child_memory;
+        auto real_exec = port().exec;
+        std::function<void()> act = r.during_child;
+        port().exec = [&](const char* p, const char* t, const std::vector<std::string>* e,
+                          const child_console& c) {
+            int rc = real_exec(p, t, e, c);
+            act();
+            return rc;
+        };
+        int code = -1;
+        try {
+            // No redirection: the process "ends" before handles would be put back.
+            run_swapped(r.flags, "-o C:\\WORK\\OUT.TXT -x 1");
+        } catch (const ended& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, r.code) << r.what;
+        port_reset();
+        std::filesystem::remove_all(host("swap"));
+        std::filesystem::create_directories(host("swap"));
+    }
+}
+
+TEST_F(swapping, dos2_names_the_swap_file_itself) {
+    port().dos_version = [] { return std::uint16_t{0x0210}; };
+    touch("swap/$$aaaaaa.aaa");
+    std::string name;
+    auto real_exec = port().exec;
+    port().exec = [&](const char* p, const char* t, const std::vector<std::string>* e,
+                      const child_console& c) {
+        name = exec().swap.rec.swap_name;
+        return real_exec(p, t, e, c);
+    };
+    EXPECT_EQ(run_swapped(swap_file), 42);
+    EXPECT_EQ(name, "C:\\SWAP\\$$AAAAAA.AAB");
+    std::filesystem::remove(host("swap/$$aaaaaa.aaa"));
     expect_restored();
 }
 

@@ -88,6 +88,27 @@ TEST_F(DosFiles, LongNamesAndCaseCollisionsGetStableAliases) {
     EXPECT_EQ(cwd, "PROGRA~1");
 }
 
+TEST_F(DosFiles, NamesStayWithTheirFilesWhenTheDirectoryChanges) {
+    write_file(tmp / "longfile one.txt", "one");
+    write_file(tmp / "readme.txt", "lower");
+    std::string full;
+    ASSERT_EQ(host_to_dos((tmp / "longfile one.txt").string(), &full), 0);
+    EXPECT_EQ(full, "D:\\LONGFI~1.TXT");
+    ASSERT_EQ(dos_find_first("README.TXT", 0), 0);
+    // Names that sort first arrive: what was handed out keeps its meaning.
+    write_file(tmp / "longfile a.txt", "a");
+    write_file(tmp / "README.TXT", "upper");
+    EXPECT_EQ(read_dos("D:\\LONGFI~1.TXT"), "one");
+    EXPECT_EQ(read_dos("D:\\LONGFI~2.TXT"), "a");
+    EXPECT_EQ(read_dos("README.TXT"), "lower");
+    EXPECT_EQ(read_dos("README~1.TXT"), "upper");
+    // A fresh start names the directory in sorted order again.
+    dos_reset();
+    dos_map_drive(3, tmp.path().string());
+    EXPECT_EQ(read_dos("D:\\LONGFI~1.TXT"), "a");
+    EXPECT_EQ(read_dos("D:\\README.TXT"), "upper");
+}
+
 TEST_F(DosFiles, NewNamesAreLowerCaseUnlessAMatchExists) {
     write_file(tmp / "Keep.Txt", "old");
     int h;
@@ -153,6 +174,17 @@ TEST_F(DosFiles, FindFirstFiltersByAttributeAndPattern) {
     EXPECT_EQ(dos_find_first("D:\\SUB\\NONE.TXT", 0), dos_file_not_found);
     EXPECT_EQ(dos_find_first("D:\\NODIR\\*.*", 0), dos_path_not_found);
     EXPECT_EQ(dos_get_extended_error().code, dos_path_not_found);
+}
+
+TEST_F(DosFiles, FindNextWalksTheDirectoryAsItWasAtFindFirst) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) write_file(tmp / n, n);
+    ASSERT_EQ(dos_find_first("*.TXT", 0), 0);
+    std::vector<std::string> names{dta.name};
+    // Files made meanwhile (even with names sorting first) change nothing.
+    write_file(tmp / "0 new.txt", "x");
+    write_file(tmp / "aa.txt", "x");
+    while (dos_find_next() == 0) names.emplace_back(dta.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
 }
 
 TEST_F(DosFiles, AttributesAndDatesRoundTrip) {

@@ -91,7 +91,8 @@ TEST(terminal_keys, bytes_become_bios_key_words) {
         {"Alt-F10", "\x1b[21;3~", 0x7100, kbd::alt},
         {"Alt-F12", "\x1b[24;3~", 0x8C00, kbd::alt},
         {"Ctrl-Alt-F1: Alt wins", "\x1b[1;7P", 0x6800, kbd::alt | kbd::ctrl},
-        {"Alt-F1 as Esc+SS3", "\x1b\x1bOP", 0x011B, 0},  // first event only
+        {"Alt-F1 as Esc+SS3", "\x1b\x1bOP", 0x6800, kbd::alt},
+        {"Alt-Up as Esc+CSI", "\x1b\x1b[A", 0x9800, kbd::alt},
         {"u umlaut UTF-8", "\xc3\xbc", 0x0081, 0},
         {"box UTF-8", "\xe2\x95\x90", 0x00CD, 0},
     };
@@ -106,6 +107,7 @@ TEST(terminal_keys, bytes_become_bios_key_words) {
 TEST(terminal_keys, sequences_and_text_mixed_in_one_read) {
     EXPECT_EQ(words("ab\x1b[Ac\r"), (std::vector<std::uint16_t>{0x1E61, 0x3062, 0x4800, 0x2E63, 0x1C0D}));
     EXPECT_EQ(words("\x1b\x1b"), (std::vector<std::uint16_t>{0x011B, 0x011B}));
+    EXPECT_EQ(words("\x1b\x1b" "a"), (std::vector<std::uint16_t>{0x011B, 0x1E00}));
     EXPECT_EQ(words("\x1b[I\x1b[O"), std::vector<std::uint16_t>{}) << "focus reports are not keys";
     EXPECT_EQ(words("\xff" "a"), std::vector<std::uint16_t>{0x1E61}) << "a stray byte is dropped";
     EXPECT_EQ(words("\xe2\x82\xac"), std::vector<std::uint16_t>{}) << "the euro sign has no code page 437 character";

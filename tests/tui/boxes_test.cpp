@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/video.h"
 #include "tui/boxes.h"
+#include "tui/picklist.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -146,6 +148,49 @@ TEST_F(Boxes, AskChoiceDrawsItsWindowAndTakesAllowedKeys) {
     test::press_char('7');  // no allowed keys: any key answers
     EXPECT_EQ(ask_choice("Q", "P", "", 0), '7');
     EXPECT_EQ(test::snapshot(), before);
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// For a screen reader the boxes go through the BIOS (which it follows) and
+// the cursor stays visible; the configured output comes back afterwards.
+TEST(SpeechFriendly, BoxesDrawThroughTheBiosAndKeepTheCursor) {
+    test::reset_screen();
+    screen.sfi = true;
+    std::uint32_t writes = 0;
+    int hidden = -1;
+    test::on_first_wait(
+        [&] {
+            writes = video().writes;
+            int r, c;
+            hidden = cursor_get(&r, &c);
+        },
+        {'x'});
+    std::uint32_t at_start = video().writes;
+    error_box("one", "two");
+    EXPECT_GT(writes, at_start + 300);  // the four rows, cell by cell
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(screen.st.bios_output, 0);
+
+    screen.sfi = false;
+    test::on_first_wait([&] { writes = video().writes; }, {'x'});
+    at_start = video().writes;
+    error_box("one", "two");
+    EXPECT_LT(writes, at_start + 10);  // straight into video memory
+}
+
+TEST(SpeechFriendly, PickListPutsTheCursorOnTheBar) {
+    test::reset_screen();
+    screen.sfi = true;
+    pick_item items[] = {{0, "one"}, {0, "two"}, {0, nullptr}};
+    static int row, col;
+    test::script({key_down}, [] { cursor_get(&row, &col); }, {key_enter});
+    EXPECT_EQ(pick_list(0x1F, 0x70, items, nullptr, nullptr, 30, 0), 1);
+    EXPECT_EQ(row * 100 + col, 4 * 100 + 30);  // second item of a box from row 2
 }
 
 }  // namespace

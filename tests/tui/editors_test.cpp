@@ -135,6 +135,15 @@ TEST_F(Editors, LineEditorAtTheCursorFollowsThePrompt) {
     EXPECT_EQ(row_text(12, 4, 18), "File? ab       ");
 }
 
+TEST_F(Editors, LineEditorBeforeTheScreenIsKnownDoesNothing) {
+    screen_reset();
+    char buf[4] = "ab";
+    test::press_char('x');
+    EXPECT_EQ(edit_line(1, 1, 0, "", buf, 4, 0x07), 0);
+    EXPECT_TRUE(test::keys_left());
+    EXPECT_STREQ(buf, "ab");
+}
+
 TEST_F(Editors, ConfigurationProgramVariantTakesAsciiOnly) {
     static std::vector<int> keys;
     keys = {'a', 0xE1, 'b'};

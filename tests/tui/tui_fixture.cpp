@@ -4,11 +4,13 @@
 #include "tui/console.h"
 #include "tui/editors.h"
 #include "tui/keys.h"
+#include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
 
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/mouse.h"
 #include "platform/platform.h"
 
 namespace velm::test {
@@ -104,6 +106,48 @@ void script(std::vector<int> keys, void (*look)(), std::vector<int> after) {
     for (int k : keys) press_key(k);
     std::vector<int> none;
     on_first_wait([] { if (at) at(); }, std::move(after));
+}
+
+void mouse_on(int buttons) {
+    mouse_config cfg;
+    cfg.setting = mouse_setting::on;
+    cfg.buttons = buttons;
+    velm::mouse_reset(cfg, false);
+    velm::mouse_reset(input_rec, 0);
+    mouse_set_range();
+    input.mouse_help_row = screen.st.rows - 1;
+    input.fkey_row = screen.st.rows - 2;
+}
+
+mouse_step click(int row, int col, std::uint8_t buttons) { return {mouse_step::down, row, col, buttons}; }
+mouse_step release() { return {mouse_step::up, 0, 0, 0}; }
+mouse_step typed(int key) { return {mouse_step::key, key, 0, 0}; }
+
+namespace {
+std::vector<mouse_step> steps;
+std::size_t next_step = 0;
+int at_row = 0, at_col = 0;
+void run_step() {
+    if (next_step >= steps.size()) {
+        input.time_slice = nullptr;
+        return;
+    }
+    const mouse_step& s = steps[next_step++];
+    if (s.what == mouse_step::down) {
+        at_row = s.row, at_col = s.col;
+        mouse_feed(s.row, s.col, s.buttons);
+    } else if (s.what == mouse_step::up) {
+        mouse_feed(at_row, at_col, 0);
+    } else {
+        press_key(s.row);
+    }
+}
+}  // namespace
+
+void mouse_script(std::vector<mouse_step> s) {
+    steps = std::move(s);
+    next_step = 0;
+    input.time_slice = run_step;
 }
 
 std::vector<std::uint8_t> snapshot() {

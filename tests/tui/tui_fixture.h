@@ -36,6 +36,21 @@ void on_first_wait(std::function<void()> at_wait, std::vector<int> then);
 // types `after`.
 void script(std::vector<int> keys, void (*look)(), std::vector<int> after);
 
+// A mouse on the PC (two or three buttons), reset by the library as start-up
+// does: help line on the last row, function key line above it.
+void mouse_on(int buttons = 2);
+// What happens at each idle pass of the program, one step per pass: the
+// pointer pressed or released, or a key typed.
+struct mouse_step {
+    enum { down, up, key } what;
+    int row = 0, col = 0;
+    std::uint8_t buttons = 1;  // down: bit 0 left, 1 right, 2 middle; key: the key code in row
+};
+mouse_step click(int row, int col, std::uint8_t buttons = 1);
+mouse_step release();
+mouse_step typed(int key);
+void mouse_script(std::vector<mouse_step> steps);
+
 // The whole text screen, characters and attributes, for exact restore checks.
 std::vector<std::uint8_t> snapshot();
 

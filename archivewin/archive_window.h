@@ -1,0 +1,137 @@
+// The archive window: the program's home screen and main loop. It turns the
+// file specification into an archive, reads its catalogue, draws the member
+// list with its header and status lines, and reads keys forever.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/catalogue.h"
+#include "platform/fixed_str.h"
+
+namespace velm {
+
+// Handler result codes: what the loop does after a command.
+enum : int {
+    hr_keep = 1,      // redraw the list, highlight where it was
+    hr_reread = 2,    // read the archive again and redraw everything
+    hr_restart = 3,   // start over from the file specification
+    hr_page_top = 4,  // redraw from the top index, highlight on the first row
+    hr_top = 5,       // top index 0, highlight on the first member
+};
+
+// One open inner archive of the nesting stack.
+struct nest_entry {
+    fixed_str<81> parent_path;
+    int top = 0, hl_index = 0, hl_row = 0;
+    char sort_key = 0;
+    std::uint16_t date = 0, time = 0;
+    std::uint32_t size = 0;
+    fixed_str<81> member_dir;
+    char parent_type = 0;
+};
+
+constexpr int max_nesting = 5;
+constexpr const char* velm_version_text = "VELM 10.6";
+
+struct archive_window_state {
+    fixed_str<81> spec;        // what to open next
+    fixed_str<81> first_spec;  // the first specification ever used
+    fixed_str<9> default_name{"*"};
+    fixed_str<5> default_ext{".zip"};
+    fixed_str<81> archive_path;
+    bool wildcard_mode = false;
+
+    int first_row = 4;
+    int last_row = 23;
+    int fkey_row = 24;
+    int page = 20;
+
+    int top = 0;
+    int hl_index = 0, hl_row = 4;
+    int saved_index = 0, saved_row = 0;
+    int first_char = 1;  // 1..72
+    char sort_key = 0;   // N E D S P T or 0
+    char sort_dir = 'A';
+
+    tag_totals totals;
+    bool totals_line = false;  // the function key row shows the tag totals
+
+    fixed_str<13> search;
+    int search_pos = -1;
+    bool first_draw = false;
+
+    member_record* current = nullptr;
+    int depth = -1;
+    nest_entry stack[max_nesting];
+    bool restore = false;
+
+    int last_key = 0;          // for the double Home / End
+    bool ended = false;        // end_program was asked for
+    int exit_code = 0;
+    bool macro_started = false;
+    bool warned = false;       // warnings of this opening shown
+
+    // Start date of the run for the title line.
+    int start_year = 0, start_month = 1, start_day = 1;
+};
+
+archive_window_state& archive_window();
+void archive_window_reset();
+
+// Connections to commands that live elsewhere (the command table, the view
+// command, the directory window, putting an inner archive back). Unset, the
+// window handles only its own keys.
+struct archive_window_hooks {
+    // The command table: returns a handler result, or -1 when the key has no command.
+    int (*command)(int key) = nullptr;
+    // Chooses an archive for a wildcard specification; the result codes of
+    // the directory window (the chosen path is put into the specification).
+    int (*choose_archive)(char* spec, int size) = nullptr;
+    // Shows a file that is no archive (or a member) with the file viewer.
+    void (*show_file)(const char* path) = nullptr;
+    // Extracts a member into the work directory: its path, or empty on failure.
+    bool (*extract_member)(const member_record& m, char* out, int size) = nullptr;
+    // Puts a changed inner archive back into its parent: exit code.
+    int (*put_back)(const nest_entry& e, const char* inner_path) = nullptr;
+    // Plays the start-up macro file once.
+    void (*play_macro)(const char* path) = nullptr;
+    // Ends the program with the exit code (runs the exit routine). When it
+    // returns (tests), the loop returns too.
+    void (*end_program)(int code) = nullptr;
+};
+archive_window_hooks& archive_window_hooks_ref();
+// Connects the nesting hooks to the archiver runs.
+void connect_nesting_runs();
+
+// Geometry from the row count and the mouse.
+void archive_window_geometry(int rows, bool mouse);
+
+// The 106-character member line of a record (no terminator past 106).
+void build_member_line(const member_record& m, char type, char* line, int size);
+void draw_member_line(int row, int index);
+void redraw_list(int from_index);
+void draw_frame_and_header();
+void draw_title_line();
+void recompute_totals();
+void show_totals_line();
+void show_function_key_line();
+int show_stat_window();
+void sort_catalogue();
+int speed_search();
+int set_member_mask();
+int change_specification();
+int sort_command();
+int sort_order_command();
+int time_stamp_command();
+
+// Opens the nested archive at the highlighted member (the view command's
+// nesting): 1 when it was opened, 0 when the member is no archive, -1 on failure.
+int nest_into_member();
+// Pops one nesting level, putting a changed inner archive back.
+void pop_nesting();
+
+// The main loop. The program ends inside it; it returns only when the
+// end_program hook returns (tests), with the exit code asked for.
+int archive_window_loop();
+
+}  // namespace velm

@@ -1,0 +1,81 @@
+// The host side of the program's entry: power on the emulated PC, give it
+// the real terminal when there is one, hand the command line over in DOS
+// form, then run VELM.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_curses.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "startup/startup.h"
+
+namespace {
+
+// A host path given on the command line becomes the DOS path naming it
+// (a wildcard keeps its last part); options stay as they are.
+std::string dos_form(const std::string& arg) {
+    std::string dos;
+    if (access(arg.c_str(), F_OK) == 0) return velm::host_to_dos(arg, &dos) == 0 ? dos : arg;
+    if (!arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos) return arg;
+    std::size_t slash = arg.rfind('/');
+    if (slash == std::string::npos) return arg;
+    std::string dir = arg.substr(0, slash == 0 ? 1 : slash);
+    if (velm::host_to_dos(dir, &dos) != 0) return arg;
+    if (dos.back() != '\\') dos += '\\';
+    for (char c : arg.substr(slash + 1)) dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return dos;
+}
+
+void read_plain_key() {
+    unsigned char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) c = 27;  // no more input: Esc
+    if (c == '\n') return;
+    velm::keyboard_push(c);
+}
+
+void open_real_terminal() {
+    std::string why;
+    auto t = velm::open_curses_terminal(&why);
+    if (!t) {
+        std::fprintf(stderr, "velm: cannot use this terminal: %s\n", why.c_str());
+        std::exit(1);
+    }
+    velm::set_starved_hook(nullptr);
+    velm::terminal_install(std::move(t));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (velm::platform_reset(velm::platform_config_from_env()) != 0) {
+        std::fputs("velm: the emulated PC does not fit the memory settings (VELM_CONV_KB)\n", stderr);
+        return 1;
+    }
+    velm::dos_configure_from_host();
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        // Until start-up takes the screen, its questions are answered on the
+        // plain terminal, a line at a time.
+        velm::set_starved_hook(read_plain_key);
+        velm::set_screen_takeover(open_real_terminal);
+    }
+
+
+    std::vector<std::string> args;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string exe = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv[0]);
+    std::string dos_exe;
+    args.push_back(velm::host_to_dos(exe, &dos_exe) == 0 ? dos_exe : exe);
+    for (int i = 1; i < argc; ++i) args.push_back(dos_form(argv[i]));
+    std::vector<const char*> av;
+    for (const auto& a : args) av.push_back(a.c_str());
+    av.push_back(nullptr);
+    return velm::velm_main(static_cast<int>(args.size()), av.data());
+}

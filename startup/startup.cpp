@@ -1,0 +1,734 @@
+#include "startup/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archiver/archiver.h"
+#include "archivewin/archive_window.h"
+#include "catalogue/catalogue.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "startup/config.h"
+#include "startup/ini.h"
+#include "startup/startup_state.h"
+#include "tools/help_viewer.h"
+#include "tui/boxes.h"
+#include "tui/format.h"
+#include "tui/hooks.h"
+#include "tui/keys.h"
+#include "tui/mouse_zones.h"
+#include "tui/paths.h"
+#include "tui/screen.h"
+#include "tui/text.h"
+#include "tui/timetext.h"
+
+namespace velm {
+
+namespace {
+
+constexpr const char* prompt_text = "PROMPT=Type EXIT to return to VELM$_$P$G";
+
+struct exit_state {
+    bool registered = false;
+    bool ran = false;
+    process_ender ender = nullptr;
+    screen_takeover takeover = nullptr;
+    int cursor_row = 0, cursor_col = 0;
+    std::uint16_t cursor_shape = 0;
+    std::vector<std::uint8_t> dos_screen;
+    std::uint16_t dir_tables_seg = 0;
+};
+exit_state g_exit;
+
+void out(const char* text) { std::fputs(text, stdout); }
+
+template <class... A>
+void outf(const char* fmt, const A&... a) {
+    format_file(stdout, fmt, a...);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* env(const char* name) { return dos_getenv(name); }
+
+std::string current_dir_text(int drive) {
+    std::string dir;
+    dos_get_current_dir(drive + 1, &dir);
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
+}
+
+// Removes every file and directory below path (not path itself).
+void remove_tree_below(const std::string& path) {
+    std::vector<std::pair<std::string, bool>> entries;
+    dos_find_data dta{};
+    void* old = dos_get_dta();
+    dos_set_dta(&dta);
+    int rc = dos_find_first(path + "\\*.*", 0x37);
+    while (rc == 0) {
+        std::string name = dta.name;
+        if (name != "." && name != "..") entries.emplace_back(path + "\\" + name, (dta.attr & 0x10) != 0);
+        rc = dos_find_next();
+    }
+    dos_set_dta(old);
+    for (const auto& [p, is_dir] : entries) {
+        if (is_dir) {
+            remove_tree_below(p);
+            dos_remove_dir(p);
+        } else {
+            dos_set_attributes(p, 0);
+            dos_delete(p);
+        }
+    }
+}
+
+int wait_key() { return bios_key(); }
+
+bool yn(char c) { return c == 'Y' || c == 'N'; }
+
+// The setting repairs of start-up, applied to the record in memory.
+void repair_settings(config_record& cfg) {
+    startup_state& su = startup();
+    if (cfg.awork_dsk[0] && drive_exists(cfg.awork_dsk[0])) {
+        char d = static_cast<char>(std::toupper(static_cast<unsigned char>(cfg.awork_dsk[0])));
+        copy_field(cfg.awork_dsk, std::string(1, d) + ":");
+    } else {
+        copy_field(cfg.awork_dsk, "");
+    }
+    if (cfg.f9_dirs < 100 || cfg.f9_dirs > 500) cfg.f9_dirs = 100;
+    if (cfg.scan_mem > 500000 || cfg.scan_mem < 200000) cfg.scan_mem = 4000000;
+    if (!yn(cfg.time_slice)) cfg.time_slice = 'Y';
+    if (!yn(cfg.list_4dos)) cfg.list_4dos = 'N';
+    if (!yn(cfg.zoom)) cfg.zoom = 'N';
+    if (!yn(cfg.get_break)) cfg.get_break = 'N';
+    if (!yn(cfg.enter_qv)) cfg.enter_qv = 'Y';
+    if (cfg.sfi == 'Y') screen.sfi = true;
+    if (cfg.dos4_show != '1' && cfg.dos4_show != '2') cfg.dos4_show = '2';
+    if (!yn(cfg.retain_date)) cfg.retain_date = 'Y';
+    if (cfg.use_mouse == 'n' || cfg.use_mouse == 'N') {
+        input_rec.mouse_present = 0;
+    } else {
+        bool fast = cfg.fast_mouse == 'Y' || cfg.fast_mouse == 'y';
+        if (mouse_reset(input_rec, fast ? 1 : 0) == 0) cfg.use_mouse = 'N';
+    }
+    cfg.xms_ems[2] = '\0';
+    if (cfg.dos_attr == 0) cfg.dos_attr = 0x70;
+    if (!yn(cfg.info_zip)) cfg.info_zip = 'N';
+    // PKTMP for the archivers, when the user has not set it.
+    if (!env("PKTMP") && cfg.awork_dsk[0]) dos_putenv(std::string("PKTMP=") + cfg.awork_dsk);
+    (void)su;
+}
+
+void copy_colours(const config_record& cfg) {
+    ui_colours& c = screen.colours;
+    c.hattr = static_cast<std::uint8_t>(cfg.hattr);
+    c.hattr2 = static_cast<std::uint8_t>(cfg.hattr2);
+    c.menattr = static_cast<std::uint8_t>(cfg.menattr);
+    c.menattr3 = static_cast<std::uint8_t>(cfg.menattr3);
+    c.highlight_func_attr = static_cast<std::uint8_t>(cfg.highlight_func_attr);
+    c.background_high = cfg.background_high == 'Y';
+}
+
+void set_extract_dir(const std::string& e_option) {
+    startup_state& su = startup();
+    config_record& cfg = config();
+    std::string ex;
+    if (const char* v = env("VELMEX")) ex = v;
+    if (cfg.default_ex_dir[0] && cfg.default_ex_dir[0] != '*') ex = cfg.default_ex_dir;
+    if (!e_option.empty() && is_directory(e_option.c_str())) {
+        ex = e_option;
+        if (cfg.default_ex_dir[0] == '*') copy_field(cfg.default_ex_dir, "");
+    }
+    if (!ex.empty()) {
+        ex = upper(ex);
+        if (ex.size() >= 2 && ex[1] == ':') su.extract_drive = ex[0] - 'A' + 1;
+        if (ex.back() != '\\') ex += '\\';
+    }
+    su.extract_dir.assign(ex);
+}
+
+// Work directory: "Z#" under the current directory of the work drive, or
+// VELMWORK as it is. Returns 0 to go on, else the exit code.
+int make_work_directory(int work_drive) {
+    startup_state& su = startup();
+    if (const char* vw = env("VELMWORK")) {
+        std::string w = upper(vw);
+        if (w.size() > 3 && w.back() == '\\') w.pop_back();
+        su.velmwork_set = true;
+        su.work_dir.assign(w);
+        su.work_parent.assign(w);
+        if (!is_directory(w.c_str())) dos_make_dir(w);
+        if (!is_directory(w.c_str())) {
+            outf("Working Dir %s\n", w.c_str());
+            out("specified by environment variable VELMWORK, does not exist.\n");
+            std::fflush(stdout);
+            wait_key();
+            return 2;  // exit code 0, asked for by the caller
+        }
+        return 0;
+    }
+    std::string parent = current_dir_text(work_drive);
+    su.work_parent.assign(parent);
+    std::string work = parent + (parent.back() == '\\' ? "Z#" : "\\Z#");
+    su.work_dir.assign(work);
+    if (dos_make_dir(work) != 0) {
+        outf("The VELM working directory %s already exists\n", work.c_str());
+        out("Enter a U to use or an A to terminate VELM (U or A?)->");
+        std::fflush(stdout);
+        char c = 0;
+        wait_key_in(&c, "UA");
+        out("\n");
+        if (std::toupper(static_cast<unsigned char>(c)) == 'A') return 2;
+        remove_tree_below(work);
+        dos_remove_dir(work);
+        dos_make_dir(work);
+    }
+    return 0;
+}
+
+bool allocate_conventional(std::uint32_t bytes, std::uint16_t* seg) {
+    std::uint16_t max = 0;
+    std::uint16_t paras = static_cast<std::uint16_t>((bytes + 15) / 16);
+    return mem_allocate(paras, seg, &max) == 0;
+}
+
+void shorten_trailing_backslashes(std::string& s) {
+    std::size_t p;
+    while ((p = s.find("\\\\")) != std::string::npos) s.erase(p, 1);
+}
+
+}  // namespace
+
+void set_process_ender(process_ender ender) { g_exit.ender = ender; }
+void set_screen_takeover(screen_takeover fn) { g_exit.takeover = fn; }
+
+void program_end(int code) {
+    if (g_exit.registered && !g_exit.ran) program_exit();
+    std::fflush(stdout);
+    if (g_exit.ender) g_exit.ender(code);
+    std::exit(code);
+}
+
+bool drive_exists(char letter) {
+    int d = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (d < 0 || d > 25) return false;
+    return dos_drive_mapped(d);
+}
+
+void detect_multitasker() {
+    startup_state& su = startup();
+    su.windows = su.os2 = su.desqview = false;
+    regs r;
+    r.ax = 0x1600;
+    int2f(r);
+    std::uint8_t al = r.al();
+    if (al != 0x00 && al != 0x80 && al != 0x10 && al != 0xFF && al >= 3) {
+        su.windows = true;
+        return;
+    }
+    if ((dos_version() & 0xFF) > 19) {
+        su.os2 = true;
+        return;
+    }
+    regs d;
+    d.ax = 0x2B01;
+    d.cx = 0x4445;
+    d.dx = 0x5351;
+    desqview_presence(d);
+    if (d.al() != 0xFF) su.desqview = true;
+}
+
+void release_time_slice() {
+    const config_record& cfg = config();
+    startup_state& su = startup();
+    if (cfg.time_slice == 'N') return;
+    regs r;
+    if (su.os2 || su.windows) {
+        r.ax = 0x1680;
+        int2f(r);
+    } else if (su.desqview) {
+        for (std::uint16_t f : {0x101A, 0x1000, 0x1025}) {
+            regs q;
+            q.ax = f;
+            int15(q);
+        }
+    }
+}
+
+void set_lcd_colours() {
+    config_record& cfg = config();
+    cfg.attr = 0x0F;
+    cfg.hattr = 0x70;
+    cfg.normal = 0x0F;
+    cfg.iattr = 0x70;
+    cfg.gattr = 0x70;
+    cfg.fattr = 0x0F;
+    cfg.fattr2 = 0x07;
+    cfg.high = 0x70;
+    cfg.menattr = 0x70;
+    cfg.menattr2 = 0x0F;
+    cfg.hattr2 = 0x70;
+    cfg.func_key_attr = 0x0F;
+    cfg.highlight_func_attr = 0x70;
+    cfg.dos_attr = 0x70;
+    copy_colours(cfg);
+    video_set_blink(1);
+}
+
+void report_memory_shortage() {
+    const config_record& cfg = config();
+    clear_screen(cfg.normal & 0xFF);
+    out("Insufficient memory for current allocation scheme.\n");
+    outf("Amount of memory initially available = %lu\n", static_cast<unsigned long>(startup().initial_memory));
+    outf("Files Per COMPR to handle = %d Files per dir=%d\n", cfg.f_per_arc, cfg.file1_s);
+    out("\nPress any key to continue");
+    std::fflush(stdout);
+    wait_key();
+}
+
+int program_startup(int argc, const char* const* argv) {
+    startup_state& su = startup();
+    config_record& cfg = config();
+
+    // 2. Program directory, CPU.
+    std::string prog = argc > 0 && argv[0] ? argv[0] : "";
+    std::size_t bs = prog.rfind('\\');
+    su.program_dir.assign(bs == std::string::npos ? std::string() : prog.substr(0, bs + 1));
+    su.cpu = machine_cpu();
+    su.start_spec.clear();
+    su.config_path.clear();
+
+    // 3. Start drive and directory.
+    su.start_drive = dos_get_current_drive();
+    su.start_dir.assign(current_dir_text(su.start_drive));
+    su.extract_drive = su.start_drive + 1;
+    int work_drive = su.start_drive;
+
+    // 4. Environment.
+    dos_putenv(prompt_text);
+    if (const char* t = env("TRACE")) su.trace.assign(t);
+    const char* comspec = env("COMSPEC");
+
+    // 5. Command line.
+    std::string e_option;
+    bool c_option = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.empty()) continue;
+        if (arg[0] != '/') {
+            su.start_spec.assign(arg);
+            continue;
+        }
+        std::string up = upper(arg);
+        char opt = up.size() > 1 ? up[1] : 0;
+        if (up == "/?") {
+            out("VELM Command line options are:\n\n");
+            out("/E{EXTRACT-DIRECTORY}\n");
+            out("/L running on LCD monitor\n");
+            out("/PLAY={macro file to play at startup}\n");
+            out("/C{config-file-name}\n");
+            out("/4 activate 4DOS description display\n");
+            std::fflush(stdout);
+            program_end(0);
+        } else if (up.rfind("/PLAY=", 0) == 0) {
+            std::string name = arg.substr(6);
+            if (file_exists(name.c_str())) su.macro_file.assign(name);
+            else if (file_exists((std::string(su.program_dir.c_str()) + name).c_str()))
+                su.macro_file.assign(std::string(su.program_dir.c_str()) + name);
+        } else if (opt == 'E') {
+            std::string d = arg.substr(2);
+            if (d.size() >= 2 && d[1] == ':') e_option = d;
+        } else if (opt == 'L') {
+            su.lcd = true;
+        } else if (opt == 'C') {
+            su.config_path.assign(arg.substr(2));
+            c_option = true;
+        } else if (opt == '4') {
+            su.four_dos = true;
+        } else if (opt == 'D') {
+            su.trace.assign("1");
+        }
+    }
+
+    // 6-7. Configuration file.
+    if (!c_option) {
+        if (const char* vc = env("VELMCFG")) {
+            su.config_path.assign(vc);
+        } else {
+            char found[81];
+            if (search_path("velm.cfg", found, sizeof found)) su.config_path.assign(found);
+        }
+    }
+    if (su.config_path.empty() || !file_exists(su.config_path.c_str())) {
+        outf("%s\n", velm_version_text);
+        outf("The VELM configuration file %s could not be found.\n", su.config_path.c_str());
+        out("This release of VELM must have an external config file.\n");
+        out("Use the VELMCFG program to create the config file.\n");
+        std::fflush(stdout);
+        return 1;
+    }
+
+    // 8. Log name and command processor.
+    su.comspec.assign(comspec ? comspec : "COMMAND.COM");
+
+    // 9. Display, multitasker, 4DOS, UltraVision.
+    video_detect();
+    detect_multitasker();
+    if (multiplex_installed()) {
+        regs r;
+        r.ax = 0xD44D;
+        int2f(r);
+        bool found = r.ax == 0x44DD;
+        if (!found) {
+            regs n;
+            n.ax = 0xE44D;
+            int2f(n);
+            found = n.ax == 0x44EE;
+        }
+        if (!found) su.four_dos = false;
+    } else {
+        su.four_dos = false;
+    }
+    if (ultra_present()) {
+        su.ultra_present = true;
+        if (screen.st.columns != 80 || screen.st.rows > 50) {
+            ultra_off();
+            su.ultra_off = true;
+            video_mode_set(3);
+            video_detect();
+        }
+    }
+    int mode = video_mode_get();
+    if (screen.st.colour_adapter && mode == 2) {
+        screen.st.mono_look = 1;
+    } else if (screen.st.colour_adapter && mode != 3) {
+        video_mode_set(3);
+        video_detect();
+    } else if (screen.st.mono_adapter && mode != 7) {
+        video_mode_set(7);
+        video_detect();
+    }
+    su.rows_at_start = screen.st.rows;
+
+    // 10-12. Read and check the record.
+    if (read_config(su.config_path.c_str(), cfg) != 0) {
+        outf("Error reading cfg file %s\n", su.config_path.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
+    if (cfg.velm_ver < 101) {
+        out("VELM.CFG has not been updated for this version of VELM.\n");
+        out("Run the VELMCFG program and go through all the screens\n");
+        out("To set any new options.\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    if (!config_markers_valid(cfg)) {
+        outf("Configuration file %s is corrupt\n", su.config_path.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
+
+    // 13-15. Authenticity switch, repairs, colours.
+    if (const char* av = env("VELMAV"); av && av[0] == 'Y') su.zip_authenticity = true;
+    repair_settings(cfg);
+    set_extract_dir(e_option);
+    copy_colours(cfg);
+
+    // 16-17. Capacities, work drive, screen options.
+    if (cfg.work_dsk[0] && drive_exists(cfg.work_dsk[0]))
+        work_drive = std::toupper(static_cast<unsigned char>(cfg.work_dsk[0])) - 'A';
+    screen.st.style_base = cfg.xwin == 1 ? 10 : 0;
+    screen.st.bios_output = cfg.cbios == 1 ? 1 : 0;
+    screen.cfg_bios = screen.st.bios_output;
+    if (cfg.cmono == 1) screen.st.mono_look = 1;
+
+    // 18. Archiver table.
+    init_archiver_table();
+    if (su.zip_authenticity) archiver().authenticity = true;
+
+    // 21. Sort keys.
+    archive_window_state& w = archive_window();
+    if (cfg.sort_arc != 0) w.sort_key = (cfg.sort_arc == 'X' || cfg.sort_arc == 'U') ? 0 : cfg.sort_arc;
+
+    // 22. Archive type pick list.
+    struct type_prog {
+        const char* name;
+        const char* prog;
+    };
+    const type_prog types[] = {{"ZIP", cfg.arc_n},  {"ARC", cfg.unarc_p}, {"ARJ", cfg.arj_p},  {"HAP", cfg.hap_pgm},
+                               {"LZH", cfg.lharc_p}, {"PAK", cfg.pak_p},   {"SQZ", cfg.sqz_p},  {"UC2", cfg.uc_pgm},
+                               {"ZOO", cfg.zoo_p},   {"RAR", cfg.rar_pgm}};
+    su.archive_type_count = 0;
+    for (const auto& t : types)
+        if (t.prog[0]) su.archive_types[su.archive_type_count++].assign(t.name);
+
+    // 23. Work directory.
+    if (int r = make_work_directory(work_drive); r != 0) program_end(0);
+
+    // 24. Swap media.
+    su.swap_media = 0;
+    if (cfg.use_xms == 'Y') su.swap_media |= 0x12;
+    if (cfg.use_ems == 'Y') su.swap_media |= 0x01;
+
+    // 25. Defaults from initial_spec.
+    {
+        std::string init = cfg.initial_spec;
+        std::size_t slash = init.rfind('\\');
+        std::string file = slash == std::string::npos ? init : init.substr(slash + 1);
+        if (file.size() >= 2 && file[1] == ':') file = file.substr(2);
+        std::size_t dot = file.find('.');
+        std::string name = dot == std::string::npos ? file : file.substr(0, dot);
+        std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+        w.default_name.assign(name.empty() ? "*" : name);
+        w.default_ext.assign(ext.empty() ? ".zip" : ext);
+    }
+    su.work_pattern.assign(std::string(su.work_dir.c_str()) + "\\*.*");
+
+    // 26. The file specification and its drive.
+    if (su.start_spec.empty()) su.start_spec.assign(cfg.initial_spec);
+    if (check_drive(su.start_spec.c_str()) != 0) {
+        if (!su.velmwork_set) dos_remove_dir(su.work_dir.view());
+        return 1;
+    }
+
+    // 27. Absolute specification.
+    {
+        std::string spec = su.start_spec.c_str();
+        std::string full;
+        if (dos_full_path(spec, &full) == 0) {
+            spec = full;
+            if (is_directory(spec.c_str())) {
+                spec += "\\" + std::string(w.default_name.c_str()) + w.default_ext.c_str();
+                shorten_trailing_backslashes(spec);
+            }
+        } else {
+            if (spec.find('\\') == std::string::npos)
+                spec = std::string(su.start_dir.c_str()).substr(2) + "\\" + spec;
+            if (spec.find(':') == std::string::npos)
+                spec = std::string(1, static_cast<char>('A' + su.start_drive)) + ":" + spec;
+            std::size_t p = spec.find("\\\\");
+            if (p != std::string::npos) spec.erase(p, 1);
+        }
+        su.start_spec.assign(spec);
+    }
+
+    // 28-30. LCD colours, VELMUSE, xms_ems.
+    if (su.lcd) set_lcd_colours();
+    if (const char* use = env("VELMUSE")) {
+        if (use[0]) cfg.xms_ems[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[0])));
+        if (use[0] && use[1]) cfg.xms_ems[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[1])));
+    }
+    cfg.xms_ems[2] = '\0';
+    for (char& c : cfg.xms_ems) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    // 31. Screen buffers in XMS or EMS are not taken: the screen library
+    // saves its pop-ups in the callers' buffers (the conventional path below).
+
+    // 32. The DOS screen.
+    int rows = screen.st.rows;
+    if (cfg.save_dos_screen != 'N') {
+        g_exit.dos_screen.assign(static_cast<std::size_t>(rows) * 160, 0);
+        save_area(0, 0, 0, rows - 1, 79, g_exit.dos_screen.data());
+    }
+
+    // 33. Cursor; from here on the exit routine runs at every end, and the
+    // screen is ours.
+    std::fflush(stdout);
+    if (g_exit.takeover) g_exit.takeover();
+    cursor_get(&g_exit.cursor_row, &g_exit.cursor_col);
+    g_exit.registered = true;
+    g_exit.ran = false;
+    su.exit_registered = true;
+
+    // 34. The drive of the file specification again.
+    if (check_drive(su.start_spec.c_str()) != 0) return 1;
+
+    // 35. Help file.
+    {
+        char found[81];
+        if (search_path("VELM.hlp", found, sizeof found)) {
+            help_init(found, key_f1);
+            input.help_topic = "main";
+        } else {
+            error_box("Help file VELM.HLP not found", "Program ending");
+            program_end(0);
+        }
+    }
+
+    // 36. List file.
+    su.list_file.assign(std::string(su.work_dir.c_str()) + "\\$z.$");
+
+    // 37. Rows.
+    int want = cfg.screen_set;
+    bool mono = screen.st.mono_adapter || screen.st.mono_look;
+    if (mono || su.lcd) want = 25;
+    if (want != 25 && want != 43 && want != 50) want = 25;
+    if (want > 25 && !screen.st.ega) want = 25;
+    if (want == 50 && !screen.st.vga) want = 43;
+    if (!mono && want < su.rows_at_start) want = su.rows_at_start;
+    if (want != screen.st.rows && !su.ultra_present) video_set_rows(want);
+    if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(0);
+    rows = screen.st.rows;
+
+    // 38. Window rows.
+    archive_window_geometry(rows, input_rec.mouse_present != 0);
+    input.fkey_row = archive_window().fkey_row;
+    input.mouse_help_row = rows - 1;
+
+    // 40. Clear the screen, measure memory.
+    clear_screen(cfg.normal & 0xFF);
+    su.initial_memory = mem_total_free();
+
+    // 41. Diagnostics.
+    if (su.trace.c_str()[0] == '2') {
+        outf("User mouse option is set to %c\n", cfg.use_mouse);
+        if (input_rec.mouse_present) outf("Mouse driver was found with %d Buttons\n", input_rec.buttons);
+        else out("Mouse driver was not found\n");
+        outf("Initial memory available = %lu\n", static_cast<unsigned long>(su.initial_memory));
+        outf("Size of zip structure = %d\n", static_cast<int>(sizeof(member_record)));
+        outf("Size of file struct = %d\n", 23);
+        outf("Desqview detection flag=%d\n", su.desqview ? 1 : 0);
+        out("Monitor information:\n");
+        outf("  Color=%d Mono=%d Cga=%d EGA=%d Vga=%d\n", screen.st.colour_adapter, screen.st.mono_adapter,
+             screen.st.retrace_wait, screen.st.ega, screen.st.vga);
+        outf("  Rows=%d Cols=%d Video-sgement=%4.4x\n", screen.st.rows, screen.st.columns, screen.st.video_seg);
+        outf("Size of opt=%d\n", static_cast<int>(sizeof(config_record)));
+        outf("OSMAJOR = %d\n", dos_version() & 0xFF);
+        outf("CPU TYPE=%d\n", su.cpu);
+        std::fflush(stdout);
+        wait_key();
+    }
+
+    // 42. Directory tables: two of file1_s entries of 23 bytes.
+    std::uint32_t dir_bytes = static_cast<std::uint32_t>(cfg.file1_s) * 23u;
+    bool tables_ok = allocate_conventional(dir_bytes * 2, &g_exit.dir_tables_seg);
+    if (tables_ok) mem_fill(far_addr(g_exit.dir_tables_seg, 0), 0, dir_bytes * 2);
+
+    // 43. Diagnostics.
+    if (su.trace.c_str()[0] == '2') {
+        outf("Size of file area = %u\n", static_cast<unsigned>(dir_bytes));
+        outf("Size of arc area = %lu\n", static_cast<unsigned long>((cfg.f_per_arc + 2) * 34));
+        outf("memory now available = %lu\n", static_cast<unsigned long>(mem_total_free()));
+        outf("CFG-FILE=%s\n", su.config_path.c_str());
+        std::fflush(stdout);
+        wait_key();
+    }
+
+    // 44-46. Catalogue and directory-name table.
+    int npaths = cfg.npaths < 10 ? 10 : cfg.npaths;
+    int cap = catalogue_allocate(cfg.f_per_arc, npaths);
+    if (cap > 0 && cap != cfg.f_per_arc) {
+        outf("Files per compressed file adjusted to %d.\n", cap);
+        std::fflush(stdout);
+        cfg.f_per_arc = static_cast<std::int16_t>(cap);
+        delay_centis(100);
+    }
+    if (!tables_ok || cap == 0) {
+        report_memory_shortage();
+        program_end(0);
+    }
+    su.initial_memory = mem_total_free();
+
+    // 47. Default printer port.
+    {
+        char port[5] = "lpt ";
+        port[3] = (cfg.init_lpt >= '1' && cfg.init_lpt <= '3') ? cfg.init_lpt : '1';
+        su.default_printer.assign(port);
+    }
+
+    // 48. Printer names and user menu from velm.ini.
+    if (ini_open() == 0) {
+        su.printer_count = 0;
+        for (int i = 1; i <= 3; ++i) {
+            char section[40], key[40] = "name", value[200] = "";
+            format_string(section, "Printer%d", i);
+            if (ini_get(section, key, value) != 0) break;
+            su.printer_names[su.printer_count++].assign(value);
+        }
+        su.user_menu_count = 0;
+        for (int i = 0; i < 20; ++i) {
+            char section[40] = "User-menu", key[40] = "", value[200] = "";
+            int r = ini_get(section, key, value);
+            if (r != 0 || std::strcmp(key, "name") != 0) break;
+            std::string name = value;
+            char key2[40] = "", value2[200] = "";
+            char section2[40] = "User-menu";
+            r = ini_get(section2, key2, value2);
+            if (r != 0 || std::strcmp(key2, "program") != 0) break;
+            su.user_menu[su.user_menu_count].name.assign(name);
+            su.user_menu[su.user_menu_count].program.assign(value2);
+            ++su.user_menu_count;
+        }
+        ini_close();
+    }
+    return 0;
+}
+
+void program_exit() {
+    if (g_exit.ran) return;
+    g_exit.ran = true;
+    startup_state& su = startup();
+    const config_record& cfg = config();
+    if (!su.velmwork_set && !su.work_parent.empty()) change_dir(su.work_parent.c_str());
+    if (!su.work_dir.empty()) {
+        remove_tree_below(su.work_dir.c_str());
+    }
+    if (cfg.get_break == 'Y') break_hook_remove();
+    mouse_pointer_off(input_rec);
+    if (!su.velmwork_set && !su.work_dir.empty()) dos_remove_dir(su.work_dir.view());
+    help_close();
+    if (screen.st.rows != su.rows_at_start) video_set_rows(su.rows_at_start);
+    if (cfg.save_dos_screen == 'N' || g_exit.dos_screen.empty()) {
+        clear_screen(cfg.normal & 0xFF);
+        cursor_put(0, 0);
+    } else {
+        restore_area(0, 0, 0, su.rows_at_start - 1, 79, g_exit.dos_screen.data());
+        cursor_put(g_exit.cursor_row, g_exit.cursor_col);
+    }
+    if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(1);
+    if (su.ultra_off) ultra_on();
+    change_dir(su.start_dir.c_str());
+    if (su.exit_to_extract && !su.extract_dir.empty()) change_dir(su.extract_dir.c_str());
+}
+
+int velm_main(int argc, const char* const* argv) {
+    int r = program_startup(argc, argv);
+    if (r != 0) program_end(r);
+    const config_record& cfg = config();
+    startup_state& su = startup();
+    if (cfg.get_break == 'Y') break_hook_install();
+    input.exit_program = [](int code) { program_end(code); };
+    archive_window_hooks& h = archive_window_hooks_ref();
+    h.end_program = [](int code) { program_end(code); };
+    connect_nesting_runs();
+    archive_window().spec = su.start_spec;
+    catalogue().hooks.prompt = [](const char* a, const char* b, const char* c) { info_box(a, b, c, 0); };
+    catalogue().hooks.archiver_configured = [](char letter) {
+        const config_record& c = config();
+        switch (letter) {
+        case 'Z': return c.arc_n[0] != 0 || c.xarc_n[0] != 0;
+        case 'A': return c.unarc_p[0] != 0;
+        case 'L': return c.lharc_p[0] != 0;
+        case 'O': return c.zoo_p[0] != 0;
+        case 'K': return c.pak_p[0] != 0;
+        case 'R': return c.arj_p[0] != 0;
+        case 'S': return c.sqz_p[0] != 0;
+        case 'H': return c.hap_pgm[0] != 0;
+        case 'U': return c.uc_pgm[0] != 0;
+        case 'Q': return c.rar_pgm[0] != 0;
+        default: return true;
+        }
+    };
+    int code = archive_window_loop();
+    program_end(code);
+}
+
+}  // namespace velm

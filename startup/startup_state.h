@@ -1,0 +1,57 @@
+// The process-wide values that start-up fills and the rest of the program
+// reads: directories, the file specification, switches of the command line
+// and the environment, and what the machine turned out to be.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/fixed_str.h"
+
+namespace velm {
+
+struct user_menu_entry {
+    fixed_str<27> name;
+    fixed_str<81> program;
+};
+
+struct startup_state {
+    fixed_str<81> program_dir;   // ends in a backslash
+    fixed_str<80> start_dir;     // "C:\DIR" at start, restored at exit
+    int start_drive = 2;         // 0 = A
+    fixed_str<81> config_path;
+    fixed_str<81> start_spec;
+    fixed_str<81> macro_file;
+    fixed_str<81> extract_dir;   // ends in a backslash when not empty
+    int extract_drive = 3;       // 1 = A
+    fixed_str<81> work_dir;
+    fixed_str<81> work_parent;
+    fixed_str<81> work_pattern;
+    fixed_str<81> list_file;
+    fixed_str<81> trace{"N"};
+    fixed_str<81> comspec{"COMMAND.COM"};
+    bool velmwork_set = false;
+    bool lcd = false;
+    bool four_dos = false;
+    bool zip_authenticity = false;
+    int cpu = 486;
+    bool windows = false, os2 = false, desqview = false;
+    bool ultra_present = false, ultra_off = false;
+    int rows_at_start = 25;
+    bool xms_in_use = false, ems_in_use = false;
+    int swap_media = 0;          // bit 0 EMS, bits 1 and 4 XMS
+    bool exit_to_extract = false;
+    fixed_str<4> archive_types[10];
+    int archive_type_count = 0;
+    fixed_str<26> printer_names[3];
+    int printer_count = 0;
+    user_menu_entry user_menu[20];
+    int user_menu_count = 0;
+    fixed_str<5> default_printer{"lpt1"};
+    std::uint32_t initial_memory = 0;
+    bool exit_registered = false;
+};
+
+startup_state& startup();
+void startup_state_reset();
+
+}  // namespace velm

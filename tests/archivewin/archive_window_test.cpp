@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archivewin/archive_window.h"
+#include "catalogue/catalogue.h"
+#include "startup/config.h"
+#include "tui_fixture.h"
+#include "velm_fixture.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::screen_row;
+using test::velm_env;
+
+// A ZIP made by the real zip: two members at the top and one in a directory,
+// with known stamps and sizes.
+void make_zip(velm_env& env) {
+    fs::create_directory(env.host("src"));
+    fs::create_directory(env.host("src/sub"));
+    test::write_file(env.host("src/alpha.txt"), std::string(1000, 'a'));
+    test::write_file(env.host("src/beta.c"), "int main(void) { return 0; }\n");
+    test::write_file(env.host("src/sub/gamma.doc"), std::string(300, 'g'));
+    for (const char* f : {"alpha.txt", "beta.c", "sub/gamma.doc"})
+        ASSERT_EQ(test::run({"touch", "-d", "2024-03-05 12:34:56", f}, env.host("src")), 0);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "alpha.txt", "beta.c", "sub/gamma.doc"}, env.host("src")), 0);
+}
+
+const std::string& line_of(const std::vector<std::string>& rows, const std::string& name) {
+    for (const auto& r : rows)
+        if (r.find(name) != std::string::npos) return r;
+    static std::string none;
+    return none;
+}
+
+TEST(ArchiveWindow, ShowsARealZipAsTheLayoutSays) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_zip(env);
+    env.write_config();
+    env.put_help_file();
+    std::vector<std::string> rows;
+    int hl_attr = 0, other_attr = 0;
+    env.steps({{{}, [&] {
+                    for (int r = 0; r < 25; ++r) rows.push_back(screen_row(r));
+                    hl_attr = test::attr_at(4, 5);
+                    other_attr = test::attr_at(5, 5);
+                }}});
+    env.run({"TEST.ZIP"});
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0].substr(0, 40), " VELM 10.6--The Archive Attendant--" + rows[0].substr(35, 5));
+    EXPECT_EQ(rows[1].substr(0, 15), "\xD5[C:\\TEST.ZIP]\xCD");
+    EXPECT_NE(rows[1].find("[TO:C:\\]"), std::string::npos) << rows[1];
+    EXPECT_EQ(rows[2].substr(1, 60), "\xFB NAME             SIZE     DATE  TIME   LENGTH  METHOD PATH");
+    EXPECT_EQ(rows[2].substr(8, 8), "        ");  // no position until the first move
+    EXPECT_EQ(rows[3].substr(68, 11), "[ZIP      ]");
+    EXPECT_EQ(rows[3].substr(1, 10), "----------");
+
+    // File order, as the central directory lists them.
+    EXPECT_EQ(rows[4].substr(1, 14), "  alpha    txt");
+    EXPECT_EQ(rows[5].substr(1, 14), "  beta     c  ");
+    EXPECT_EQ(rows[6].substr(1, 14), "  gamma    doc");
+    const std::string& alpha = rows[4];
+    EXPECT_EQ(alpha.substr(25, 14), "03/05/24 12:34");
+    EXPECT_EQ(alpha.substr(40, 8), "    1000");
+    EXPECT_EQ(alpha.substr(50, 6), "DEFL-n");
+    EXPECT_EQ(line_of(rows, "gamma").substr(57, 4), "sub/");
+    EXPECT_EQ(rows[5].substr(50, 6), "STORED");  // too small to deflate
+    EXPECT_NE(hl_attr, other_attr);  // the highlight bar is on the first member
+    EXPECT_EQ(hl_attr, int{config().high});
+    EXPECT_EQ(rows[24].substr(2, 14), "Pgup-dnHomeEnd");
+}
+
+TEST(ArchiveWindow, TagsSortsAndTotals) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_zip(env);
+    env.write_config();
+    env.put_help_file();
+    std::vector<std::string> after_tag, after_sort, totals;
+    const int alt_t = 256 + 0x14, f9 = 323;
+    env.steps({
+        {{' ', ' '}, [&] { for (int r = 4; r < 7; ++r) after_tag.push_back(screen_row(r)); }},
+        {{alt_t}, [&] { totals.push_back(screen_row(24)); }},
+        {{f9, 'S'}, [&] { for (int r = 4; r < 7; ++r) after_sort.push_back(screen_row(r)); }},
+    });
+    env.run({"TEST.ZIP"});
+    ASSERT_EQ(after_tag.size(), 3u);
+    EXPECT_EQ(after_tag[0][1], '\xFB');
+    EXPECT_EQ(after_tag[1][1], '\xFB');
+    EXPECT_EQ(after_tag[2][1], ' ');
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(totals[0].substr(1, 15), "[#TAGGED=    2 ");
+    // ZIP size: packed sums + 76 per member + twice the name lengths + 22.
+    tag_totals t = compute_tag_totals();
+    EXPECT_EQ(t.count, 2);
+    EXPECT_EQ(t.zip_estimate, t.packed + 2 * 76 + 2 * (9 + 6) + 22);
+    ASSERT_EQ(after_sort.size(), 3u);
+    // Packed size, ascending by the default direction; the tags stay.
+    EXPECT_EQ(after_sort[0].substr(1, 7), "  gamma");
+    EXPECT_EQ(after_sort[1].substr(1, 7), "\xFB alpha");
+    EXPECT_EQ(after_sort[2].substr(1, 6), "\xFB beta");
+}
+
+TEST(ArchiveWindow, StatWindowAndSpeedSearch) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_zip(env);
+    env.write_config();
+    env.put_help_file();
+    std::vector<std::string> stat;
+    std::string found_row;
+    const int alt_s = 256 + 0x1F;
+    env.steps({
+        {{'I'}, [&] { for (int r = 0; r < 10; ++r) stat.push_back(screen_row(r)); }},
+        {{27, alt_s, 'G', '*', 13}, [&] { found_row = screen_row(4); }},
+    });
+    env.run({"TEST.ZIP"});
+    ASSERT_EQ(stat.size(), 10u);
+    EXPECT_NE(stat[0].find("STAT WINDOW"), std::string::npos) << stat[0];
+    EXPECT_EQ(stat[1].substr(9, 36), "Statistics for COMPR file C:\\TEST.ZI");
+    EXPECT_EQ(stat[3].substr(9, 30), "Number of files COMPRESSED = 3");
+    EXPECT_EQ(stat[4].substr(9, 37), "Number of unique directory names = 1 ");
+    EXPECT_NE(found_row.find("gamma"), std::string::npos) << found_row;
+}
+
+TEST(ArchiveWindow, UnreadableFileEndsWithCodeOne) {
+    velm_env env;
+    test::write_file(env.host("junk.zip"), "this is no archive at all");
+    env.write_config();
+    env.put_help_file();
+    int code = env.run({"JUNK.ZIP"});
+    EXPECT_EQ(code, 1);
+}
+
+}  // namespace
+}  // namespace velm

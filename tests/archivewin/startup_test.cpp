@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archiver/archiver.h"
+#include "platform/dos.h"
+#include "startup/config.h"
+#include "startup/startup.h"
+#include "startup/startup_state.h"
+#include "tui_fixture.h"
+#include "velm_fixture.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::velm_env;
+
+// The ways start-up refuses to go on, each with its exit code and text.
+TEST(Startup, ConfigurationFailuresStopWithTheirTexts) {
+    struct case_ {
+        const char* what;
+        std::function<void(velm_env&)> prepare;
+        std::vector<std::string> args;
+        int code;
+        std::string text;
+    };
+    const std::vector<case_> cases = {
+        {"no configuration anywhere", [](velm_env&) {}, {}, 1,
+         "VELM 10.6\nThe VELM configuration file  could not be found.\n"
+         "This release of VELM must have an external config file.\n"
+         "Use the VELMCFG program to create the config file.\n"},
+        {"1761 bytes",
+         [](velm_env& e) { test::write_file(e.host("velm.cfg"), std::string(1761, 'x')); }, {}, 1,
+         "Error reading cfg file C:\\velm.cfg\n"},
+        {"old version",
+         [](velm_env& e) {
+             config_record r = default_config();
+             r.velm_ver = 100;
+             e.write_config(r);
+         },
+         {}, 1,
+         "VELM.CFG has not been updated for this version of VELM.\n"
+         "Run the VELMCFG program and go through all the screens\nTo set any new options.\n"},
+        {"bad start marker",
+         [](velm_env& e) {
+             config_record r = default_config();
+             r.velm_ver = 106;
+             r.mark1[0] = 'X';
+             e.write_config(r);
+         },
+         {}, 1, "Configuration file C:\\velm.cfg is corrupt\n"},
+        {"bad end marker",
+         [](velm_env& e) {
+             config_record r = default_config();
+             r.velm_ver = 106;
+             r.mark2[6] = 'Q';
+             e.write_config(r);
+         },
+         {}, 1, "Configuration file C:\\velm.cfg is corrupt\n"},
+        {"VELMCFG names a missing file although velm.cfg is there",
+         [](velm_env& e) {
+             e.write_config();
+             dos_putenv("VELMCFG=C:\\NONE.CFG");
+         },
+         {}, 1, "VELM 10.6\nThe VELM configuration file C:\\NONE.CFG could not be found.\n"},
+        {"usage", [](velm_env&) {}, {"/?"}, 0,
+         "VELM Command line options are:\n\n/E{EXTRACT-DIRECTORY}\n/L running on LCD monitor\n"
+         "/PLAY={macro file to play at startup}\n/C{config-file-name}\n/4 activate 4DOS description display\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm_env env;
+        c.prepare(env);
+        int code = env.startup(c.args);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(env.out().substr(0, c.text.size()), c.text);
+    }
+}
+
+TEST(Startup, RepairsSettingsAndTakesTheExtractDirectory) {
+    velm_env env;
+    config_record r = default_config();
+    r.velm_ver = 106;
+    r.f9_dirs = 50;
+    r.scan_mem = 100000;
+    r.time_slice = 'x';
+    r.dos_attr = 0;
+    copy_field(r.default_ex_dir, "");
+    env.write_config(r);
+    env.put_help_file();
+    fs::create_directory(env.host("out"));
+    ASSERT_EQ(env.startup({"/EC:\\OUT", "/Enodrive"}), 0) << env.out();
+    const config_record& c = config();
+    EXPECT_EQ(int{c.f9_dirs}, 100);
+    EXPECT_EQ(std::int32_t{c.scan_mem}, 4000000);
+    EXPECT_EQ(char{c.time_slice}, 'Y');
+    EXPECT_EQ(int{c.dos_attr}, 0x70);
+    // /E without a drive is ignored; the one with a drive is used.
+    EXPECT_EQ(startup().extract_dir, "C:\\OUT\\");
+    EXPECT_EQ(startup().work_dir, "C:\\Z#");
+    EXPECT_TRUE(fs::is_directory(env.host("z#")));
+    program_exit();
+    EXPECT_FALSE(fs::exists(env.host("z#")));
+}
+
+TEST(Startup, PlayFileFoundOnlyInTheProgramDirectory) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    fs::create_directory(env.host("prog"));
+    test::write_file(env.host("prog/start.mac"), "xx");
+    // Started from C:\PROG, where the macro file is; the current directory has none.
+    std::vector<const char*> av = {"C:\\PROG\\VELM.EXE", "/PLAY=START.MAC", "/4"};
+    int code = 0;
+    try {
+        code = program_startup(3, av.data());
+    } catch (const test::program_ended& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(startup().macro_file, "C:\\PROG\\START.MAC");
+    program_exit();
+}
+
+TEST(Startup, VelmworkIsEmptiedButKeptAtExit) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    fs::create_directory(env.host("work"));
+    test::write_file(env.host("work/left.txt"), "x");
+    dos_putenv("VELMWORK=C:\\WORK\\");
+    ASSERT_EQ(env.startup({}), 0) << env.out();
+    EXPECT_EQ(startup().work_dir, "C:\\WORK");
+    program_exit();
+    EXPECT_TRUE(fs::is_directory(env.host("work")));
+    EXPECT_FALSE(fs::exists(env.host("work/left.txt")));
+}
+
+TEST(Startup, SecondCopyAsksUseOrAbandon) {
+    for (char answer : {'A', 'U'}) {
+        SCOPED_TRACE(answer);
+        velm_env env;
+        env.write_config();
+        env.put_help_file();
+        fs::create_directory(env.host("z#"));
+        test::write_file(env.host("z#/other.txt"), "first copy's file");
+        test::press_char(answer);
+        int code = env.startup({});
+        EXPECT_NE(env.out().find("The VELM working directory C:\\Z# already exists\n"
+                                 "Enter a U to use or an A to terminate VELM (U or A?)->"),
+                  std::string::npos)
+            << env.out();
+        if (answer == 'A') {
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(fs::exists(env.host("z#/other.txt")));
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_FALSE(fs::exists(env.host("z#/other.txt")));
+            program_exit();
+        }
+    }
+}
+
+TEST(Startup, MissingHelpFileEndsTheProgram) {
+    velm_env env;
+    env.write_config();
+    int code = env.startup({});
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(fs::exists(env.host("z#")));  // the exit routine took the work directory away
+}
+
+}  // namespace
+}  // namespace velm

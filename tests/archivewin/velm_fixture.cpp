@@ -1,0 +1,139 @@
+#include "velm_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "archiver/archiver.h"
+#include "archivewin/archive_window.h"
+#include "catalogue/catalogue.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "startup/startup.h"
+#include "startup/startup_state.h"
+#include "tools/help_viewer.h"
+#include "tui_fixture.h"
+
+namespace velm::test {
+
+namespace {
+
+std::deque<velm_env::step> g_steps;
+bool g_quit_sent = false;
+
+void on_starved() {
+    if (!g_steps.empty()) {
+        velm_env::step s = std::move(g_steps.front());
+        g_steps.pop_front();
+        if (s.look) s.look();
+        if (!g_steps.empty())
+            for (int k : g_steps.front().keys) press_key(k);
+        else {
+            press_key(272);
+            g_quit_sent = true;
+        }
+        return;
+    }
+    // Nothing more to type: leave, whatever is on the screen.
+    if (!g_quit_sent) {
+        press_key(272);
+        g_quit_sent = true;
+    } else {
+        press_key(27);
+    }
+}
+
+[[noreturn]] void throw_end(int code) { throw program_ended{code}; }
+
+}  // namespace
+
+velm_env::velm_env() {
+    reset_screen();
+    dos_reset();
+    dos_map_drive(2, dir_.path().string());
+    dos_set_current_drive(2);
+    dos_change_dir("C:\\");
+    dos_putenv("PATH=C:\\");
+    config_reset();
+    startup_state_reset();
+    archive_window_reset();
+    catalogue_reset();
+    reset_archiver_state();
+    help_reset();
+    set_process_ender(throw_end);
+    set_starved_hook(on_starved);
+    g_steps.clear();
+    g_quit_sent = false;
+}
+
+velm_env::~velm_env() {
+    set_starved_hook(nullptr);
+    help_reset();
+    catalogue_reset();
+}
+
+void velm_env::write_config(const config_record& rec) {
+    std::ofstream f(host("velm.cfg"), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+void velm_env::write_config() {
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    write_config(rec);
+}
+
+void velm_env::put_help_file() {
+    std::filesystem::copy_file(std::filesystem::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", host("velm.hlp"),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+int velm_env::capture(const std::function<int()>& body) {
+    std::fflush(stdout);
+    std::string file = host(".stdout");
+    int saved = dup(1);
+    std::FILE* f = std::fopen(file.c_str(), "w+");
+    dup2(fileno(f), 1);
+    int code;
+    try {
+        code = body();
+    } catch (const program_ended& e) {
+        code = e.code;
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(f);
+    out_ = read_file(file);
+    std::filesystem::remove(file);
+    return code;
+}
+
+int velm_env::startup(std::vector<std::string> args) {
+    args.insert(args.begin(), "C:\\VELM.EXE");
+    return capture([&] {
+        std::vector<const char*> av;
+        for (const auto& a : args) av.push_back(a.c_str());
+        return program_startup(static_cast<int>(av.size()), av.data());
+    });
+}
+
+int velm_env::run(std::vector<std::string> args) {
+    args.insert(args.begin(), "C:\\VELM.EXE");
+    if (!g_steps.empty())
+        for (int k : g_steps.front().keys) press_key(k);
+    return capture([&] {
+        std::vector<const char*> av;
+        for (const auto& a : args) av.push_back(a.c_str());
+        return velm_main(static_cast<int>(av.size()), av.data());
+    });
+}
+
+void velm_env::steps(std::vector<step> s) { g_steps.assign(s.begin(), s.end()); }
+
+std::string screen_row(int r) { return row_text(r); }
+
+}  // namespace velm::test

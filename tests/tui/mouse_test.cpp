@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "platform/mouse.h"
+#include "tui/boxes.h"
+#include "tui/keys.h"
+#include "tui/menu.h"
+#include "tui/mouse_zones.h"
+#include "tui/picklist.h"
+#include "tui/screen.h"
+#include "tui_fixture.h"
+
+namespace velm {
+namespace {
+
+using test::click;
+using test::release;
+using test::row_text;
+using test::typed;
+
+class Mouse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::reset_screen();
+        test::mouse_on();
+        screen.colours.menattr = 0x30;
+    }
+};
+
+TEST_F(Mouse, HelpLineIsWrittenAtEveryWait) {
+    test::mouse_script({typed('k')});
+    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(row_text(24), "[\x18][\x19][\x1B][\x1A][PUp][PDn][Enter][Esc][MM][Sp][Y][N][F9][Help][Home][End][Tab][Exit]");
+    EXPECT_TRUE(test::attrs_are(24, 0, 79, 0x30));
+}
+
+TEST_F(Mouse, ClicksBecomeKeys) {
+    static const fkey_zone fkeys[] = {{0, 5, 1, key_f1}, {7, 12, 1, key_f10}, {0, 0, 0, 0}};
+    struct Case {
+        const char* name;
+        std::vector<test::mouse_step> steps;
+        int key;
+    } cases[] = {
+        {"left click in the screen", {click(10, 20)}, key_mouse},
+        {"right button alone", {click(5, 5, 2), release()}, key_esc},
+        {"right, then both", {click(5, 5, 2), click(5, 5, 3), release()}, key_mouse_both},
+        {"help line Enter fires on release", {click(24, 25), release()}, key_enter},
+        {"help line Exit", {click(24, 79), release()}, key_alt_q},
+        {"help line Y", {click(24, 43), release()}, 'Y'},
+        {"function key line zone", {click(23, 9), release()}, key_f10},
+        {"function key line, no zone there", {click(23, 6)}, key_mouse},
+    };
+    input.fkey_zones = fkeys;
+    for (const Case& k : cases) {
+        test::mouse_script(k.steps);
+        EXPECT_EQ(get_key(input_rec, 0), k.key) << k.name;
+        test::mouse_script({release()});
+        mouse_wait_release(input_rec);
+    }
+}
+
+TEST_F(Mouse, MiddleButtonOfAThreeButtonMouse) {
+    test::mouse_on(3);
+    EXPECT_EQ(input.button_mask, 7);
+    test::mouse_script({click(3, 3, 4), release()});
+    EXPECT_EQ(get_key(input_rec, 0), key_mouse_both);
+}
+
+TEST_F(Mouse, HelpZoneOpensHelpLikeF1) {
+    static int calls;
+    calls = 0;
+    input.help_key = key_f1;
+    input.help_callback = [](int, int) {
+        ++calls;
+        EXPECT_TRUE(input.help_from_mouse);
+    };
+    test::mouse_script({click(24, 54), release(), typed('k')});
+    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(input.help_from_mouse);
+}
+
+TEST_F(Mouse, HoldingADownArrowRepeatsDown) {
+    test::mouse_script({click(24, 4)});
+    EXPECT_EQ(get_key(input_rec, 0), key_down);
+    EXPECT_EQ(get_key(input_rec, 0), key_down);  // still held: again
+    EXPECT_EQ(get_key(input_rec, 0), key_down);
+    mouse_feed(24, 4, 0);  // let go
+    test::press_char('x');
+    EXPECT_EQ(get_key(input_rec, 0), 'x');
+}
+
+TEST_F(Mouse, ZonesPushTheKeysOfAClick) {
+    // A list body on rows 5-15, a scroll bar on column 70, a cell, a title.
+    const mouse_zone zones[] = {
+        {5, 10, 15, 60, zone_list, 0},    {5, 70, 15, 70, zone_scroll, 0}, {5, 70, 15, 70, zone_cell, 'S'},
+        {2, 10, 2, 10, zone_cell, 'c'},   {0, 30, 0, 40, zone_title, 0},   {20, 0, 21, 79, zone_rect, 'R'},
+        {5, 0, 15, 9, zone_list_key, ' '}, {0, 0, 0, 0, 0, 0},
+    };
+    auto at = [&](int row, int col, int current, int scroll) {
+        input_rec.mouse_row = std::uint16_t(row);
+        input_rec.mouse_col = std::uint16_t(col);
+        int r = zone_click(zones, current, scroll, key_mouse);
+        std::vector<int> keys;
+        while (pending_key()) keys.push_back(pop_key());
+        return std::make_pair(r, keys);
+    };
+    using keys = std::vector<int>;
+    EXPECT_EQ(at(8, 20, 8, 0).second, keys{key_enter});
+    EXPECT_EQ(at(11, 20, 8, 0).second, (keys{key_down, key_down, key_down}));
+    EXPECT_EQ(at(6, 20, 8, 0).second, (keys{key_up, key_up}));
+    EXPECT_EQ(at(7, 70, 8, 10).second, keys{key_pgup});
+    EXPECT_EQ(at(12, 70, 8, 10).second, keys{key_pgdn});
+    EXPECT_EQ(at(10, 70, 8, 10).second, keys{'S'});  // on the thumb: the next entry decides
+    EXPECT_EQ(at(2, 10, 8, 0).second, keys{'c'});
+    EXPECT_EQ(at(0, 33, 8, 0), std::make_pair(30, keys{}));
+    EXPECT_EQ(at(21, 3, 8, 0).second, keys{'R'});
+    EXPECT_EQ(at(8, 5, 8, 0).second, keys{' '});
+    EXPECT_EQ(at(10, 5, 8, 0).second, (keys{key_down, key_down, ' '}));  // moves first, then the key
+    EXPECT_EQ(at(3, 3, 8, 0), std::make_pair(-1, keys{}));
+    input_rec.mouse_row = 8, input_rec.mouse_col = 20;
+    EXPECT_EQ(zone_click(zones, 8, 0, key_enter), -1);  // only clicks count
+    EXPECT_FALSE(pending_key());
+    input_rec.mouse_present = 0;
+    EXPECT_EQ(zone_click(zones, 8, 0, key_mouse), -1);
+    EXPECT_FALSE(pending_key());
+}
+
+TEST_F(Mouse, AskChoiceShowsClickableKeys) {
+    screen.colours.hattr = 0x1E;
+    static std::string shown;
+    static int inverse;
+    test::mouse_script({typed(key_f1)});  // first wait: look, then click "N"
+    input.time_slice = [] {
+        shown = row_text(7, 2, 7);
+        inverse = test::attr_at(7, 3);
+        test::mouse_script({click(7, 4), release()});
+    };
+    EXPECT_EQ(ask_choice("Q", "Answer: ", "YN\x1B", 0), 'N');
+    EXPECT_EQ(shown, "{YN}\xCD\xCD");  // on the window's bottom edge
+    EXPECT_EQ(inverse, 0x69);  // 1Eh inverted, the intensity bit kept
+}
+
+TEST_F(Mouse, PickListByClicks) {
+    pick_item items[] = {{0, "one"}, {0, "two"}, {0, "three"}, {0, nullptr}};
+    // No prompt, column 10: box rows 2-6, items on rows 3-5, frame columns 10 and 19.
+    test::mouse_script({click(5, 14), release(), click(5, 10), release(), click(5, 14), release()});
+    EXPECT_EQ(pick_list(0x1F, 0x70, items, nullptr, nullptr, 10, pick_tag_many), 2);
+    EXPECT_EQ(items[2].tag, 1);  // the click on the frame column tagged it
+    EXPECT_EQ(items[0].tag + items[1].tag, 0);
+}
+
+TEST_F(Mouse, MenuByClicks) {
+    menu_item file[] = {{"Open", nullptr, -1, 0, 0}, {"Save", nullptr, -1, 0, 0}, {}};
+    menu_item opts[] = {{"Colours", nullptr, -1, 0, 0}, {"Swap", nullptr, -1, 0, 0}, {}};
+    menu_bar_entry bar[] = {{"File", nullptr, 'F', 0, 0, file}, {"Options", nullptr, 'O', 0, 0, opts}, {}};
+    // Gap (80 - 11) / 2 = 34: File at 1, Options at 39. Click Options, then
+    // its second item (row 3), then that item again to choose it.
+    test::mouse_script({click(0, 41), release(), click(3, 35), release(), click(3, 35), release()});
+    EXPECT_EQ(menu_bar(bar, menu_colours(0x70, 0x1F)), &opts[1]);
+    // A title clicked while a drop-down is open switches to that menu.
+    test::mouse_script({click(0, 41), release(), click(0, 2), release(), typed(key_enter)});
+    EXPECT_EQ(menu_bar(bar, menu_colours(0x70, 0x1F)), &file[0]);
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(MouseAfterAChild, PointerGoesBackWhereItWas) {
+    test::reset_screen();
+    test::mouse_on();
+    mouse_feed(10, 20, 0);
+    mouse_read(input_rec);
+    mouse_feed(3, 3, 0);  // the child moved it, and its range
+    mouse().max_y = 199;
+    video_restore();
+    mouse_read(input_rec);
+    EXPECT_EQ(input_rec.mouse_row, 10);
+    EXPECT_EQ(input_rec.mouse_col, 20);
+    EXPECT_EQ(mouse().max_y, 25 * 8 - 1);
+    EXPECT_EQ(mouse().mickey_x, 7);
+}
+
+}  // namespace
+}  // namespace velm

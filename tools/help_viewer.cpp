@@ -1,0 +1,213 @@
+#include "tools/help_viewer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos.h"
+#include "tui/keys.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+namespace velm {
+
+namespace {
+
+help_state g_help;
+
+// Reads the help file a line at a time, in text mode: a line ends at LF (a
+// CR before it is dropped), and a line longer than 79 characters comes back
+// as several. The text keeps one line-end character, as a text-mode read would.
+class line_reader {
+public:
+    explicit line_reader(int handle) : h_(handle) {}
+
+    // false at the end of the file.
+    bool next(char* out, int size) {
+        int n = 0;
+        while (n < size - 2) {
+            int c = get();
+            if (c < 0) {
+                if (n == 0) return false;
+                break;
+            }
+            if (c == '\r') continue;
+            if (c == '\n') {
+                out[n++] = '\n';
+                out[n] = '\0';
+                return true;
+            }
+            out[n++] = static_cast<char>(c);
+        }
+        out[n] = '\0';
+        return true;
+    }
+
+    std::uint32_t position() const { return file_pos_ - (len_ - at_); }
+
+    void seek(std::uint32_t pos) {
+        std::uint32_t got;
+        dos_seek(h_, static_cast<std::int32_t>(pos), 0, &got);
+        file_pos_ = pos;
+        len_ = at_ = 0;
+    }
+
+private:
+    int get() {
+        if (at_ == len_) {
+            std::size_t got = 0;
+            if (dos_read(h_, buf_, sizeof buf_, &got) != 0 || got == 0) return -1;
+            len_ = got;
+            at_ = 0;
+            file_pos_ += static_cast<std::uint32_t>(got);
+        }
+        return static_cast<unsigned char>(buf_[at_++]);
+    }
+
+    int h_;
+    char buf_[512];
+    std::size_t len_ = 0, at_ = 0;
+    std::uint32_t file_pos_ = 0;
+};
+
+constexpr int line_size = 81;  // 79 characters, the line end and the NUL
+
+void help_key_action(int, int) { help_show(nullptr); }
+
+bool open_file() {
+    if (g_help.file_open) return true;
+    int h;
+    if (dos_open(g_help.path, 0, &h) != 0) return false;
+    g_help.handle = h;
+    g_help.file_open = true;
+    return true;
+}
+
+}  // namespace
+
+help_state& help() { return g_help; }
+
+void help_reset() {
+    help_close();
+    g_help = help_state{};
+}
+
+void help_close() {
+    if (g_help.file_open) dos_close(g_help.handle);
+    g_help.file_open = false;
+    g_help.handle = -1;
+}
+
+void help_init(const char* path, int key) {
+    std::strncpy(g_help.path, path, sizeof g_help.path - 1);
+    input.help_key = key;
+    input.help_callback = help_key_action;
+}
+
+int help_find_topic(const char* topic) {
+    help_state& h = g_help;
+    h.found[0] = '\0';
+    h.lines = 0;
+    h.width = 0;
+    line_reader rd(h.handle);
+    rd.seek(0);
+    char line[line_size];
+    for (;;) {
+        if (!rd.next(line, sizeof line)) return 1;
+        if (std::strncmp(line, "*end", 4) == 0) return 1;
+        if (line[0] != '*') continue;
+        std::size_t len = std::strlen(line);
+        if (len > 0) line[len - 1] = '\0';  // the line end
+        char name[9] = {};
+        std::strncpy(name, line + 1, 8);
+        if (char* blank = std::strchr(name, ' ')) *blank = '\0';
+        if (std::strcmp(name, topic) == 0) {
+            std::strcpy(h.found, name);
+            break;
+        }
+    }
+    h.text_pos = rd.position();
+    h.lines = 1;
+    h.width = 23;
+    while (rd.next(line, sizeof line)) {
+        if (line[0] == '*') break;
+        ++h.lines;
+        h.width = std::max(h.width, static_cast<int>(std::strlen(line)) + 1);
+    }
+    return 0;
+}
+
+int help_show(const char* topic) {
+    help_state& h = g_help;
+    if (h.open || !open_file()) return 0;
+    if (!topic) topic = input.help_topic;
+    if (!topic) {
+        help_close();
+        return 0;
+    }
+    int rows = screen.st.rows;
+    std::vector<std::uint8_t> saved(static_cast<std::size_t>(area_bytes(0, 0, rows - 1, 79)));
+    if (help_find_topic(topic) != 0) {
+        help_close();
+        return 0;
+    }
+    save_area(0, 0, 0, rows - 1, 79, saved.data());
+    h.open = true;
+    int crow = 0, ccol = 0;
+    int hidden = cursor_get(&crow, &ccol);
+
+    int width = std::min(h.width, 80);
+    int left = (80 - width) / 2;
+    int top = std::max(1, (rows - h.lines) / 2);
+    int bottom = top + h.lines - 1;
+    const char* footer = "ESC=RETURN";
+    if (bottom > rows - 2) {
+        bottom = rows - 2;
+        footer = "ESC=RETURN] [ANY-OTHER-KEY=NEXT/PREV";
+    }
+    int a = screen.colours.hattr2;
+    int right = left + width - 1;
+    open_window(top, left, bottom, right, a, a, screen.st.style_base + 1, "HELP", footer);
+    put_fmt(top, left + width - 11, a, "{%8.8s}", h.found);
+
+    line_reader rd(h.handle);
+    char line[line_size];
+    bool done = false;
+    while (!done) {
+        if (screen.sfi) cursor_put(top + 1, left + 1);
+        rd.seek(h.text_pos);
+        h.page = 1;
+        put_fmt(top, left + 1, a, "(PAGE %1.1d)", h.page);
+        int j = 0;
+        for (int i = 0; i < h.lines - 1 && !done; ++i) {
+            if (j > bottom - 3) {
+                int k = get_key(input_rec, 1);
+                if (k == key_esc || k == 'N' || k == 'n') {
+                    done = true;
+                    break;
+                }
+                ++h.page;
+                put_fmt(top, left + 1, a, "(PAGE %1.1d)", h.page);
+                clear_area(top + 1, left + 1, bottom - 1, right - 1, a);
+                j = 0;
+            }
+            if (!rd.next(line, sizeof line)) break;
+            std::size_t len = std::strlen(line);
+            if (len > 0) line[len - 1] = '\0';
+            put_text_n(top + j + 1, left + 1, a, line, std::min(78, width - 2));
+            ++j;
+        }
+        if (done) break;
+        int k = get_key(input_rec, 1);
+        if (k == key_esc || k == 'N' || k == 'n') break;
+        clear_area(top + 1, left + 1, bottom - 1, right - 1, a);
+    }
+    help_close();
+    restore_area(0, 0, 0, rows - 1, 79, saved.data());
+    cursor_put(crow, ccol);
+    if (hidden) cursor_hide();
+    h.open = false;
+    return 0;
+}
+
+}  // namespace velm
