@@ -10,6 +10,7 @@
 #include "exec/exec_types.h"
 #include "exec/pc_port.h"
 #include "exec/program_search.h"
+#include "platform/terminal.h"
 #include "tui/boxes.h"
 #include "tui/console.h"
 #include "tui/hooks.h"
@@ -102,6 +103,9 @@ void open_dos_window(int top, int left, int bottom, int right, int screen_mode) 
             int ch = bios_key() & 0xFF;
             if (ch) buf[n++] = static_cast<char>(ch);
         }
+        // Without a terminal nobody types more: the child reads end of file
+        // rather than waiting for ever.
+        if (n == 0 && !terminal_interactive()) return -1;
         return static_cast<int>(n);
     };
     st.console.rows = bottom - top - 1;
@@ -217,10 +221,14 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode) {
             v = exec_program("", again.c_str(), st.swap_flags, 0xFFFF, &env);
         }
         st.console = saved;
-        if (v < 256)
+        if (v < 256) {
             rc = v;
-        else
+        } else {
             report_swap_failure(v, prog.c_str());
+            // A tail too long for DOS was refused: nothing ran, and the
+            // caller must not take that for success.
+            if (v == ex_no_memory) rc = -1;
+        }
     }
 
     if (st.trace == '1') {

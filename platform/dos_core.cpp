@@ -265,12 +265,12 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
     out->drive = drive;
 
     auto comps = split_components(path);
-    // Device names answer in every directory.
-    if (!comps.empty()) {
-        std::string dev = dos_device_name(comps.back());
+    // A bare device name answers in every directory, as PRN does on DOS.
+    if (comps.size() == 1 && comps[0].find('.') == std::string_view::npos) {
+        std::string dev = dos_device_name(comps[0]);
         if (!dev.empty()) {
             out->device = dev;
-            out->last = std::string(comps.back());
+            out->last = std::string(comps[0]);
             return 0;
         }
     }
@@ -307,6 +307,12 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
         }
         out->last = std::string(c);
         out->dir_host = dir;
+        // Device names answer in every existing directory; a host file that
+        // happens to be called "aux.c" stays reachable.
+        if (std::string dev = dos_device_name(c); !dev.empty() && (!e || c.find('.') == std::string_view::npos)) {
+            out->device = dev;
+            return 0;
+        }
         if (!e && l && (flags & resolve_program_alias)) e = program_alias(dir, *l, c);
         if (e) {
             parts.push_back(e->host);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +140,10 @@ private:
     bool suspended_ = false;
     int colour_mode_ = 0;  // 0 none, 8 or 16 colours
     key_decoder decoder_;
+    // Mouse reports not yet handed to the driver: a press and its release
+    // that arrive in one read are given out one poll apart, so that a
+    // program watching the button state sees the click.
+    std::deque<input_event> mouse_queue_;
     std::vector<std::uint8_t> shown_;  // what was drawn last: to draw only after a change
 };
 
@@ -327,11 +332,16 @@ void curses_terminal::refresh() {
 
 void curses_terminal::deliver(const std::vector<input_event>& ev) {
     for (const input_event& e : ev) {
-        if (e.kind == input_event::type::key) {
-            keyboard_push(e.word, e.modifiers);
-        } else {
-            mouse_feed(e.row, e.col, e.buttons);
-        }
+        if (e.kind == input_event::type::key) keyboard_push(e.word, e.modifiers);
+        else mouse_queue_.push_back(e);
+    }
+    // Hand over mouse reports up to the first change of the buttons.
+    while (!mouse_queue_.empty()) {
+        const input_event e = mouse_queue_.front();
+        mouse_queue_.pop_front();
+        const bool change = e.buttons != mouse().buttons;
+        mouse_feed(e.row, e.col, e.buttons);
+        if (change) break;
     }
 }
 
@@ -339,7 +349,7 @@ bool curses_terminal::poll(int timeout_ms) {
     handle_resize();
     if (suspended_ || eof_) return false;
     std::vector<input_event> ev;
-    int t = timeout_ms;
+    int t = mouse_queue_.empty() ? timeout_ms : 0;
     int esc = decoder_.wait_ms(now_ms());
     if (esc >= 0 && (t < 0 || esc < t)) t = esc;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -351,9 +361,10 @@ bool curses_terminal::poll(int timeout_ms) {
         else if (got == 0) eof_ = true;  // the terminal is gone
     }
     decoder_.expire(now_ms(), ev);
+    const bool queued = !mouse_queue_.empty();
     deliver(ev);
     handle_resize();
-    return !ev.empty();
+    return !ev.empty() || queued;
 }
 
 void curses_terminal::suspend() {

@@ -77,6 +77,13 @@ TEST_F(runner, dos_window_with_pause) {
     EXPECT_EQ(attr_at(3, 5), exec().dos_attr);
 }
 
+TEST_F(runner, keys_typed_reach_the_child_in_the_window) {
+    press_text("hello\r");
+    EXPECT_EQ(run_program("CHILD -i", run_spawn, scr_window_pause), 0);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(screen_has(waits[0], "IN:hello")) << waits[0][3] << "|" << waits[0][4];
+}
+
 TEST_F(runner, screen_modes) {
     // 0: the window closes without a pause.
     EXPECT_EQ(run_program("CHILD -x 1 zero", run_spawn, scr_window), 1);
@@ -154,6 +161,12 @@ TEST_F(runner, start_failures) {
               "Attempting to execute the following program:\r\nNOSUCH\r\n"
               "Please make a note of this error and contact the author\r\n");
     EXPECT_EQ(waits.size(), 1u);  // the report waits for a key
+    // Swapped, a tail longer than DOS allows is refused and reported; the
+    // result says that nothing ran.
+    stdout_text.clear();
+    std::string long_switch = "CHILD " + std::string(127, 'z');
+    EXPECT_EQ(run_program(long_switch.c_str(), run_switch, scr_none), -1);
+    EXPECT_NE(stdout_text.find("reason code = 520"), std::string::npos) << stdout_text;
     // A command line that does not fit the 260-byte buffer runs nothing.
     std::string huge = "CHILD " + std::string(300, 'y');
     EXPECT_EQ(run_program(huge.c_str(), run_switch, scr_none), -1);

@@ -3,7 +3,9 @@
 // and neither temporary file is left behind, listed or not.
 #include "catalogue/catalogue.h"
 #include "exec/uc2_run.h"
+#include "platform/fixed_str.h"
 #include "platform/program_start.h"
+#include "startup/config.h"
 #include "tests/exec/exec_fixture.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
@@ -20,12 +22,13 @@ protected:
         std::filesystem::create_symlink(VELM_FAKE_UC, tmp / "bin" / "uc");
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(100, 10), 0);
-        catalogue().uc_pgm.assign("UC.EXE");
+        copy_field(config().uc_pgm, "UC.EXE");
         connect_uc2_runner();
     }
     void TearDown() override {
         input.time_slice = nullptr;
         catalogue_reset();
+        config_reset();
         exec_fixture::TearDown();
     }
     // Everything in the current directory but the archive.
@@ -54,7 +57,7 @@ TEST_F(uc2_listing, refused_archive_leaves_nothing) {
     EXPECT_EQ(read_uc2("C:\\WORK\\BAD.UC2", 0), rd_bad_header);
     EXPECT_TRUE(leftovers().empty()) << leftovers().front();
     // No UC2 program at all: the run fails, still nothing left behind.
-    catalogue().uc_pgm.assign("C:\\NOWHERE\\UC.EXE");
+    copy_field(config().uc_pgm, "C:\\NOWHERE\\UC.EXE");
     EXPECT_EQ(read_uc2("C:\\WORK\\BAD.UC2", 0), rd_bad_header);
     EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }

@@ -92,12 +92,20 @@ void show_key(std::uint16_t word, std::uint8_t shift) {
     put(10, 3, 0x1F, line);
 }
 
+// Polls the driver as a program's key wait does; counts the polls that
+// found the left button down, so a click is seen even when it was short.
+int g_left_seen = 0;
+bool g_left_was_down = false;
 void show_mouse() {
     regs r;
     r.ax = 0x0003;
     int33(r);
+    const bool down = (r.bx & 1) != 0;
+    if (down && !g_left_was_down) ++g_left_seen;
+    g_left_was_down = down;
     char line[77];
-    std::snprintf(line, sizeof line, "Mouse: row %2d column %2d buttons %d   ", r.dx / 8, r.cx / 8, r.bx);
+    std::snprintf(line, sizeof line, "Mouse: row %2d column %2d buttons %d  left clicks seen %d   ", r.dx / 8,
+                  r.cx / 8, r.bx, g_left_seen);
     put(12, 3, 0x1F, line);
 }
 

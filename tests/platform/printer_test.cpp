@@ -43,8 +43,15 @@ TEST_F(Printers, FileAndProgramPrintersReceiveTheOutput) {
     EXPECT_EQ(print("LPT1", "page one\f"), 0);
     EXPECT_EQ(print("prn", "page two\f"), 0);  // PRN is LPT1
     EXPECT_EQ(test::read_file(tmp / "lpt1.txt"), "before\npage one\fpage two\f");
-    EXPECT_EQ(print("C:\\ANY\\DIR\\LPT2.TXT", "to the spooler"), 0);  // devices answer everywhere
+    dos_map_drive(3, tmp.path().string());
+    test::write_file(tmp / "aux.c", "source");
+    EXPECT_EQ(print("D:\\LPT2.TXT", "to the spooler"), 0);  // devices answer in every directory
     EXPECT_EQ(test::read_file(tmp / "spool.out"), "to the spooler");
+    // ...but a host file with a device's name and an extension stays a file.
+    int h;
+    ASSERT_EQ(dos_open("D:\\AUX.C", dos_open_read, &h), 0);
+    dos_close(h);
+    EXPECT_EQ(dos_open("D:\\NODIR\\NUL.X", dos_open_read, &h), dos_path_not_found);
 }
 
 TEST_F(Printers, UnsetPrinterFailsLikeAnOfflineOne) {

@@ -113,6 +113,11 @@ TEST(terminal_tmux, demo_draws_the_screen_and_reports_keys) {
         EXPECT_TRUE(pane.wait_for(k.shows)) << k.key << "\n" << pane.screen();
     }
 
+    // A click reported by the terminal, press and release in one piece,
+    // is still seen by a program that polls the button state.
+    pane.keys({"-l", "\x1b[<0;11;6M\x1b[<0;11;6m"});
+    EXPECT_TRUE(pane.wait_for("Mouse: row  5 column 10 buttons 0  left clicks seen 1")) << pane.screen();
+
     // Too small a terminal gets a message, and the screen comes back.
     if (pane.tmux({"resize-window", "-t", "demo", "-x", "60", "-y", "20"}) == 0) {
         EXPECT_TRUE(pane.wait_for("needs a terminal of at least 80 x 25")) << pane.screen();

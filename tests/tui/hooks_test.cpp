@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "tests/support/test_support.h"
 #include "tui/boxes.h"
 #include "tui/hooks.h"
 #include "tui/keys.h"
@@ -48,6 +49,20 @@ TEST_F(DriveProbe, NotReadyDriveIsReportedAndTheCallFails) {
     test::script({}, keep_box, {key_enter});
     EXPECT_EQ(check_drive("Q:\\DATA\\X.ZIP"), 1);  // a letter with no mapping at all
     EXPECT_EQ(trim(line1), "Critical Error=2 on drive Q: Function cancelled.");
+}
+
+TEST_F(DriveProbe, RetryAfterTheDiskIsIn) {
+    VELM_REQUIRE_PROGRAM("mkfs.fat");
+    velm::test::temp_dir dir;
+    std::string image = (dir / "a.img").string();
+    std::string out;
+    ASSERT_EQ(velm::test::run({"mkfs.fat", "-C", image, "1440"}, {}, &out), 0) << out;
+    dos_map_floppy(0, "");
+    test::script({}, keep_box, {key_enter});
+    EXPECT_EQ(check_drive("A:"), 1);  // empty drive
+    dos_map_floppy(0, image);          // the user puts the diskette in and tries again
+    EXPECT_EQ(check_drive("A:"), 0);
+    EXPECT_EQ(test::snapshot(), before);
 }
 
 TEST_F(DriveProbe, ReadyDrivesAndOtherPathsShowNothing) {

@@ -79,6 +79,12 @@ TEST_F(Mouse, HelpZoneOpensHelpLikeF1) {
     EXPECT_FALSE(input.help_from_mouse);
 }
 
+TEST_F(Mouse, LeftClickInsideHelpScrollsUp) {
+    input.help_viewer_open = true;
+    test::mouse_script({click(10, 20), release()});
+    EXPECT_EQ(get_key(input_rec, 0), key_up);
+}
+
 TEST_F(Mouse, HoldingADownArrowRepeatsDown) {
     test::mouse_script({click(24, 4)});
     EXPECT_EQ(get_key(input_rec, 0), key_down);
