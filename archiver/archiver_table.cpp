@@ -124,6 +124,14 @@ const char* const span_option_items[6] = {
 
 archiver_state& archiver() { return g_archiver; }
 
+namespace {
+// The table and the services are in place before start-up reads the
+// configuration, so init_archiver_table is all start-up has to call.
+struct initial_state {
+    initial_state() { reset_archiver_state(); }
+} g_initial_state;
+}  // namespace
+
 void reset_option_set() {
     auto& s = g_archiver;
     s.options = option_set{};
@@ -181,6 +189,7 @@ void init_archiver_table() {
     auto& s = g_archiver;
     auto& c = config();
     archiver_record* t = s.table;
+    build_rows(s);  // the adjustments start from the table as defined
 
     // 1. The Windows expander is whatever expand.exe the PATH holds.
     std::string found = s.services.find_on_path ? s.services.find_on_path("expand.exe") : "";
