@@ -212,6 +212,10 @@ store store_member(const member_record& m) {
     auto& c = g_catalogue;
     if (!c.mask.empty() && !mask_match(std::string_view(m.name, field_len(m.name, 13)), c.mask.view()))
         return store::skipped;
+    if (c.members_addr == 0) {  // nothing allocated: no room at all
+        c.full = true;
+        return store::full;
+    }
     int i = c.last + 1;
     member_record& slot = member_at(i);
     std::uint8_t old = slot.tag;

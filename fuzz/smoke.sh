@@ -15,7 +15,7 @@ for f in "$build"/fuzz/fuzz_*; do
   if "$f" -max_total_time="$secs" -rss_limit_mb=1024 -timeout=10 -print_final_stats=0 \
        -artifact_prefix="$build/crashes/$fmt/" "$seeds/$fmt" >"$build/fuzz_$fmt.log" 2>&1; then
     passed=$((passed + 1))
-    echo "fuzz $fmt: ok ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/fuzz_$fmt.log" || grep -oE '#[0-9]+' "$build/fuzz_$fmt.log" | tail -1))"
+    echo "fuzz $fmt: ok ($(grep -oE '^Done [0-9]+ runs' "$build/fuzz_$fmt.log" | tail -1))"
   else
     failed=$((failed + 1))
     echo "fuzz $fmt: FAILED"

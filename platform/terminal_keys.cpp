@@ -319,6 +319,10 @@ std::size_t key_decoder::csi(bool final, std::vector<input_event>& out) {
         case 11: case 12: case 13: case 14: case 15: out.push_back(fkey(n - 10, mods)); break;
         case 17: case 18: case 19: case 20: case 21: out.push_back(fkey(n - 11, mods)); break;
         case 23: case 24: out.push_back(fkey(n - 12, mods)); break;
+        // rxvt and the Linux console send Shift-F3 to Shift-F10 as F13-F20.
+        case 25: case 26: out.push_back(fkey(n - 22, mods | kbd::left_shift)); break;
+        case 28: case 29: out.push_back(fkey(n - 23, mods | kbd::left_shift)); break;
+        case 31: case 32: case 33: case 34: out.push_back(fkey(n - 24, mods | kbd::left_shift)); break;
         default: break;
         }
         break;

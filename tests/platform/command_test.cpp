@@ -60,6 +60,9 @@ TEST_F(CommandCom, ExitCodesOfProgramsAndFailures) {
     EXPECT_EQ(command("child exit 9"), 9);
     EXPECT_EQ(command("nosuch"), 1);
     EXPECT_EQ(command("EXIT 3"), 3);
+    // The form VELM builds for a program its search did not find: "/c" glued on.
+    ASSERT_EQ(dos_exec(comspec, "/cchild exit 5"), 0);
+    EXPECT_EQ(dos_get_return_code(), 5);
 }
 
 TEST_F(CommandCom, BuiltInCommands) {

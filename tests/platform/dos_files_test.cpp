@@ -441,6 +441,13 @@ TEST(DosSetup, LongStartDirectoryGetsItsOwnDrive) {
     const char* path = dos_getenv("PATH");
     ASSERT_NE(path, nullptr);
     EXPECT_NE(std::string(path).find("C:\\USR\\BIN"), std::string::npos) << path;
+    // COMSPEC names our COMMAND.COM, startable under that DOS name.
+    const char* comspec = dos_getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr);
+    if (std::getenv("COMSPEC") || std::getenv("VELM_COMSPEC")) GTEST_SKIP() << "COMSPEC set by the host";
+    EXPECT_EQ(std::string(comspec).substr(std::string(comspec).size() - 12), "\\COMMAND.COM");
+    std::uint8_t attr = 0;
+    EXPECT_EQ(dos_get_attributes(comspec, &attr), 0) << comspec;
     dos_reset();
 }
 
