@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archiver/archiver.h"
+#include "catalogue/catalogue.h"
 #include "startup/config.h"
 
 namespace velm {
@@ -254,6 +255,16 @@ int select_archiver(char type_letter) {
     return 1;
 }
 
+bool select_archiver_for_catalogue(char type_letter) {
+    if (select_archiver(type_letter) != 0) return false;
+    const char* p = g_archiver.current.compress_program;
+    return p != nullptr && p[0] != '\0';
+}
+
+void connect_archiver_to_catalogue() {
+    catalogue().hooks.archiver_configured = select_archiver_for_catalogue;
+}
+
 int select_method(method_format f) {
     auto& s = g_archiver;
     auto& c = config();
@@ -318,7 +329,7 @@ void configure_uc2() {
         return;
     }
     // Its own full-screen configuration; the exit code tells us nothing.
-    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_mode_switch, 11);
+    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_switch, 11);
 }
 
 }  // namespace velm
