@@ -146,6 +146,11 @@ void toggle_authenticity();  // only when zip_ver is at least 110
 void toggle_restore_label();
 void request_volume_label(char drive);  // "-$" and the drive letter, used once
 
+// The member text that hands a list file to the current record's program:
+// "!" and the path for type R, "-@ < " and the path for ZIP with the Info-ZIP
+// switch, "@" and the path otherwise.
+fixed_str<90> list_reference(const char* list_path);
+
 // Builds the command of the current record into the command buffer.
 // target_dir, member and extra may be nullptr (absent).
 const char* build_command(const char* archive_path, const char* target_dir,

@@ -196,6 +196,35 @@ TEST_F(real_runs_test, arj_failures_show_the_real_exit_code) {
     EXPECT_TRUE(some_wait_shows("ERROR CODE=9"));
 }
 
+TEST_F(real_runs_test, list_files_reach_arj_and_zip) {
+    VELM_REQUIRE_PROGRAM("arj");
+    VELM_REQUIRE_PROGRAM("zip");
+    std::string out;
+    ASSERT_EQ(run({"arj", "a", "-2d", "Y.ARJ", "A.TXT", "B.TXT"}, tmp.path(), &out), 0);
+    ASSERT_EQ(run({"zip", "-q", "X.ZIP", "A.TXT", "B.TXT"}, tmp.path(), &out), 0);
+    // A list file as DOS writes it: CR LF line ends.
+    write_file(tmp / "$Z.$", "A.TXT\r\nB.TXT\r\n");
+
+    select_archiver('R');
+    fill(&archiver_record::extract);
+    build_command("D:\\Y.ARJ", "D:\\OUT\\", list_reference("D:\\$Z.$").c_str(), nullptr,
+                  side_extract);
+    EXPECT_STREQ(archiver().command.c_str(), "e D:\\Y.ARJ !D:\\$Z.$ ");
+    EXPECT_EQ(run_extract_program(0), 0);
+    EXPECT_EQ(read_file(tmp / "OUT" / "A.TXT"), "alpha\n");
+    EXPECT_EQ(read_file(tmp / "OUT" / "B.TXT"), "beta\n");
+
+    ASSERT_EQ(dos_change_dir("D:\\"), 0);
+    write_file(tmp / "$Z.$", "B.TXT\r\n");
+    select_archiver('Z');
+    fill(&archiver_record::delete_);
+    build_command("D:\\X.ZIP", nullptr, list_reference("D:\\$Z.$").c_str(), nullptr,
+                  side_change);
+    EXPECT_EQ(run_compress_program(0), 0);
+    EXPECT_EQ(listing("D:\\X.ZIP"), std::vector<std::string>{"A.TXT"});
+    EXPECT_FALSE(some_wait_shows("ERROR CODE"));
+}
+
 TEST_F(real_runs_test, formats_left_at_dos_names_report_the_missing_program) {
     // zoo.exe keeps its DOS name, which nothing on the host answers to.
     select_archiver('O');
