@@ -76,7 +76,7 @@ enum : int { side_change = 0, side_extract = 1, side_read = 2, side_sfx = 3 };
 // Formats that have a method list.
 enum method_format : int { method_zip, method_arj, method_uc2, method_rar, method_format_count };
 
-// A method list: its items, their number and its pick-list heading.
+// A method list: its items and their number.
 struct method_list {
     const char* const* items;
     int count;
