@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archiver/services.h"
+#include "exec/exec_types.h"
 #include "platform/fixed_str.h"
 
 namespace velm {
@@ -72,13 +73,10 @@ enum : int { path_no_dirs = 0, path_dirs = 1, path_recurse = 2 };
 // Sides of build_command.
 enum : int { side_change = 0, side_extract = 1, side_read = 2, side_sfx = 3 };
 
-// Run modes understood by run_program.
-enum : int { run_mode_spawn = 1, run_mode_system = 2, run_mode_switch = 3 };
-
 // Formats that have a method list.
 enum method_format : int { method_zip, method_arj, method_uc2, method_rar, method_format_count };
 
-// A method list: its items, their number and its pick-list heading.
+// A method list: its items and their number.
 struct method_list {
     const char* const* items;
     int count;
@@ -118,6 +116,12 @@ void init_archiver_table();
 // Returns 0, or 1 for a letter no row carries.
 int select_archiver(char type_letter);
 
+// The catalogue's choice of the record for an archive it opens: selects the
+// row of the type; true when a program to change such archives is configured.
+bool select_archiver_for_catalogue(char type_letter);
+// Hands select_archiver_for_catalogue to the catalogue.
+void connect_archiver_to_catalogue();
+
 // Empties the option set and points slot 2 back at the password buffer.
 void reset_option_set();
 
@@ -141,6 +145,11 @@ void toggle_overwrite();
 void toggle_authenticity();  // only when zip_ver is at least 110
 void toggle_restore_label();
 void request_volume_label(char drive);  // "-$" and the drive letter, used once
+
+// The member text that hands a list file to the current record's program:
+// "!" and the path for type R, "-@ < " and the path for ZIP with the Info-ZIP
+// switch, "@" and the path otherwise.
+fixed_str<90> list_reference(const char* list_path);
 
 // Builds the command of the current record into the command buffer.
 // target_dir, member and extra may be nullptr (absent).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archiver/archiver.h"
+#include "catalogue/catalogue.h"
 #include "startup/config.h"
 
 namespace velm {
@@ -123,6 +124,14 @@ const char* const span_option_items[6] = {
 
 archiver_state& archiver() { return g_archiver; }
 
+namespace {
+// The table and the services are in place before start-up reads the
+// configuration, so init_archiver_table is all start-up has to call.
+struct initial_state {
+    initial_state() { reset_archiver_state(); }
+} g_initial_state;
+}  // namespace
+
 void reset_option_set() {
     auto& s = g_archiver;
     s.options = option_set{};
@@ -180,6 +189,7 @@ void init_archiver_table() {
     auto& s = g_archiver;
     auto& c = config();
     archiver_record* t = s.table;
+    build_rows(s);  // the adjustments start from the table as defined
 
     // 1. The Windows expander is whatever expand.exe the PATH holds.
     std::string found = s.services.find_on_path ? s.services.find_on_path("expand.exe") : "";
@@ -254,6 +264,16 @@ int select_archiver(char type_letter) {
     return 1;
 }
 
+bool select_archiver_for_catalogue(char type_letter) {
+    if (select_archiver(type_letter) != 0) return false;
+    const char* p = g_archiver.current.compress_program;
+    return p != nullptr && p[0] != '\0';
+}
+
+void connect_archiver_to_catalogue() {
+    catalogue().hooks.archiver_configured = select_archiver_for_catalogue;
+}
+
 int select_method(method_format f) {
     auto& s = g_archiver;
     auto& c = config();
@@ -318,7 +338,7 @@ void configure_uc2() {
         return;
     }
     // Its own full-screen configuration; the exit code tells us nothing.
-    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_mode_switch, 11);
+    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_switch, 11);
 }
 
 }  // namespace velm

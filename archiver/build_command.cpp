@@ -258,6 +258,19 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
     return finish(s, cmd);
 }
 
+fixed_str<90> list_reference(const char* list_path) {
+    const archiver_state& s = archiver();
+    fixed_str<90> ref;
+    if (s.current.type_letter == 'R')
+        ref.assign("!");
+    else if (s.current.type_letter == 'Z' && s.info_zip)
+        ref.assign("-@ < ");
+    else
+        ref.assign("@");
+    ref.append(list_path ? list_path : "");
+    return ref;
+}
+
 void remove_option_text(fixed_str<260>& cmd, const char* text) {
     std::size_t n = std::strlen(text);
     if (n == 0) return;

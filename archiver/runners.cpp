@@ -63,7 +63,7 @@ int run_extract_program(int screen_mode) {
             show_error(s, "Program to process compressed", "file not found or defined.");
         } else if (command_is_runnable(s)) {
             std::string line = std::string(r.extract_program) + " " + cmd.c_str();
-            rc = run(s, line, run_mode_spawn, screen_mode);
+            rc = run(s, line, run_spawn, screen_mode);
             if (rc != 0 && s.services.program_error_box)
                 s.services.program_error_box(rc, r.extract_program);
         }
@@ -91,7 +91,7 @@ int run_extract_program(int screen_mode) {
     const char t = r.type_letter;
     bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
                 t == 'H' || t == 'S' || c.swap_zip != 0;
-    int run_mode = swap ? run_mode_switch : run_mode_spawn;
+    int run_mode = swap ? run_switch : run_spawn;
     int rc = run(s, line, run_mode, swap ? 11 : screen_mode);
 
     if (rc != 0) {
@@ -104,7 +104,7 @@ int run_extract_program(int screen_mode) {
         }
     }
     reset_option_set();
-    if (screen_mode == 10 && run_mode == run_mode_switch && s.services.pause)
+    if (screen_mode == 10 && run_mode == run_switch && s.services.pause)
         s.services.pause("Pausing to view results - Press any key to continue");
     return rc;
 }
@@ -152,11 +152,11 @@ int run_compress_program(int screen_mode) {
     const char t = r.type_letter;
     bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
                 t == 'H' || t == 'S' || t == 'Q' || c.swap_zip != 0;
-    int run_mode = swap ? run_mode_switch : run_mode_spawn;
+    int run_mode = swap ? run_switch : run_spawn;
     int run_screen = swap ? 11 : screen_mode;
     if (screen_mode == 9) {
         // Listing into a pager.
-        run_mode = (t == 'Z' && s.info_zip) ? run_mode_switch : run_mode_system;
+        run_mode = (t == 'Z' && s.info_zip) ? run_switch : run_system;
         run_screen = 20;
     }
     int rc = run(s, line, run_mode, run_screen);

@@ -1,11 +1,26 @@
 // The archiver's services wired to the modules that provide them.
 #include "archiver/services.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "archiver/archiver.h"
+#include "catalogue/catalogue.h"
+#include "exec/program_search.h"
+#include "exec/run_program.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
+#include "startup/config.h"
+#include "tui/boxes.h"
+#include "tui/editors.h"
+#include "tui/format.h"
+#include "tui/keys.h"
+#include "tui/picklist.h"
+#include "tui/screen.h"
+#include "tui/window.h"
 
 namespace velm {
 
@@ -28,12 +43,67 @@ int change_to(const char* path) {
     return dos_change_dir(dir);
 }
 
+int show_program_error(int code, const char* program) {
+    // The box leaves LHA's warning code alone; it needs the type at hand.
+    boxes.archive_type = archiver().current.type_letter;
+    return program_error_box(code, program);
+}
+
+int show_pick_list(int normal, int highlight, archiver_pick_item* items, int count,
+                   const char* prompt1, const char* prompt2, int column, int tag_mode) {
+    std::vector<pick_item> list(static_cast<std::size_t>(count) + 1, pick_item{0, nullptr});
+    for (int i = 0; i < count; ++i)
+        list[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>(items[i].tagged ? 1 : 0),
+                                             items[i].text};
+    int r = pick_list(normal, highlight, list.data(), prompt1, prompt2, column, tag_mode);
+    for (int i = 0; i < count; ++i) items[i].tagged = list[static_cast<std::size_t>(i)].tag != 0;
+    return r;
+}
+
+// The box of the Windows expander's replacement character.
+constexpr int repl_top = 10, repl_left = 10, repl_bottom = 12, repl_right = 69;
+
+char ask_replacement() {
+    const int attr = config().hattr2;
+    std::vector<std::uint8_t> saved(area_bytes(repl_top, repl_left, repl_bottom, repl_right));
+    save_area(0, repl_top, repl_left, repl_bottom, repl_right, saved.data());
+    open_window(repl_top, repl_left, repl_bottom, repl_right, attr, attr, 0,
+                "ENTER REPLACEMENT CHARACTER FOR _ IN FILENAME", nullptr);
+    char answer[2] = {0, 0};
+    int key = edit_line(repl_top + 1, repl_left + 2, 0, "REPLACEMENT CHAR:", answer, 1, attr);
+    restore_area(0, repl_top, repl_left, repl_bottom, repl_right, saved.data());
+    return key == 27 ? 0 : answer[0];
+}
+
+// The program search of the runner: current directory, then the DOS PATH.
+std::string search_program(const char* name) {
+    fixed_str<81> found(name);
+    return find_program(&found) == 1 ? std::string(found.view()) : std::string();
+}
+
+void pause_for_key(const char* text) {
+    print_dos("%s", text);
+    get_key(input_rec, 0);
+}
+
 }  // namespace
 
 archiver_services default_archiver_services() {
     archiver_services s;
+    s.error_box = [](const char* a, const char* b) { error_box(a, b); };
+    s.program_error_box = show_program_error;
+    s.pick_list = show_pick_list;
+    s.ask_replacement_char = ask_replacement;
+    s.pause = pause_for_key;
+    s.run_program = [](const char* line, int mode, int screen) {
+        return run_program(line, mode, screen);
+    };
+    s.find_on_path = search_program;
     s.change_directory = change_to;
     s.free_memory = []() { return static_cast<long>(mem_largest_free()) * 16; };
+    s.cpu_386 = []() { return machine_cpu() >= 386; };
+    s.sfx_index = []() { return catalogue().sfx_index; };
+    s.detection_letter = []() { return catalogue().type; };
     return s;
 }
 

@@ -32,7 +32,6 @@ struct exec_state {
     // Found by the runner and kept until VELM ends.
     fixed_str<81> comspec;        // command processor path, empty = none
     fixed_str<81> comspec_args;   // its leading parameters ("/E:1024 ")
-    bool comspec_looked = false;
 
     // Where the swap code sits; it must lie above the retained area. The real
     // code segment of this program is far above it.

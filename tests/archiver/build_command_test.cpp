@@ -266,6 +266,23 @@ TEST_F(build_command_test, table_of_commands) {
     }
 }
 
+TEST_F(build_command_test, list_references) {
+    struct {
+        char type;
+        char info_zip;
+        const char* expected;
+    } cases[] = {{'R', 'N', "!C:\\WORK\\$z.$"},
+                 {'Z', 'Y', "-@ < C:\\WORK\\$z.$"},
+                 {'Z', 'N', "@C:\\WORK\\$z.$"},
+                 {'Q', 'Y', "@C:\\WORK\\$z.$"}};
+    for (auto& k : cases) {
+        SetUp();
+        config().info_zip = k.info_zip;
+        start(k.type);
+        EXPECT_EQ(list_reference("C:\\WORK\\$z.$"), k.expected) << k.type;
+    }
+}
+
 TEST_F(build_command_test, volume_label_request_is_used_once) {
     start('R');
     request_volume_label('B');

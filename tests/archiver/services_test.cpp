@@ -4,6 +4,8 @@
 #include "archiver/archiver.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "exec/exec_state.h"
+#include "exec/pc_port.h"
 #include "startup/config.h"
 #include "tests/support/test_support.h"
 
@@ -45,6 +47,41 @@ TEST(archiver_services_test, free_memory_is_the_largest_dos_block) {
     ASSERT_EQ(mem_allocate(static_cast<std::uint16_t>(mem_largest_free() - 1000), &seg), 0);
     EXPECT_LT(free_bytes(), 325000);
     memory_reset();
+}
+
+}  // namespace
+}  // namespace velm::test
+
+namespace velm::test {
+namespace {
+
+TEST(archiver_services_test, windows_expander_is_found_along_the_dos_path) {
+    temp_dir tmp;
+    std::filesystem::create_directories(tmp / "bin");
+    write_file(tmp / "bin" / "expand.exe", "");
+    std::filesystem::permissions(tmp / "bin" / "expand.exe", std::filesystem::perms::owner_all);
+    dos_reset();
+    memory_reset();
+    exec_reset();
+    port_reset();
+    dos_map_drive(2, tmp.path().string());
+    dos_set_current_drive(2);
+    dos_putenv("PATH=C:\\BIN");
+    config_reset();
+    reset_archiver_state();
+    init_archiver_table();
+    ASSERT_EQ(select_archiver('W'), 0);
+    EXPECT_STREQ(archiver().current.extract_program, "C:\\BIN\\EXPAND.EXE");
+    EXPECT_STREQ(archiver().current.compress_program, "C:\\BIN\\EXPAND.EXE");
+
+    dos_putenv("PATH=C:\\NONE");
+    reset_archiver_state();
+    init_archiver_table();
+    select_archiver('W');
+    EXPECT_EQ(archiver().current.extract_program, nullptr);
+    port_reset();
+    exec_reset();
+    dos_reset();
 }
 
 }  // namespace

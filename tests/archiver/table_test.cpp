@@ -17,6 +17,19 @@ TEST_F(table_test, select_archiver_copies_the_row_of_the_letter) {
     EXPECT_EQ(archiver().current.type_letter, 'Q');  // unchanged
 }
 
+TEST_F(table_test, start_up_needs_only_init_archiver_table) {
+    // Start-up calls nothing else: init starts from the table as defined, also
+    // after an earlier run of it changed rows.
+    for (auto& row : archiver().table) row = archiver_record{};
+    config().zip_ver = 204;
+    init_archiver_table();
+    init_archiver_table();
+    select_archiver('Z');
+    EXPECT_STREQ(archiver().current.move, "-m-");
+    EXPECT_STREQ(archiver().current.template_, "9 3 CX EF AB 1 2 $ I P WZ");
+    EXPECT_STREQ(archiver().current.compress_program, "PKZIP.EXE");
+}
+
 TEST_F(table_test, program_fields_follow_the_configuration_record) {
     init_archiver_table();
     select_archiver('R');
