@@ -11,6 +11,11 @@ void apply_host_profile(config_record& c) {
     c.zip_ver = 300;
     c.unzip_ver = 600;
     copy_field(c.arj_p, "arj");
+    // The host's own lha (jlha) would answer for LHA.EXE and take the DOS
+    // switches for file names, writing at the file system root. Until an LHA
+    // front end exists, LZH operations name the DOS program where DOS would
+    // keep it, so they report it missing instead.
+    copy_field(c.lharc_p, "C:\\LHA\\LHA.EXE");
 }
 
 }  // namespace velm

@@ -12,7 +12,19 @@ namespace velm {
 
 namespace {
 
+// The archiver is started in the target directory; come back afterwards.
+struct keep_directory {
+    int drive = dos_get_current_drive();
+    std::string dir;
+    keep_directory() { dos_get_current_dir(drive + 1, &dir); }
+    ~keep_directory() {
+        dos_set_current_drive(drive);
+        dos_change_dir("\\" + dir);
+    }
+};
+
 bool extract_to_work(const member_record& m, char* out, int size) {
+    keep_directory here;
     const startup_state& su = startup();
     archiver_state& ar = archiver();
     if (select_archiver(type_letter(catalogue().type)) != 0 || !ar.current.extract) return false;
@@ -32,6 +44,7 @@ bool extract_to_work(const member_record& m, char* out, int size) {
 }
 
 int put_back_inner(const nest_entry& e, const char* inner_path) {
+    keep_directory here;
     archiver_state& ar = archiver();
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
     int saved_mode = ar.path_mode;

@@ -24,7 +24,7 @@ constexpr std::int64_t search_limit = 25000;
 // Basic header fields.
 constexpr std::size_t bh_first_size = 0, bh_flags = 4, bh_method = 5, bh_file_type = 6, bh_stamp = 8,
                       bh_csize = 12, bh_usize = 16, bh_fixed = 20;
-constexpr std::uint8_t af_garbled = 0x01, af_pathsym = 0x10, af_secured = 0x40;
+constexpr std::uint8_t af_garbled = 0x01, af_secured = 0x40;
 constexpr std::uint8_t ft_volume_bit = 0x04;
 constexpr std::size_t max_name = 80;
 
@@ -138,9 +138,11 @@ int read_arj(const char* path, std::int32_t /*start: the header search finds it*
         char path_buf[max_name];
         std::size_t len = std::min(name.size(), max_name);
         std::memcpy(path_buf, name.data(), len);
-        if (basic[bh_flags] & af_pathsym)
-            for (std::size_t i = 0; i < len; ++i)
-                if (path_buf[i] == '/') path_buf[i] = '\\';
+        // The path flag says "/" separates directories; ARJ for Unix stores
+        // "/" without setting it. "/" is never part of a DOS name, so it is a
+        // separator either way.
+        for (std::size_t i = 0; i < len; ++i)
+            if (path_buf[i] == '/') path_buf[i] = '\\';
         take_header_facts(basic, comment);
 
         member_record m{};

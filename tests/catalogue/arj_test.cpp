@@ -2,6 +2,8 @@
 // hand-built headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 #include "tests/catalogue/cat_test_util.h"
@@ -79,8 +81,11 @@ TEST(arj_reader, matches_arj_listing_field_by_field) {
         const auto& e = expected[i];
         const auto& m = l.members[i];
         SCOPED_TRACE(e.path);
-        // arj on this host stores "/" without the path flag: the name keeps it.
-        EXPECT_EQ(m.dir + m.name, e.path);
+        // arj on this host stores "/" without the path flag; it still
+        // separates the directory from the name.
+        std::string path = e.path;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(m.dir + m.name, path);
         EXPECT_EQ(m.size, e.size);
         EXPECT_EQ(m.packed, e.packed);
         EXPECT_EQ(m.date.substr(2), e.date);
