@@ -182,3 +182,61 @@ TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Every sort key in both directions over a small catalogue filled by hand.
+TEST(ArchiveWindow, SortsEachKeyBothWays) {
+    velm_env env;
+    catalogue_reset();
+    ASSERT_GT(catalogue_allocate(60, 10), 0);
+    catalogue().type = 'z';
+    struct m_ {
+        const char* name;
+        const char* dir;
+        std::uint32_t packed, size;
+        std::uint16_t date, time;
+        bool tagged;
+    };
+    const m_ members[] = {
+        {"B.TXT", "", 300, 900, 0x3000, 0x0100, false},
+        {"A.DOC", "X\\", 100, 500, 0x3000, 0x0200, true},
+        {"C.ASM", "", 200, 700, 0x2F00, 0x0900, false},
+    };
+    dir_table_lookup({}, dir_reset_only);
+    for (int i = 0; i < 3; ++i) {
+        member_record& m = member_at(i);
+        m = member_record{};
+        copy_field(m.name, members[i].name);
+        m.dir = members[i].dir[0] ? dir_table_lookup(members[i].dir, 0) : 0;
+        m.packed_size = members[i].packed;
+        m.size = members[i].size;
+        m.date = members[i].date;
+        m.time = members[i].time;
+        m.tag = members[i].tagged ? tag_on : 0;
+    }
+    catalogue().last = 2;
+    struct case_ {
+        char key, dir;
+        const char* order;  // first letters of the names, in list order
+    };
+    const case_ cases[] = {
+        {'N', 'A', "ABC"}, {'N', 'D', "CBA"}, {'E', 'A', "CAB"}, {'E', 'D', "BAC"},
+        {'D', 'A', "CBA"}, {'D', 'D', "ABC"}, {'S', 'A', "ACB"}, {'S', 'D', "BCA"},
+        {'P', 'A', "BCA"}, {'P', 'D', "ACB"}, {'T', 'A', "ABC"}, {'T', 'D', "ABC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.key) + c.dir);
+        archive_window().sort_key = c.key;
+        archive_window().sort_dir = c.dir;
+        sort_catalogue();
+        std::string order;
+        for (int i = 0; i < 3; ++i) order += member_at(i).name[0];
+        // The tag sort is always descending: tagged first, then the larger.
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+}  // namespace
+}  // namespace velm
