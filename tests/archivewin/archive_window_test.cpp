@@ -240,3 +240,43 @@ TEST(ArchiveWindow, SortsEachKeyBothWays) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// The member line's columns for the cases the formats differ in.
+TEST(ArchiveWindow, MemberLineColumns) {
+    velm_env env;
+    catalogue_reset();
+    ASSERT_GT(catalogue_allocate(60, 10), 0);
+    member_record m{};
+    copy_field(m.name, "README.TXT");
+    m.packed_size = 3;
+    m.size = 1234;
+    m.date = static_cast<std::uint16_t>(((1995 - 1980) << 9) | (6 << 5) | 7);
+    m.time = static_cast<std::uint16_t>((8 << 11) | (9 << 5) | 5);
+    m.method = 8;
+    m.flags = 0x0002 | mf_encrypted;  // deflate level bits 1-2 = 2
+    char line[107];
+    build_member_line(m, 'z', line, sizeof line);
+    std::string zip(line);
+    EXPECT_EQ(zip.substr(0, 15), "  README   TXT ");
+    EXPECT_EQ(zip.substr(15, 8), "       3");
+    EXPECT_EQ(zip.substr(24, 14), "06/07/95 08:09");
+    EXPECT_EQ(zip.substr(39, 8), "    1234");
+    EXPECT_EQ(zip.substr(47, 8), " #DEFL-x");
+    m.flags = mf_volume;
+    m.method = 1;
+    m.tag = tag_on;
+    build_member_line(m, 'u', line, sizeof line);
+    std::string uc2(line);
+    EXPECT_EQ(uc2.substr(0, 15), "\xFB README   TXTv");
+    EXPECT_EQ(uc2.substr(15, 8), "3       ");  // the member version, left-justified
+    EXPECT_EQ(uc2.substr(49, 7), "OS/2-E ");  // cut to the six columns of the field
+    m.packed_size = 0;
+    build_member_line(m, 'u', line, sizeof line);
+    EXPECT_EQ(std::string(line).substr(15, 8), "        ");
+}
+
+}  // namespace
+}  // namespace velm
