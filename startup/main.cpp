@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         std::fputs("velm: the emulated PC does not fit the memory settings (VELM_CONV_KB)\n", stderr);
         return 1;
     }
+    velm::dos_reset();  // C: is the host root until the settings say otherwise
     velm::dos_configure_from_host();
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         // Until start-up takes the screen, its questions are answered on the
