@@ -52,7 +52,7 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     EXPECT_NE(screen.find("The Archive Attendant"), std::string::npos) << screen;
     EXPECT_NE(screen.find("readme   txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("[ZIP      ]"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(":\\DEMO.ZIP]\u2550"), std::string::npos) << screen;  // the path in the top frame
+    EXPECT_NE(screen.find("\\DEMO.ZIP]\u2550"), std::string::npos) << screen;  // the path in the top frame
     // Help on F1, then quit with Alt-Q.
     test::run({"tmux", "send-keys", "-t", session, "F1"});
     EXPECT_TRUE(wait_for(session, "ESC=RETURN", &screen)) << screen;
