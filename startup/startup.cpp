@@ -10,7 +10,9 @@
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
+#include "exec/ems_xms.h"
 #include "exec/exec_config.h"
+#include "exec/exec_state.h"
 #include "exec/run_program.h"
 #include "exec/uc2_run.h"
 #include "platform/dos.h"
@@ -45,6 +47,9 @@ struct exit_state {
     std::uint16_t cursor_shape = 0;
     std::vector<std::uint8_t> dos_screen;
     std::uint16_t dir_tables_seg = 0;
+    std::uint16_t xms_handle = 0;
+    std::uint16_t ems_handle = 0;
+    std::uint16_t ems_frame = 0;
 };
 exit_state g_exit;
 
@@ -205,6 +210,42 @@ bool allocate_conventional(std::uint32_t bytes, std::uint16_t* seg) {
 void shorten_trailing_backslashes(std::string& s) {
     std::size_t p;
     while ((p = s.find("\\\\")) != std::string::npos) s.erase(p, 1);
+}
+
+// The eight 8000-byte screen buffers in one 64 KB block of extended memory.
+void reserve_xms_buffers() {
+    startup_state& su = startup();
+    if (env("VELMXMS") || xms_detect() != 0) return;
+    std::uint16_t handle = 0;
+    if (xms_allocate(64, &handle) != 0) return;
+    g_exit.xms_handle = handle;
+    su.xms_in_use = true;
+}
+
+// Or in four EMS pages mapped into the page frame; any failing step gives EMS up.
+void reserve_ems_buffers() {
+    startup_state& su = startup();
+    if (env("VELMEMS") || su.xms_in_use || ems_detect() != 0) return;
+    std::uint16_t frame = 0, handle = 0;
+    if (ems_status() != 0 || ems_page_frame(&frame) != 0 || ems_allocate(4, &handle) != 0) return;
+    if (ems_map_four(0, 1, 2, 3, handle) != 0) {
+        ems_free(handle);
+        return;
+    }
+    std::uint8_t version = 0;
+    if (ems_version(&version) == 0 && version > 0x27) {
+        const char name[8] = {'V', 'E', 'L', 'M', ' ', ' ', ' ', ' '};
+        ems_set_handle_name(handle, name);
+    }
+    g_exit.ems_handle = handle;
+    g_exit.ems_frame = frame;
+    su.ems_in_use = true;
+    exec().ems_data_handle = handle;
+}
+
+void reserve_screen_buffers(char medium) {
+    if (medium == 'E') reserve_ems_buffers();
+    else if (medium == 'X') reserve_xms_buffers();
 }
 
 }  // namespace
@@ -532,12 +573,17 @@ int program_startup(int argc, const char* const* argv) {
     cfg.xms_ems[2] = '\0';
     for (char& c : cfg.xms_ems) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-    // 31. Screen buffers in XMS or EMS are not taken: the screen library
-    // saves its pop-ups in the callers' buffers (the conventional path below).
+    // 31. Screen buffers in extended memory, by the first choice, then the second.
+    reserve_screen_buffers(cfg.xms_ems[0]);
+    if (!su.xms_in_use && !su.ems_in_use) reserve_screen_buffers(cfg.xms_ems[1]);
 
-    // 32. The DOS screen.
+    // 32. The DOS screen (a conventional copy when no extended block holds it).
     int rows = screen.st.rows;
     if (cfg.save_dos_screen != 'N') {
+        if (!su.xms_in_use && !su.ems_in_use && mem_total_free() < static_cast<std::uint32_t>(rows) * 160) {
+            report_memory_shortage();
+            program_end(0);
+        }
         g_exit.dos_screen.assign(static_cast<std::size_t>(rows) * 160, 0);
         save_area(0, 0, 0, rows - 1, 79, g_exit.dos_screen.data());
     }
@@ -693,9 +739,13 @@ void program_exit() {
         clear_screen(cfg.normal & 0xFF);
         cursor_put(0, 0);
     } else {
+        if (su.ems_in_use) ems_map_four(0, 1, 2, 3, g_exit.ems_handle);
         restore_area(0, 0, 0, su.rows_at_start - 1, 79, g_exit.dos_screen.data());
         cursor_put(g_exit.cursor_row, g_exit.cursor_col);
     }
+    if (su.xms_in_use) xms_free(g_exit.xms_handle);
+    if (su.ems_in_use) ems_free(g_exit.ems_handle);
+    su.xms_in_use = su.ems_in_use = false;
     if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(1);
     if (su.ultra_off) ultra_on();
     change_dir(su.start_dir.c_str());

@@ -172,3 +172,40 @@ TEST(Startup, MissingHelpFileEndsTheProgram) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// The screen buffers go to XMS or EMS by xms_ems, VELMUSE and the two opt-outs.
+TEST(Startup, ScreenBuffersTakeTheConfiguredMemory) {
+    struct case_ {
+        const char* xms_ems;
+        const char* env;  // extra DOS environment entry, or null
+        bool xms, ems;
+    };
+    const case_ cases[] = {
+        {"XE", nullptr, true, false},
+        {"EX", nullptr, false, true},
+        {"XE", "VELMXMS=1", false, true},
+        {"XE", "VELMUSE=E", false, true},
+        {"  ", nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xms_ems) + " " + (c.env ? c.env : ""));
+        velm_env env;
+        config_record r = default_config();
+        r.velm_ver = 106;
+        copy_field(r.xms_ems, c.xms_ems);
+        env.write_config(r);
+        env.put_help_file();
+        if (c.env) dos_putenv(c.env);
+        ASSERT_EQ(env.startup({}), 0) << env.out();
+        EXPECT_EQ(startup().xms_in_use, c.xms);
+        EXPECT_EQ(startup().ems_in_use, c.ems);
+        program_exit();
+        EXPECT_FALSE(startup().xms_in_use || startup().ems_in_use);
+    }
+}
+
+}  // namespace
+}  // namespace velm

@@ -10,6 +10,7 @@
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
+#include "exec/ems_xms.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "startup/startup.h"
@@ -62,6 +63,7 @@ velm_env::velm_env() {
     archive_window_reset();
     catalogue_reset();
     reset_archiver_state();
+    ems_xms_reset();
     help_reset();
     set_process_ender(throw_end);
     set_starved_hook(on_starved);
