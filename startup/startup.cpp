@@ -698,20 +698,20 @@ int program_startup(int argc, const char* const* argv) {
         su.printer_count = 0;
         for (int i = 1; i <= 3; ++i) {
             char section[40], key[40] = "name", value[200] = "";
-            format_string(section, "Printer%d", i);
+            format_string(section, "[Printer%d]", i);
             if (ini_get(section, key, value) != 0) break;
             su.printer_names[su.printer_count++].assign(value);
         }
         su.user_menu_count = 0;
         for (int i = 0; i < 20; ++i) {
-            char section[40] = "User-menu", key[40] = "", value[200] = "";
+            char section[40] = "[User-menu]", key[40] = "", value[200] = "";
             int r = ini_get(section, key, value);
-            if (r != 0 || std::strcmp(key, "name") != 0) break;
+            if (r != 0 || std::strcmp(key, "NAME") != 0) break;
             std::string name = value;
             char key2[40] = "", value2[200] = "";
-            char section2[40] = "User-menu";
+            char section2[40] = "[User-menu]";
             r = ini_get(section2, key2, value2);
-            if (r != 0 || std::strcmp(key2, "program") != 0) break;
+            if (r != 0 || std::strcmp(key2, "PROGRAM") != 0) break;
             su.user_menu[su.user_menu_count].name.assign(name);
             su.user_menu[su.user_menu_count].program.assign(value2);
             ++su.user_menu_count;

@@ -209,3 +209,32 @@ TEST(Startup, ScreenBuffersTakeTheConfiguredMemory) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Printer names (each only after the one before) and the user menu's
+// name/program pairs come from velm.ini.
+TEST(Startup, PrintersAndUserMenuFromTheIniFile) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    test::write_file(env.host("velm.ini"),
+                     "[Printer1]\nname=LaserJet in the office with a long name\n"
+                     "[Printer3]\nname=never read\n"
+                     "[User-menu]\nname=Editor\nprogram=C:\\BIN\\ED.EXE $F\n"
+                     "name=Lister\nprogram=LIST.COM $F\n"
+                     "name=Broken\nnotprogram=x\n");
+    ASSERT_EQ(env.startup({}), 0) << env.out();
+    const startup_state& su = startup();
+    ASSERT_EQ(su.printer_count, 1);
+    EXPECT_EQ(su.printer_names[0], "LaserJet in the office wi");  // cut to 25
+    ASSERT_EQ(su.user_menu_count, 2);
+    EXPECT_EQ(su.user_menu[0].name.view().size(), 6u);
+    EXPECT_EQ(su.user_menu[1].program.view().substr(0, 8), "LIST.COM");
+    EXPECT_EQ(su.default_printer, "lpt1");
+    program_exit();
+}
+
+}  // namespace
+}  // namespace velm
