@@ -280,3 +280,33 @@ TEST(ArchiveWindow, MemberLineColumns) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Every real-world archive of the corpus opens in the window (or is refused
+// with a code) without harm: the readers and the window under the sanitizers.
+TEST(ArchiveWindow, OpensEveryCorpusArchive) {
+    fs::path dir = test::corpus_file("SOURCES.tsv").parent_path();
+    if (dir.empty()) GTEST_SKIP() << "corpus not present";
+    int opened = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string ext = entry.path().extension().string();
+        if (ext == ".tsv" || ext == ".md") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        velm_env env;
+        std::string name = "a" + ext.substr(0, 4);
+        fs::copy_file(entry.path(), env.host(name));
+        env.write_config();
+        env.put_help_file();
+        std::string label;
+        env.steps({{{}, [&] { label = screen_row(3).substr(68, 11); }}});
+        int code = env.run({name});
+        EXPECT_TRUE(code == 0 || code == 1) << code;
+        if (code == 0 && !label.empty()) ++opened;
+    }
+    EXPECT_GT(opened, 20);
+}
+
+}  // namespace
+}  // namespace velm
