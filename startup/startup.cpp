@@ -792,22 +792,7 @@ int velm_main(int argc, const char* const* argv) {
     input.idle2 = clock_routine;
     input_rec.idle = clock_routine;
     input.time_slice = release_time_slice;
-    catalogue().hooks.archiver_configured = [](char letter) {
-        const config_record& c = config();
-        switch (letter) {
-        case 'Z': return c.arc_n[0] != 0 || c.xarc_n[0] != 0;
-        case 'A': return c.unarc_p[0] != 0;
-        case 'L': return c.lharc_p[0] != 0;
-        case 'O': return c.zoo_p[0] != 0;
-        case 'K': return c.pak_p[0] != 0;
-        case 'R': return c.arj_p[0] != 0;
-        case 'S': return c.sqz_p[0] != 0;
-        case 'H': return c.hap_pgm[0] != 0;
-        case 'U': return c.uc_pgm[0] != 0;
-        case 'Q': return c.rar_pgm[0] != 0;
-        default: return true;
-        }
-    };
+    connect_archiver_to_catalogue();
     connect_services();
     int code = archive_window_loop();
     program_end(code);
