@@ -1091,7 +1091,8 @@ list_action handle_key(int key) {
             pop_nesting();
             return la_restart;
         }
-        if (w.wildcard_mode) return la_restart;
+        // Back to the directory window; without one, Esc there would end the program.
+        if (w.wildcard_mode && g_hooks.choose_archive) return la_restart;
         end_program(0);
         return la_end;
     case 'I':

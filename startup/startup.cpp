@@ -744,7 +744,10 @@ void program_exit() {
         cursor_put(g_exit.cursor_row, g_exit.cursor_col);
     }
     if (su.xms_in_use) xms_free(g_exit.xms_handle);
-    if (su.ems_in_use) ems_free(g_exit.ems_handle);
+    if (su.ems_in_use) {
+        ems_free(g_exit.ems_handle);
+        exec().ems_data_handle = -1;
+    }
     su.xms_in_use = su.ems_in_use = false;
     if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(1);
     if (su.ultra_off) ultra_on();

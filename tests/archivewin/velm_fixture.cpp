@@ -11,6 +11,7 @@
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
+#include "exec/exec_state.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "startup/startup.h"
@@ -64,6 +65,7 @@ velm_env::velm_env() {
     catalogue_reset();
     reset_archiver_state();
     ems_xms_reset();
+    exec_reset();
     help_reset();
     set_process_ender(throw_end);
     set_starved_hook(on_starved);
