@@ -12,35 +12,11 @@
 
 namespace velm::pc {
 
-namespace {
-velm::regs to_platform(const regs& r) {
-    velm::regs p;
-    p.ax = r.ax, p.bx = r.bx, p.cx = r.cx, p.dx = r.dx, p.si = r.si, p.di = r.di, p.es = r.es;
-    return p;
-}
-void from_platform(const velm::regs& p, regs& r) {
-    r.ax = p.ax, r.bx = p.bx, r.cx = p.cx, r.dx = p.dx, r.si = p.si, r.di = p.di, r.es = p.es;
-    r.zf = p.zf, r.cf = p.cf;
-}
-}  // namespace
+void int10(regs& r) { velm::int10(r); }
 
-void int10(regs& r) {
-    velm::regs p = to_platform(r);
-    velm::int10(p);
-    from_platform(p, r);
-}
+void int16(regs& r) { velm::int16(r); }
 
-void int16(regs& r) {
-    velm::regs p = to_platform(r);
-    velm::int16(p);
-    from_platform(p, r);
-}
-
-void int33(regs& r) {
-    velm::regs p = to_platform(r);
-    velm::int33(p);
-    from_platform(p, r);
-}
+void int33(regs& r) { velm::int33(r); }
 bool mouse_driver_installed() { return velm::mouse_installed(); }
 
 std::uint16_t equipment() { return velm::int11(); }

@@ -6,21 +6,13 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
+
 namespace velm::pc {
 
-// The registers of a software interrupt call (only what the library uses).
-struct regs {
-    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0;
-    bool zf = false, cf = false;  // zero and carry flags on return
-    std::uint8_t ah() const { return ax >> 8; }
-    std::uint8_t al() const { return ax & 0xFF; }
-    std::uint8_t bh() const { return bx >> 8; }
-    std::uint8_t bl() const { return bx & 0xFF; }
-    std::uint8_t ch() const { return cx >> 8; }
-    std::uint8_t cl() const { return cx & 0xFF; }
-    std::uint8_t dh() const { return dx >> 8; }
-    std::uint8_t dl() const { return dx & 0xFF; }
-};
+// The registers of a software interrupt call: the machine's own record, so
+// every register (BP and DS for INT 10h function 13h too) reaches the BIOS.
+using regs = velm::regs;
 
 void int10(regs& r);  // video BIOS
 void int16(regs& r);  // keyboard BIOS
