@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "archiver/archiver.h"
+#include "catalogue/cat_io.h"
 #include "platform/memory.h"
 #include "startup/config.h"
 #include "startup/startup_state.h"
@@ -423,12 +424,7 @@ int show_stat_window() {
     open_window(0, 8, 9, 71, a, a, screen.st.style_base + 1, "STAT WINDOW", "Press any key to continue");
     std::uint16_t fdate = 0, ftime = 0;
     std::uint32_t flen = 0;
-    int h;
-    if (dos_open(w.archive_path.view(), 0, &h) == 0) {
-        dos_get_file_time(h, &fdate, &ftime);
-        dos_seek(h, 0, 2, &flen);
-        dos_close(h);
-    }
+    cat_file_facts(w.archive_path.c_str(), &fdate, &ftime, &flen);
     int n = member_count();
     long total = 0;
     std::uint16_t last_date = 0;
@@ -673,18 +669,13 @@ int nest_into_member() {
         dos_delete(path);
         return 0;
     }
-    int h;
     nest_entry e;
     e.parent_path = w.archive_path;
     e.top = w.top;
     e.hl_index = w.hl_index;
     e.hl_row = w.hl_row;
     e.sort_key = w.sort_key;
-    if (dos_open(path, 0, &h) == 0) {
-        dos_get_file_time(h, &e.date, &e.time);
-        dos_seek(h, 0, 2, &e.size);
-        dos_close(h);
-    }
+    cat_file_facts(path, &e.date, &e.time, &e.size);
     e.member_dir.assign(dir_text(m.dir));
     e.parent_type = type_letter(catalogue().type);
     ++w.depth;
@@ -701,13 +692,7 @@ void pop_nesting() {
     std::string inner = w.archive_path.c_str();
     std::uint16_t d = 0, t = 0;
     std::uint32_t len = 0;
-    int h;
-    bool readable = dos_open(inner, 0, &h) == 0;
-    if (readable) {
-        dos_get_file_time(h, &d, &t);
-        dos_seek(h, 0, 2, &len);
-        dos_close(h);
-    }
+    bool readable = cat_file_facts(inner.c_str(), &d, &t, &len);
     bool changed = readable && (d != e.date || t != e.time || len != e.size);
     if (changed && g_hooks.put_back) {
         const config_record& cfg = config();
