@@ -6,7 +6,7 @@
 
 #include "archiver/services.h"
 #include "exec/exec_types.h"
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

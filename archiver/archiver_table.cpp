@@ -4,7 +4,7 @@
 
 #include "archiver/archiver.h"
 #include "catalogue/catalogue.h"
-#include "startup/config.h"
+#include "config/config.h"
 
 namespace velm {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "archiver/archiver.h"
-#include "startup/config.h"
+#include "config/config.h"
 
 namespace velm {
 

@@ -5,7 +5,7 @@
 
 #include "archiver/host_profile.h"
 #include "platform/dos.h"
-#include "startup/config.h"
+#include "config/config.h"
 
 int main() {
     velm::dos_configure_from_host();

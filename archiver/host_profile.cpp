@@ -1,6 +1,6 @@
 #include "archiver/host_profile.h"
 
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

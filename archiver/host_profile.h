@@ -4,7 +4,7 @@
 // the program was not found, until DOS front ends for them exist.
 #pragma once
 
-#include "startup/config.h"
+#include "config/config.h"
 
 namespace velm {
 

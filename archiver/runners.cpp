@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
-#include "startup/config.h"
+#include "config/config.h"
 
 namespace velm {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "catalogue/catalogue.h"
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

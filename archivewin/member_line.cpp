@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "archivewin/archive_window.h"
-#include "tui/format.h"
-#include "tui/timetext.h"
+#include "base/format.h"
+#include "base/timetext.h"
 
 namespace velm {
 

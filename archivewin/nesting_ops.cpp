@@ -6,7 +6,7 @@
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "platform/dos.h"
-#include "startup/startup_state.h"
+#include "config/startup_state.h"
 
 namespace velm {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

@@ -6,7 +6,7 @@
 
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
-#include "startup/config.h"
+#include "config/config.h"
 
 namespace velm {
 

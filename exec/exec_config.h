@@ -1,7 +1,7 @@
 // What start-up hands the program runner from the configuration record.
 #pragma once
 
-#include "startup/config.h"
+#include "config/config.h"
 
 namespace velm {
 

@@ -9,7 +9,7 @@
 
 #include "exec/pc_port.h"
 #include "exec/swap.h"
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

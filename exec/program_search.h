@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

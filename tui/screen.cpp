@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tui/pc.h"
-#include "tui/format.h"
+#include "base/format.h"
 #include "tui/seams.h"
 
 namespace velm {

@@ -1,9 +1,9 @@
 // The format and timing helpers the library uses, forwarded.
 #include "tui/seams.h"
 
-#include "tui/format.h"
-#include "tui/paths.h"
-#include "tui/timetext.h"
+#include "base/format.h"
+#include "base/paths.h"
+#include "base/timetext.h"
 
 namespace velm::seam {
 

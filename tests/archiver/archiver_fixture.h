@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archiver/archiver.h"
-#include "startup/config.h"
-#include "platform/fixed_str.h"
+#include "config/config.h"
+#include "base/fixed_str.h"
 
 namespace velm::test {
 

@@ -16,7 +16,7 @@
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "platform/program_start.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
 

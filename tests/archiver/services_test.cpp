@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "exec/exec_state.h"
 #include "exec/pc_port.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "archiver/host_profile.h"
 #include "platform/dos.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 

@@ -4,9 +4,9 @@
 
 #include "archiver/archiver.h"
 #include "platform/dos.h"
-#include "startup/config.h"
-#include "startup/startup.h"
-#include "startup/startup_state.h"
+#include "config/config.h"
+#include "app/startup.h"
+#include "config/startup_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 

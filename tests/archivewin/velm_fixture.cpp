@@ -14,8 +14,8 @@
 #include "exec/exec_state.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
-#include "startup/startup.h"
-#include "startup/startup_state.h"
+#include "app/startup.h"
+#include "config/startup_state.h"
 #include "tools/help_viewer.h"
 #include "tui_fixture.h"
 

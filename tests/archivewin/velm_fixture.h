@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/support/test_support.h"
 
 namespace velm::test {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 

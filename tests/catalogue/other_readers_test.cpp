@@ -7,7 +7,7 @@
 
 #include "catalogue/cat_io.h"
 #include "platform/dos.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/catalogue/cat_test_util.h"
 #include "tests/support/test_support.h"
 

@@ -3,9 +3,9 @@
 // and neither temporary file is left behind, listed or not.
 #include "catalogue/catalogue.h"
 #include "exec/uc2_run.h"
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 #include "platform/program_start.h"
-#include "startup/config.h"
+#include "config/config.h"
 #include "tests/exec/exec_fixture.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"

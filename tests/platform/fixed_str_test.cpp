@@ -1,5 +1,5 @@
 #include "platform/bytes.h"
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "startup/ini.h"
+#include "config/ini.h"
 #include "tests/support/test_support.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"

@@ -1,8 +1,8 @@
-#include "tui/format.h"
+#include "base/format.h"
 
 #include <cstring>
 
-#include "tui/platform_seam.h"
+#include "base/platform_seam.h"
 
 namespace velm {
 

@@ -1,12 +1,12 @@
-#include "startup/ini.h"
+#include "config/ini.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "platform/fixed_str.h"
-#include "tui/paths.h"
-#include "tui/platform_seam.h"
+#include "base/fixed_str.h"
+#include "base/paths.h"
+#include "base/platform_seam.h"
 
 namespace velm {
 

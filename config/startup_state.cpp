@@ -1,4 +1,4 @@
-#include "startup/startup_state.h"
+#include "config/startup_state.h"
 
 namespace velm {
 

@@ -1,4 +1,4 @@
-#include "tui/text.h"
+#include "base/text.h"
 
 #include <cstring>
 #include <string>

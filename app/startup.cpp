@@ -1,4 +1,4 @@
-#include "startup/startup.h"
+#include "app/startup.h"
 
 #include <cctype>
 #include <cstdio>
@@ -18,19 +18,19 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "startup/config.h"
-#include "startup/ini.h"
-#include "startup/startup_state.h"
+#include "config/config.h"
+#include "config/ini.h"
+#include "config/startup_state.h"
 #include "tools/help_viewer.h"
 #include "tui/boxes.h"
-#include "tui/format.h"
+#include "base/format.h"
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
-#include "tui/paths.h"
+#include "base/paths.h"
 #include "tui/screen.h"
-#include "tui/text.h"
-#include "tui/timetext.h"
+#include "base/text.h"
+#include "base/timetext.h"
 
 namespace velm {
 

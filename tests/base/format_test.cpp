@@ -1,4 +1,4 @@
-#include "tui/format.h"
+#include "base/format.h"
 
 #include "platform/dos.h"
 #include "platform/platform.h"

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

@@ -1,12 +1,12 @@
-#include "startup/config.h"
+#include "config/config.h"
 
 #include <cstring>
 #include <string>
 
-#include "platform/fixed_str.h"
-#include "tui/format.h"
-#include "tui/paths.h"
-#include "tui/platform_seam.h"
+#include "base/fixed_str.h"
+#include "base/format.h"
+#include "base/paths.h"
+#include "base/platform_seam.h"
 
 namespace velm {
 

@@ -1,7 +1,7 @@
 // The format engine runs for every line the archive window draws.
 #include <benchmark/benchmark.h>
 
-#include "tui/format.h"
+#include "base/format.h"
 
 namespace {
 

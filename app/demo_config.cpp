@@ -5,8 +5,8 @@
 #include <string>
 
 #include "archiver/host_profile.h"
-#include "platform/fixed_str.h"
-#include "startup/config.h"
+#include "base/fixed_str.h"
+#include "config/config.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "startup/ini.h"
+#include "config/ini.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "tui/timetext.h"
+#include "base/timetext.h"
 
 #include <cstring>
 
-#include "tui/format.h"
-#include "tui/platform_seam.h"
+#include "base/format.h"
+#include "base/platform_seam.h"
 
 namespace velm {
 

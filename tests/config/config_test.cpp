@@ -1,4 +1,4 @@
-#include "startup/config.h"
+#include "config/config.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos.h"
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 #include "tests/support/test_support.h"
 
 namespace velm {

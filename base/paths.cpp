@@ -1,10 +1,10 @@
-#include "tui/paths.h"
+#include "base/paths.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "tui/platform_seam.h"
+#include "base/platform_seam.h"
 
 namespace velm {
 

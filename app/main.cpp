@@ -14,7 +14,7 @@
 #include "platform/terminal_curses.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
-#include "startup/startup.h"
+#include "app/startup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/fixed_str.h"
+#include "base/fixed_str.h"
 
 namespace velm {
 

@@ -1,4 +1,4 @@
-#include "tui/platform_seam.h"
+#include "base/platform_seam.h"
 
 #include <chrono>
 #include <cstdio>

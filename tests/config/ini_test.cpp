@@ -1,4 +1,4 @@
-#include "startup/ini.h"
+#include "config/ini.h"
 
 #include <gtest/gtest.h>
 
