@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
-bin=build/release/startup
+bin=build/release/app
 if [ ! -x "$bin/velm" ]; then
   echo "VELM is not built: run 'make run' (it builds first)." >&2
   exit 1
