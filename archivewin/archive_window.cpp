@@ -660,6 +660,11 @@ int change_specification() {
 
 int nest_into_member() {
     archive_window_state& w = g_window;
+    if (w.current && !member_is_processable(*w.current)) {
+        // Its name never reaches an archiver's command line.
+        error_box("VELM can not process this member:", "its name is not a DOS name.");
+        return -1;
+    }
     if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current || !g_hooks.extract_member) return 0;
     char path[81];
     member_record m = *w.current;
