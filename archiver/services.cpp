@@ -72,7 +72,7 @@ char ask_replacement() {
     char answer[2] = {0, 0};
     int key = edit_line(repl_top + 1, repl_left + 2, 0, "REPLACEMENT CHAR:", answer, 1, attr);
     restore_area(0, repl_top, repl_left, repl_bottom, repl_right, saved.data());
-    return key == 27 ? 0 : answer[0];
+    return key == key_esc ? 0 : answer[0];
 }
 
 // The program search of the runner: current directory, then the DOS PATH.

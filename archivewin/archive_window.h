@@ -1,17 +1,21 @@
 // The archive window: the program's home screen and main loop. It turns the
 // file specification into an archive, reads its catalogue, draws the member
-// list with its header and status lines, and reads keys forever.
+// list with its header and status lines, and reads keys forever. Drawing is
+// in archive_draw.cpp, the window's own dialogs in archive_dialogs.cpp, the
+// opening, the key table and the loop in archive_loop.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include "catalogue/catalogue.h"
 #include "base/fixed_str.h"
+#include "tui/keys.h"
 
 namespace velm {
 
 // Handler result codes: what the loop does after a command.
 enum : int {
+    hr_none = 0,      // stay in the key cycle, nothing to redraw
     hr_keep = 1,      // redraw the list, highlight where it was
     hr_reread = 2,    // read the archive again and redraw everything
     hr_restart = 3,   // start over from the file specification
@@ -65,7 +69,8 @@ struct archive_window_state {
     nest_entry stack[max_nesting];
     bool restore = false;
 
-    int last_key = 0;          // for the double Home / End
+    int last_key = 0;          // the key being handled
+    int prev_key = 0;          // the one before it, for the double Home / End
     bool ended = false;        // end_program was asked for
     int exit_code = 0;
     bool macro_started = false;
@@ -73,6 +78,9 @@ struct archive_window_state {
 
     // Start date of the run for the title line.
     int start_year = 0, start_month = 1, start_day = 1;
+
+    mouse_zone zones[8] = {};  // the list's click zones, rebuilt before each key
+    int thumb_row = 0;         // scroll bar thumb row
 };
 
 archive_window_state& archive_window();
@@ -102,6 +110,20 @@ struct archive_window_hooks {
 archive_window_hooks& archive_window_hooks_ref();
 // Connects the nesting hooks to the archiver runs.
 void connect_nesting_runs();
+
+// One entry of a key table: a key code and its handler, which returns a
+// handler result (hr_none stays in the key cycle). A table ends with key 0.
+// The window's own keys are one such table; keys it does not hold go to the
+// command hook.
+using key_handler = int (*)();
+struct key_command {
+    int key;
+    key_handler handler;
+};
+// The keys the window handles itself.
+const key_command* window_key_table();
+// The entry of key in a table, or nullptr.
+const key_command* find_key_command(const key_command* table, int key);
 
 // Geometry from the row count and the mouse.
 void archive_window_geometry(int rows, bool mouse);

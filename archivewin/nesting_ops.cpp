@@ -1,12 +1,17 @@
-// The two archiver runs of the nesting stack: extracting an inner archive
-// into the work directory, and putting a changed one back into its parent.
+// The nesting stack of archives inside archives: entering an inner archive,
+// leaving it, and the two archiver runs that extract an inner archive into
+// the work directory and put a changed one back into its parent.
 #include <cstring>
 #include <string>
 
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
-#include "platform/dos.h"
+#include "archivewin/window_internal.h"
+#include "catalogue/cat_io.h"
+#include "config/config.h"
 #include "config/startup_state.h"
+#include "platform/dos.h"
+#include "tui/screen.h"
 
 namespace velm {
 
@@ -65,6 +70,60 @@ void connect_nesting_runs() {
     archive_window_hooks& h = archive_window_hooks_ref();
     h.extract_member = extract_to_work;
     h.put_back = put_back_inner;
+}
+
+int nest_into_member() {
+    archive_window_state& w = archive_window();
+    const archive_window_hooks& hooks = archive_window_hooks_ref();
+    if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current || !hooks.extract_member) return 0;
+    char path[81];
+    member_record m = *w.current;
+    if (!hooks.extract_member(m, path, sizeof path)) return -1;
+    int code = detect_archive_type(path);
+    if (code == detect_cannot_open || code == detect_unknown) {
+        dos_delete(path);
+        return 0;
+    }
+    nest_entry e;
+    e.parent_path = w.archive_path;
+    e.top = w.top;
+    e.hl_index = w.hl_index;
+    e.hl_row = w.hl_row;
+    e.sort_key = w.sort_key;
+    cat_file_facts(path, &e.date, &e.time, &e.size);
+    e.member_dir.assign(dir_text(m.dir));
+    e.parent_type = type_letter(catalogue().type);
+    ++w.depth;
+    w.stack[w.depth] = e;
+    w.spec.assign(path);
+    w.archive_path.assign(path);
+    return 1;
+}
+
+void pop_nesting() {
+    archive_window_state& w = archive_window();
+    const archive_window_hooks& hooks = archive_window_hooks_ref();
+    if (w.depth < 0) return;
+    nest_entry& e = w.stack[w.depth];
+    std::string inner = w.archive_path.c_str();
+    std::uint16_t d = 0, t = 0;
+    std::uint32_t len = 0;
+    bool readable = cat_file_facts(inner.c_str(), &d, &t, &len);
+    bool changed = readable && (d != e.date || t != e.time || len != e.size);
+    if (changed && hooks.put_back) {
+        const config_record& cfg = config();
+        put_text(2, 61, window_detail::attr_of(cfg.hattr), "[SAVE-R]");
+        hooks.put_back(e, inner.c_str());
+    }
+    dos_delete(inner);
+    w.archive_path = e.parent_path;
+    w.spec = e.parent_path;
+    w.top = e.top;
+    w.saved_index = e.hl_index;
+    w.saved_row = e.hl_row;
+    w.sort_key = e.sort_key;
+    w.restore = true;
+    --w.depth;
 }
 
 }  // namespace velm

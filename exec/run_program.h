@@ -24,11 +24,10 @@ void report_swap_failure(int code, const char* program);
 // Error box with the failing EMS status, then the end of the program (exit 1).
 void ems_error_exit(int status);
 
-// F10 / Alt-F10 (key 369): the command processor, swapped when paging is on.
+// F10 / Alt-F10 (key_f10, key_alt_f10): the command processor, swapped when paging is on.
 // dos_exit and paging are the configuration switches; extract_dir the
 // current extract directory ("" when none).
 void shell_to_dos(int key, char dos_exit, char paging, const char* extract_dir);
-constexpr int key_alt_f10 = 369;
 
 // The two paging switch commands: which 0 for DOS and EDIT ("pagd"), 1 for
 // the external viewer ("pagv"). setting is the record's 'Y'/'N' field.

@@ -105,7 +105,7 @@ int ask_yes_no(int row, int col) {
     }
     cursor_put(r, c);
     if (hidden) cursor_hide();
-    if (key == key_esc) return 27;
+    if (key == key_esc) return key_esc;
     return (key == 'n' || key == 'N') ? 1 : 0;
 }
 
@@ -129,7 +129,7 @@ int ask_choice(const char* question, const char* prompt, const char* allowed, in
         char keys[64];
         int n = 0;
         for (const char* a = allowed; *a && n < 60; ++a)
-            if (*a != 27) keys[n++] = *a;
+            if (*a != key_esc) keys[n++] = *a;
         keys[n] = 0;
         int inverse = (attr & 0x88) | ((attr & 0x07) << 4) | ((attr & 0x70) >> 4);
         put_fmt(7, 2, inverse, "{%s}", keys);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace velm {
 
@@ -99,6 +100,25 @@ int restore_area(std::uint16_t handle, int t, int l, int b, int r, const std::ui
                  std::uint32_t place = 0);
 
 constexpr int area_bytes(int t, int l, int b, int r) { return (b - t + 1) * (r - l + 1) * 2; }
+
+// Keeps what a pop-up covers: saves the rectangle when made and puts it back
+// when it goes out of scope, its buffer sized from the rectangle itself.
+class saved_area {
+public:
+    saved_area(int t, int l, int b, int r);
+    ~saved_area() { restore(); }
+    saved_area(const saved_area&) = delete;
+    saved_area& operator=(const saved_area&) = delete;
+    // Puts the cells back now; later calls and the destructor do nothing.
+    void restore();
+    // Leaves the screen as it is (the program is ending).
+    void keep() { pending_ = false; }
+
+private:
+    int t_, l_, b_, r_;
+    std::vector<std::uint8_t> cells_;
+    bool pending_ = true;
+};
 
 // Forces BIOS output while a pop-up draws for a screen reader; put back with
 // bios_output_restore.

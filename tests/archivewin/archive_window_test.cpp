@@ -7,6 +7,8 @@
 #include "archiver/host_profile.h"
 #include "platform/dos.h"
 #include "config/config.h"
+#include "tui/keys.h"
+#include "tui/screen.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 
@@ -82,11 +84,10 @@ TEST(ArchiveWindow, TagsSortsAndTotals) {
     env.write_config();
     env.put_help_file();
     std::vector<std::string> after_tag, after_sort, totals;
-    const int alt_t = 256 + 0x14, f9 = 323;
     env.steps({
         {{' ', ' '}, [&] { for (int r = 4; r < 7; ++r) after_tag.push_back(screen_row(r)); }},
-        {{alt_t}, [&] { totals.push_back(screen_row(24)); }},
-        {{f9, 'S'}, [&] { for (int r = 4; r < 7; ++r) after_sort.push_back(screen_row(r)); }},
+        {{key_alt_t}, [&] { totals.push_back(screen_row(24)); }},
+        {{key_f9, 'S'}, [&] { for (int r = 4; r < 7; ++r) after_sort.push_back(screen_row(r)); }},
     });
     env.run({"TEST.ZIP"});
     ASSERT_EQ(after_tag.size(), 3u);
@@ -114,10 +115,9 @@ TEST(ArchiveWindow, StatWindowAndSpeedSearch) {
     env.put_help_file();
     std::vector<std::string> stat;
     std::string found_row;
-    const int alt_s = 256 + 0x1F;
     env.steps({
         {{'I'}, [&] { for (int r = 0; r < 10; ++r) stat.push_back(screen_row(r)); }},
-        {{27, alt_s, 'G', '*', 13}, [&] { found_row = screen_row(4); }},
+        {{key_esc, key_alt_s, 'G', '*', key_enter}, [&] { found_row = screen_row(4); }},
     });
     env.run({"TEST.ZIP"});
     ASSERT_EQ(stat.size(), 10u);
@@ -164,11 +164,11 @@ TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
     dos_putenv("PATH=C:\\;U:\\");
     std::vector<std::string> inner, outer;
     bool extracted_during = false;
-    env.steps({{{13}, [&] {
+    env.steps({{{key_enter}, [&] {
                     for (int r = 0; r < 5; ++r) inner.push_back(screen_row(r));
                     extracted_during = fs::exists(env.host("z#/inner.arj"));
                 }},
-               {{27}, [&] { for (int r = 0; r < 5; ++r) outer.push_back(screen_row(r)); }}});
+               {{key_esc}, [&] { for (int r = 0; r < 5; ++r) outer.push_back(screen_row(r)); }}});
     env.run({"OUTER.ZIP"});
     ASSERT_EQ(inner.size(), 5u) << env.out();
     EXPECT_TRUE(extracted_during);
@@ -325,10 +325,50 @@ TEST(ArchiveWindow, WildcardOpensTheFirstArchiveAndEscEnds) {
     env.write_config();
     env.put_help_file();
     std::string frame;
-    env.steps({{{}, [&] { frame = screen_row(1); }}, {{27}, nullptr}});
+    env.steps({{{}, [&] { frame = screen_row(1); }}, {{key_esc}, nullptr}});
     int code = env.run({"C:\\*.*"});
     EXPECT_EQ(code, 0);
     EXPECT_NE(frame.find("ONLY.ZIP]"), std::string::npos) << frame;
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+std::vector<int> g_commands;
+
+int scribbling_command(int key) {
+    g_commands.push_back(key);
+    put_text(10, 0, 0x07, "SCRIBBLED");
+    return hr_none;
+}
+
+// Keys the window has no entry for go to the command hook, upper-cased except
+// "s", and the screen comes back after it; the window's own keys never reach it.
+TEST(ArchiveWindow, KeysOutsideItsTableGoToTheCommandHook) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_zip(env);
+    env.write_config();
+    env.put_help_file();
+    g_commands.clear();
+    std::string row10_before, row10_after;
+    int hl_after = -1;
+    env.steps({{{}, [&] {
+                    archive_window_hooks_ref().command = scribbling_command;
+                    row10_before = screen_row(10);
+                }},
+               {{'x', 's', key_down, key_ctrl_space, '/'}, [&] {
+                    row10_after = screen_row(10);
+                    hl_after = archive_window().hl_index;
+                }}});
+    env.run({"TEST.ZIP"});
+    EXPECT_EQ(g_commands, (std::vector<int>{'X', 's', '/'}));
+    EXPECT_EQ(row10_after, row10_before);
+    EXPECT_EQ(hl_after, 1);
+    EXPECT_EQ(compute_tag_totals().count, 3);
 }
 
 }  // namespace

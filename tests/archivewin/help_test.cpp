@@ -48,7 +48,7 @@ TEST(Help, ShortTopicIsCentredAndShownAgainOnAnyKey) {
     std::vector<std::string> first, again;
     env.steps({{{}, [&] { for (int r = 0; r < 25; ++r) first.push_back(screen_row(r)); }},
                {{'x'}, [&] { for (int r = 0; r < 25; ++r) again.push_back(screen_row(r)); }},
-               {{27}, nullptr}});
+               {{key_esc}, nullptr}});
     // Start the first wait with nothing typed.
     help_show("main");
     ASSERT_EQ(first.size(), 25u);
@@ -69,7 +69,7 @@ TEST(Help, LongTopicPagesWithTheLongFooter) {
     std::vector<std::string> page1, page2;
     env.steps({{{}, [&] { for (int r = 0; r < 25; ++r) page1.push_back(screen_row(r)); }},
                {{'x'}, [&] { for (int r = 0; r < 25; ++r) page2.push_back(screen_row(r)); }},
-               {{27}, nullptr}});
+               {{key_esc}, nullptr}});
     help_show("main");
     ASSERT_EQ(page1.size(), 25u);
     EXPECT_NE(page1[1].find("(PAGE 1)"), std::string::npos) << page1[1];

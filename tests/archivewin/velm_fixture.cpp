@@ -34,17 +34,17 @@ void on_starved() {
         if (!g_steps.empty())
             for (int k : g_steps.front().keys) press_key(k);
         else {
-            press_key(272);
+            press_key(key_alt_q);
             g_quit_sent = true;
         }
         return;
     }
     // Nothing more to type: leave, whatever is on the screen.
     if (!g_quit_sent) {
-        press_key(272);
+        press_key(key_alt_q);
         g_quit_sent = true;
     } else {
-        press_key(27);
+        press_key(key_esc);
     }
 }
 

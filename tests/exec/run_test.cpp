@@ -279,7 +279,7 @@ TEST_F(runner, exit_to_dos) {
     shell_to_dos(key_alt_f10, 'N', 'N', "C:\\EXTRACT");
     EXPECT_TRUE(runs.empty());  // switched off
     shell_to_dos(key_alt_f10, 'Y', 'N', "C:\\EXTRACT");
-    shell_to_dos(324, 'Y', 'Y', "C:\\EXTRACT");  // F10 with paging: swapped
+    shell_to_dos(key_f10, 'Y', 'Y', "C:\\EXTRACT");  // F10 with paging: swapped
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], "C:\\BIN\\CHILD.EXE||EXTRACT");
     EXPECT_EQ(runs[1], "C:\\BIN\\CHILD.EXE||WORK");

@@ -108,7 +108,7 @@ TEST_F(Boxes, AskYesNoTakesOnlyItsAnswers) {
     struct Case {
         std::string keys;
         int result;
-    } cases[] = {{"xn", 1}, {"N", 1}, {"ay", 0}, {"Y", 0}, {"q\x1B", 27}};
+    } cases[] = {{"xn", 1}, {"N", 1}, {"ay", 0}, {"Y", 0}, {"q\x1B", key_esc}};
     for (const Case& k : cases) {
         cursor_put(20, 3);
         cursor_hide();
@@ -140,7 +140,7 @@ TEST_F(Boxes, AskChoiceDrawsItsWindowAndTakesAllowedKeys) {
     struct Case {
         std::string keys;
         int result;
-    } cases[] = {{"y", 'Y'}, {"\x1B", 27}, {"zn", 'N'}};
+    } cases[] = {{"y", 'Y'}, {"\x1B", key_esc}, {"zn", 'N'}};
     for (const Case& k : cases) {
         test::press_text(k.keys);
         EXPECT_EQ(ask_choice("Q", "P", "YN\x1B", 0), k.result) << k.keys;
