@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "config/startup_state.h"
 #include "platform/dos.h"
+#include "viewer/external_tools.h"
 #include "tui/screen.h"
 
 namespace velm {
@@ -72,18 +73,10 @@ void connect_nesting_runs() {
     h.put_back = put_back_inner;
 }
 
-int nest_into_member() {
+bool push_nesting_level(const char* path) {
     archive_window_state& w = archive_window();
-    const archive_window_hooks& hooks = archive_window_hooks_ref();
-    if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current || !hooks.extract_member) return 0;
-    char path[81];
+    if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current) return false;
     member_record m = *w.current;
-    if (!hooks.extract_member(m, path, sizeof path)) return -1;
-    int code = detect_archive_type(path);
-    if (code == detect_cannot_open || code == detect_unknown) {
-        dos_delete(path);
-        return 0;
-    }
     nest_entry e;
     e.parent_path = w.archive_path;
     e.top = w.top;
@@ -97,7 +90,32 @@ int nest_into_member() {
     w.stack[w.depth] = e;
     w.spec.assign(path);
     w.archive_path.assign(path);
-    return 1;
+    return true;
+}
+
+int nest_into_member() {
+    archive_window_state& w = archive_window();
+    const archive_window_hooks& hooks = archive_window_hooks_ref();
+    if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current || !hooks.extract_member) return 0;
+    char path[81];
+    member_record m = *w.current;
+    if (!hooks.extract_member(m, path, sizeof path)) return -1;
+    int code = detect_archive_type(path);
+    if (code == detect_cannot_open || code == detect_unknown) {
+        dos_delete(path);
+        return 0;
+    }
+    return push_nesting_level(path) ? 1 : 0;
+}
+
+void sync_tools_context() {
+    archive_window_state& w = archive_window();
+    tools_context& t = tools();
+    t.archive_path = w.archive_path.c_str();
+    t.file_spec = w.spec.c_str();
+    t.current = w.current;
+    t.nesting_depth = w.depth;
+    t.push_nesting = push_nesting_level;
 }
 
 void pop_nesting() {
