@@ -203,6 +203,13 @@ int extract_for_view(int index) {
     member_record* kept = t.current;
     if (index >= 0) t.current = &member_at(index);
     if (!t.current) return 1;
+    if (!member_is_processable(*t.current)) {
+        // Its name never reaches an archiver's command line.
+        error_box("VELM can not process this member:", "its name is not a DOS name.");
+        t.extracted_path.assign("");
+        t.current = kept;
+        return t.last_result = -1;
+    }
     archiver_state& ar = archiver();
     select_archiver(archive_type());
     if (archive_type() == 'U') {
@@ -285,7 +292,7 @@ int view_member(int key) {
     if (!archive_ctx) {
         t.extracted_path = t.chosen_path;
     } else {
-        extract_for_view(-1);
+        if (extract_for_view(-1) == -1) return 0;
         if (key != key_ctrl_enter) {
             external = false;
             const catalogue_state& c = catalogue();
@@ -323,7 +330,7 @@ int edit_member() {
     tools_context& t = g_tools;
     const config_record& cfg = config();
     if (cfg.editor[0] == '\0' || !t.current) return 0;
-    extract_for_view(-1);
+    if (extract_for_view(-1) == -1) return 0;
     std::string path = t.extracted_path.c_str();
     char cmd[command_buffer_size];
     program_command(cfg.editor, path.c_str(), cmd, sizeof cmd);
@@ -382,7 +389,7 @@ int run_user_program() {
     path_directory(su.extract_dir.c_str(), ext_dir, sizeof ext_dir);
     bool archive_ctx = !directory_context();
     if (!archive_ctx) t.extracted_path = t.chosen_path;
-    else extract_for_view(-1);
+    else if (extract_for_view(-1) == -1) return 1;
     std::string extracted = t.extracted_path.c_str();
 
     char cmd[command_buffer_size];
