@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -333,6 +334,20 @@ TEST(ViewMember, InternalViewerExternalViewerAndAMissingOne) {
     EXPECT_EQ(view_member(key_ctrl_enter), 0);
     EXPECT_TRUE(e.shown("EXTERNAL FILE VIEWER SHOWN BELOW WAS NOT FOUND"));
     EXPECT_TRUE(e.shown("NOSUCH C:\\Z#\\sub\\gamma.doc"));  // the names as the archive stores them
+}
+
+TEST(ViewMember, MemberWithoutADosNameNeverReachesAnArchiver) {
+    velm_env env;
+    member_record m{};
+    std::strcpy(m.name, "NOTDOS.$$$");
+    tools_reset();
+    tools().current = &m;
+    tools().archive_path = "C:\\X.ZIP";
+    std::string box;
+    env.steps({{{}, [&] { for (int r = 0; r < 25; ++r) box += screen_row(r); }}, {{key_enter}, nullptr}});
+    EXPECT_EQ(view_member(key_enter), 0);
+    EXPECT_NE(box.find("VELM can not process this member:"), std::string::npos) << box;
+    EXPECT_EQ(archiver().command.size(), 0u);
 }
 
 }  // namespace
