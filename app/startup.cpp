@@ -494,6 +494,10 @@ int program_startup(int argc, const char* const* argv) {
 
     // 23. Work directory.
     if (int r = make_work_directory(work_drive); r != 0) program_end(0);
+    {
+        std::string full;
+        exec().work_dir.assign(dos_full_path(su.work_dir.view(), &full) == 0 ? full : su.work_dir.c_str());
+    }
 
     // 24. Swap media.
     su.swap_media = 0;
@@ -742,7 +746,7 @@ void connect_services() {
     exec_settings_from_config(cfg, startup().trace.c_str()[0]);
     connect_uc2_runner();
     archiver_services& sv = archiver().services;
-    if (!sv.run_program) sv.run_program = [](const char* cmd, int mode, int screen) { return run_program(cmd, mode, screen); };
+    if (!sv.run_program) sv.run_program = [](const char* cmd, int mode, int screen) { return run_program(cmd, mode, screen, run_no_command_processor); };
     if (!sv.error_box) sv.error_box = [](const char* a, const char* b) { error_box(a, b); };
     if (!sv.program_error_box) sv.program_error_box = [](int code, const char* p) { return program_error_box(code, p); };
     if (!sv.find_on_path)
