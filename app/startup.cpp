@@ -22,6 +22,7 @@
 #include "config/ini.h"
 #include "config/startup_state.h"
 #include "tools/help_viewer.h"
+#include "tools/text_search.h"
 #include "viewer/external_tools.h"
 #include "tui/boxes.h"
 #include "base/format.h"
@@ -791,6 +792,8 @@ int velm_main(int argc, const char* const* argv) {
     connect_nesting_runs();
     // A file that reads as no archive is shown as Enter shows a member.
     h.show_file = [](const char* path) { show_with_viewer(path, key_enter); };
+    text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
+    text_search().show_file = show_with_viewer;
     archive_window().spec = su.start_spec;
     catalogue().hooks.prompt = [](const char* a, const char* b, const char* c) { info_box(a, b, c, 0); };
     ini_set_ev_notice(info_notice, nullptr);
