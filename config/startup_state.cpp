@@ -9,4 +9,8 @@ startup_state g_startup;
 startup_state& startup() { return g_startup; }
 void startup_state_reset() { g_startup = startup_state{}; }
 
+std::string nesting_work_dir(int depth) {
+    return std::string(g_startup.work_dir.c_str()) + "\\NEST" + static_cast<char>('0' + (depth + 2));
+}
+
 }  // namespace velm
