@@ -423,6 +423,22 @@ std::string find_command_processor_host() {
     return {};
 }
 
+// The DOS front ends' folder (dosbin/): beside the running program, where
+// the build puts it, or where make install puts it.
+std::string find_front_ends_host() {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = '\0';
+    std::string dir = host_parent(self);
+    for (const char* rel : {"/dosbin", "/../dosbin", "/../lib/velm/dosbin"})
+        if (executable(dir + rel + "/PKZIP.EXE")) {
+            char real[4096];
+            if (::realpath((dir + rel).c_str(), real)) return real;
+        }
+    return {};
+}
+
 }  // namespace
 
 int dos_configure_from_host() {
@@ -481,6 +497,7 @@ int dos_configure_from_host() {
         path += d;
     };
     if (const char* v = host_env("VELM_DOSBIN")) add_dir(v);
+    else add_dir(find_front_ends_host());
     if (const char* v = host_env("PATH")) {
         std::string_view p = v;
         while (!p.empty()) {

@@ -1,0 +1,590 @@
+// The shared part of the DOS front ends.
+#include "dosbin/frontend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "platform/host_exec.h"
+
+namespace velm::dosbin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* g_name = "DOSBIN";
+
+char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Glob of one part (name or extension) with "*" and "?", case-insensitive.
+bool part_match(std::string_view p, std::string_view s) {
+    std::size_t pi = 0, si = 0, star = std::string_view::npos, mark = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == '?' || up(p[pi]) == up(s[si]))) {
+            ++pi;
+            ++si;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            mark = si;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            si = ++mark;
+        } else {
+            return false;
+        }
+    }
+    // DOS: "?" also matches the end of a name, as "*" does.
+    while (pi < p.size() && (p[pi] == '*' || p[pi] == '?')) ++pi;
+    return pi == p.size();
+}
+
+void split_ext(std::string_view s, std::string_view* base, std::string_view* ext, bool* dot) {
+    auto d = s.rfind('.');
+    // A leading dot ("..." or ".profile") is part of the name.
+    if (d == std::string_view::npos || d == 0) {
+        *base = s;
+        *ext = {};
+        *dot = false;
+    } else {
+        *base = s.substr(0, d);
+        *ext = s.substr(d + 1);
+        *dot = true;
+    }
+}
+
+std::string temp_name(const std::string& dir, const char* prefix) {
+    static std::mt19937_64 rng(static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int i = 0; i < 100; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%08llx", prefix,
+                      static_cast<unsigned long long>(rng() & 0xFFFFFFFFull));
+        fs::path p = fs::path(dir.empty() ? "." : dir) / buf;
+        std::error_code ec;
+        if (fs::create_directory(p, ec) && !ec) return p.string();
+    }
+    return {};
+}
+
+// "\uXXXX" and the other JSON escapes of a string that starts after its quote.
+std::string json_string(const std::string& s, std::size_t* i) {
+    std::string out;
+    while (*i < s.size() && s[*i] != '"') {
+        char c = s[(*i)++];
+        if (c != '\\' || *i >= s.size()) {
+            out += c;
+            continue;
+        }
+        char e = s[(*i)++];
+        switch (e) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'u': {
+                unsigned v = std::stoul(s.substr(*i, 4), nullptr, 16);
+                *i += 4;
+                if (v < 0x80) {
+                    out += static_cast<char>(v);
+                } else if (v < 0x800) {
+                    out += static_cast<char>(0xC0 | (v >> 6));
+                    out += static_cast<char>(0x80 | (v & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (v >> 12));
+                    out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (v & 0x3F));
+                }
+                break;
+            }
+            default: out += e;
+        }
+    }
+    ++*i;
+    return out;
+}
+
+std::int64_t parse_stamp(const std::string& t) {
+    // "2026-12-12 22:21:11 +0000"
+    std::tm tm{};
+    int off = 0;
+    char sign = '+';
+    if (std::sscanf(t.c_str(), "%d-%d-%d %d:%d:%d %c%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec, &sign, &off) < 6)
+        return 0;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    std::int64_t secs = static_cast<std::int64_t>(timegm(&tm));
+    std::int64_t offs = (off / 100) * 3600 + (off % 100) * 60;
+    return sign == '-' ? secs + offs : secs - offs;
+}
+
+std::int64_t file_mtime(const fs::path& p) {
+    std::error_code ec;
+    auto t = fs::last_write_time(p, ec);
+    if (ec) return 0;
+    auto sys = std::chrono::file_clock::to_sys(t);
+    return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+bool ask_overwrite(const std::string& name) {
+    std::fprintf(stderr, "%s exists. Overwrite it (y/n)? ", name.c_str());
+    std::fflush(stderr);
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        std::fputs("n\n", stderr);
+        return false;
+    }
+    return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+}
+
+}  // namespace
+
+void set_program_name(const char* name) { g_name = name; }
+const char* program_name() { return g_name; }
+
+void say(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", g_name, text.c_str());
+    std::fflush(stderr);
+}
+
+int refuse(const std::string& format, const std::string& operation, const std::string& needed, int code) {
+    say(format + " " + operation + " is not possible here: " + needed + ".");
+    return code;
+}
+
+std::string self_dir() { return host_self_dir(); }
+
+std::string host_tool(const char* name, const char* package) {
+    std::string p = host_find_program(name, host_self_dir());
+    if (p.empty()) say(std::string("the host program ") + name + " is missing (Debian package " + package + ")");
+    return p;
+}
+
+int run_tool(const std::vector<std::string>& argv, const tool_options& opt) {
+    host_run_options o;
+    o.cwd = opt.cwd;
+    o.stdin_closed = opt.stdin_closed;
+    o.stdin_file = opt.stdin_file;
+    o.stdout_null = opt.quiet;
+    o.capture = opt.capture;
+    return host_run(argv, o);
+}
+
+bool upper_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (up(a[i]) != up(b[i])) return false;
+    return true;
+}
+
+std::string to_upper(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = up(c);
+    return out;
+}
+
+bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool dos_name_match(std::string_view pattern, std::string_view name, bool star_all) {
+    if (pattern == "*.*" || (star_all && pattern == "*")) return true;
+    std::string_view pb, pe, nb, ne;
+    bool pdot, ndot;
+    split_ext(pattern, &pb, &pe, &pdot);
+    split_ext(name, &nb, &ne, &ndot);
+    if (!has_wildcards(pattern)) return upper_equal(pattern, name);
+    if (!pdot) return !ndot && part_match(pb, nb);  // "*" or "A*": names without extension
+    return part_match(pb, nb) && part_match(pe, ne);
+}
+
+bool member_match(std::string_view spec, std::string_view member, bool star_all) {
+    std::string s(spec), m(member);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    std::replace(m.begin(), m.end(), '\\', '/');
+    while (!m.empty() && m.back() == '/') m.pop_back();
+    auto scut = s.rfind('/');
+    auto mcut = m.rfind('/');
+    std::string_view sname = scut == std::string::npos ? std::string_view(s) : std::string_view(s).substr(scut + 1);
+    std::string_view mname = mcut == std::string::npos ? std::string_view(m) : std::string_view(m).substr(mcut + 1);
+    if (scut != std::string::npos) {
+        std::string_view sdir = std::string_view(s).substr(0, scut);
+        std::string_view mdir = mcut == std::string::npos ? std::string_view() : std::string_view(m).substr(0, mcut);
+        while (!sdir.empty() && sdir.front() == '/') sdir.remove_prefix(1);
+        if (!upper_equal(sdir, mdir)) return false;
+    } else if (!has_wildcards(sname) && mcut != std::string::npos) {
+        // A plain name without a directory names a member in the root.
+        return false;
+    }
+    return dos_name_match(sname, mname, star_all);
+}
+
+std::string unsafe_member(std::string_view name) {
+    if (name.empty()) return "an empty name";
+    if (name[0] == '/' || name[0] == '\\') return "an absolute path";
+    if (name.size() >= 2 && name[1] == ':') return "a drive letter";
+    std::size_t i = 0;
+    while (i <= name.size()) {
+        std::size_t j = name.find_first_of("/\\", i);
+        if (j == std::string_view::npos) j = name.size();
+        if (name.substr(i, j - i) == "..") return "a path leading out of the target directory";
+        i = j + 1;
+    }
+    return {};
+}
+
+std::vector<std::string> read_list(const std::string& host_path) {
+    std::vector<std::string> out;
+    std::ifstream in(host_path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\x1a' || line.back() == ' ' ||
+                                 line.back() == '\t'))
+            line.pop_back();
+        std::size_t lead = line.find_first_not_of(" \t");
+        if (lead == std::string::npos) continue;
+        out.push_back(line.substr(lead));
+    }
+    return out;
+}
+
+std::string dos_to_host(const std::string& dos) {
+    if (dos.size() < 2 || dos[1] != ':') return {};
+    char drive = up(dos[0]);
+    if (drive < 'A' || drive > 'Z') return {};
+    std::string var = std::string("VELM_DRIVE_") + drive;
+    const char* root = std::getenv(var.c_str());
+    if (!root && drive == 'C') root = "/";
+    if (!root) return {};
+    fs::path p(root);
+    std::string rest = dos.substr(2);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        std::size_t j = rest.find('/', i);
+        if (j == std::string::npos) j = rest.size();
+        std::string part = rest.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        // Host names are found without regard to case, as DOS does.
+        std::error_code ec;
+        fs::path found = p / part;
+        if (!fs::exists(found, ec) && fs::is_directory(p, ec)) {
+            for (auto& e : fs::directory_iterator(p, ec))
+                if (upper_equal(e.path().filename().string(), part)) {
+                    found = e.path();
+                    break;
+                }
+        }
+        p = found;
+    }
+    std::string out = p.string();
+    if (!rest.empty() && rest.back() == '/' && out.back() != '/') out += '/';
+    return out;
+}
+
+std::string host_path(const std::string& word) {
+    std::string w = word;
+    if (w.size() >= 2 && w[1] == ':') w = dos_to_host(w);
+    std::replace(w.begin(), w.end(), '\\', '/');
+    if (w.size() > 1 && w.back() == '.' && w[w.size() - 2] != '.' && w[w.size() - 2] != '/') w.pop_back();
+    std::error_code ec;
+    if (w.empty() || fs::exists(w, ec)) return w;
+    fs::path p = w[0] == '/' ? fs::path("/") : fs::path();
+    std::size_t i = w[0] == '/' ? 1 : 0;
+    while (i <= w.size()) {
+        std::size_t j = w.find('/', i);
+        if (j == std::string::npos) j = w.size();
+        std::string part = w.substr(i, j - i);
+        i = j + 1;
+        if (part.empty()) continue;
+        fs::path dir = p.empty() ? fs::path(".") : p;
+        fs::path found = p / part;
+        if (!fs::exists(found, ec)) {
+            for (auto& e : fs::directory_iterator(dir, ec))
+                if (upper_equal(e.path().filename().string(), part)) {
+                    found = p / e.path().filename();
+                    break;
+                }
+        }
+        p = found;
+    }
+    return p.string();
+}
+
+std::vector<std::string> expand_specs(const std::vector<std::string>& words, bool bang_lists) {
+    std::vector<std::string> out;
+    for (const auto& w : words) {
+        if (w.size() > 1 && (w[0] == '@' || (bang_lists && w[0] == '!'))) {
+            std::string path = w.substr(1);
+            if (path.size() >= 2 && path[1] == ':') path = dos_to_host(path);
+            for (auto& l : read_list(path)) out.push_back(l);
+        } else {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+bool list_with_lsar(const std::string& archive, std::vector<member>* out) {
+    std::string lsar = host_tool("lsar", "unar");
+    if (lsar.empty()) return false;
+    std::string json;
+    tool_options o;
+    o.capture = &json;
+    o.stdin_closed = true;
+    int rc = run_tool({lsar, "-j", "--", archive}, o);
+    if (rc != 0 || json.find("\"lsarContents\"") == std::string::npos) return false;
+    // One object per member; the keys we need are plain strings and numbers.
+    std::size_t pos = json.find("\"lsarContents\"");
+    member cur;
+    bool in_member = false;
+    int depth = 0;
+    for (std::size_t i = json.find('[', pos) + 1; i < json.size(); ++i) {
+        char c = json[i];
+        if (c == '{') {
+            if (depth++ == 0) {
+                cur = member();
+                in_member = true;
+            }
+        } else if (c == '}') {
+            if (--depth == 0 && in_member) {
+                out->push_back(cur);
+                in_member = false;
+            }
+        } else if (c == ']' && depth == 0) {
+            break;
+        } else if (c == '"' && depth == 1) {
+            ++i;
+            std::string key = json_string(json, &i);
+            while (i < json.size() && (json[i] == ' ' || json[i] == ':')) ++i;
+            if (i < json.size() && json[i] == '"') {
+                ++i;
+                std::string v = json_string(json, &i);
+                --i;
+                if (key == "XADFileName") cur.name = v;
+                if (key == "XADLastModificationDate") cur.mtime = parse_stamp(v);
+            } else {
+                std::size_t e = json.find_first_of(",}", i);
+                std::string v = json.substr(i, e - i);
+                if (key == "XADIndex") cur.index = std::atoi(v.c_str());
+                if (key == "XADIsDirectory") cur.dir = v.find('1') != std::string::npos || v.find("true") != std::string::npos;
+                i = e - 1;
+            }
+        } else if (c == '"') {
+            ++i;
+            json_string(json, &i);
+            --i;
+        }
+    }
+    return true;
+}
+
+bool list_zip(const std::string& archive, std::vector<member>* out) {
+    std::string zipinfo = host_tool("zipinfo", "unzip");
+    if (zipinfo.empty()) return false;
+    std::string text;
+    tool_options o;
+    o.capture = &text;
+    o.stdin_closed = true;
+    int rc = run_tool({zipinfo, "-1", archive}, o);
+    if (rc != 0 && rc != 1) return false;
+    std::istringstream in(text);
+    std::string line;
+    int idx = 0;
+    while (std::getline(in, line)) {
+        member m;
+        m.name = line;
+        m.index = idx++;
+        m.dir = !line.empty() && line.back() == '/';
+        out->push_back(m);
+    }
+    return true;
+}
+
+std::vector<member> select_members(const std::vector<member>& all, const std::vector<std::string>& specs,
+                                   bool star_all, int* refused) {
+    std::vector<member> out;
+    for (const auto& m : all) {
+        if (m.dir) continue;
+        bool want = specs.empty();
+        for (const auto& s : specs)
+            if (!want && member_match(s, m.name, star_all)) want = true;
+        if (!want) continue;
+        std::string why = unsafe_member(m.name);
+        if (!why.empty()) {
+            say("member " + m.name + " refused: " + why);
+            if (refused) ++*refused;
+            continue;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+int extract_via_stage(const extract_request& req, int (*fill)(const std::string& stage, void* ctx), void* ctx,
+                      int fail_code, int* written) {
+    std::string target = req.target.empty() ? fs::current_path().string() : req.target;
+    std::string stage = temp_name(target, ".velm-x");
+    if (stage.empty()) {
+        say("cannot make a work folder in " + target);
+        return fail_code;
+    }
+    int rc = fill(stage, ctx);
+    int moved = 0;
+    bool failed = false;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(stage, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        // Only plain files come out: a link made by the archive is never followed.
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        fs::path rel = fs::relative(f, stage, ec);
+        fs::path dest = fs::path(target) / (req.keep_dirs ? rel : rel.filename());
+        if (fs::exists(fs::symlink_status(dest, ec))) {
+            bool replace = false;
+            if (fs::is_directory(dest, ec)) {
+                say(dest.string() + " is a directory, not replaced");
+                failed = true;
+                continue;
+            }
+            switch (req.overwrite) {
+                case overwrite_mode::always: replace = true; break;
+                case overwrite_mode::newer: replace = file_mtime(f) > file_mtime(dest); break;
+                case overwrite_mode::ask: replace = ask_overwrite(rel.string()); break;
+            }
+            if (!replace) continue;
+        }
+        if (req.keep_dirs) fs::create_directories(dest.parent_path(), ec);
+        fs::rename(f, dest, ec);
+        if (ec) {
+            say("cannot write " + dest.string() + ": " + ec.message());
+            failed = true;
+        } else {
+            ++moved;
+        }
+    }
+    fs::remove_all(stage, ec);
+    if (written) *written = moved;
+    if (rc == 0 && failed) rc = fail_code;
+    return rc;
+}
+
+archive_change::archive_change(std::string archive) : archive_(std::move(archive)) {}
+
+archive_change::~archive_change() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+std::string archive_change::begin() {
+    fs::path a(archive_);
+    std::error_code ec;
+    existed_ = fs::exists(a, ec);
+    std::string parent = a.parent_path().string();
+    dir_ = temp_name(parent.empty() ? "." : parent, ".velm-a");
+    if (dir_.empty()) {
+        say("cannot make a work folder beside " + archive_);
+        return {};
+    }
+    work_ = (fs::path(dir_) / a.filename()).string();
+    if (existed_) {
+        fs::copy_file(a, work_, ec);
+        if (ec) {
+            say("cannot copy " + archive_ + ": " + ec.message());
+            return {};
+        }
+    }
+    return work_;
+}
+
+bool archive_change::commit() {
+    std::error_code ec;
+    if (!fs::exists(work_, ec)) {
+        // The tool removed the archive (its last member deleted): so do we.
+        if (existed_) fs::remove(archive_, ec);
+        return !ec;
+    }
+    fs::rename(work_, archive_, ec);
+    if (ec) {
+        say("cannot replace " + archive_ + ": " + ec.message());
+        return false;
+    }
+    done_ = true;
+    return true;
+}
+
+std::vector<add_file> find_add_files(const std::string& spec_in, bool recurse, bool keep_paths) {
+    std::vector<add_file> out;
+    std::string spec = spec_in;
+    if (spec.size() >= 2 && spec[1] == ':') spec = dos_to_host(spec);
+    std::replace(spec.begin(), spec.end(), '\\', '/');
+    auto cut = spec.rfind('/');
+    std::string dir = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+    std::error_code ec;
+    if (pattern.empty()) pattern = "*.*";
+    if (!has_wildcards(pattern) && fs::is_directory(fs::path(dir.empty() ? "." : dir) / pattern, ec)) {
+        dir += pattern + "/";
+        pattern = "*.*";
+    }
+    // The folder names are taken relative to: the drive root for a host
+    // path, the current directory for a relative one.
+    std::string base;
+    std::string below;
+    if (!dir.empty() && dir[0] == '/') {
+        std::string best = "/";
+        for (char d = 'A'; d <= 'Z'; ++d) {
+            std::string var = std::string("VELM_DRIVE_") + d;
+            const char* root = std::getenv(var.c_str());
+            if (!root) continue;
+            std::string r = root;
+            while (r.size() > 1 && r.back() == '/') r.pop_back();
+            std::string rs = r == "/" ? r : r + "/";
+            if (dir.compare(0, rs.size(), rs) == 0 && rs.size() > best.size()) best = rs;
+        }
+        base = best;
+        below = dir.substr(best.size());
+    } else {
+        base = fs::current_path().string();
+        below = dir;
+    }
+    std::vector<std::string> dirs{below};
+    for (std::size_t k = 0; k < dirs.size(); ++k) {
+        fs::path here = fs::path(base) / dirs[k];
+        std::vector<fs::directory_entry> entries;
+        for (auto& e : fs::directory_iterator(here, ec)) entries.push_back(e);
+        std::sort(entries.begin(), entries.end());
+        for (auto& e : entries) {
+            std::string name = e.path().filename().string();
+            std::error_code ec2;
+            if (e.is_directory(ec2) && !e.is_symlink(ec2)) {
+                if (recurse) dirs.push_back(dirs[k] + name + "/");
+                continue;
+            }
+            if (!e.is_regular_file(ec2) || !dos_name_match(pattern, name)) continue;
+            add_file f;
+            if (keep_paths) {
+                f.base = base;
+                f.rel = dirs[k] + name;
+            } else {
+                f.base = (fs::path(base) / dirs[k]).string();
+                f.rel = name;
+            }
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+}  // namespace velm::dosbin

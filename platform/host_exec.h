@@ -1,0 +1,37 @@
+// Host programs started with an argument vector, for the DOS front ends
+// (dosbin/), which hand their work to the host's own tools. No host shell is
+// ever involved: every word reaches the program as it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velm {
+
+struct host_run_options {
+    std::string cwd;          // "" = the current directory
+    std::string stdin_file;   // "" = inherited
+    bool stdin_closed = false;  // /dev/null, so no prompt can wait for ever
+    std::string stdout_file;  // "" = inherited; written anew
+    bool stdout_null = false;
+    bool stderr_null = false;
+    std::string* capture = nullptr;  // standard output collected here instead
+};
+
+// Runs argv[0] (a host path) with argv and waits. Returns its exit code, 128
+// plus the signal number when a signal ended it, or -1 when it could not be
+// started.
+int host_run(const std::vector<std::string>& argv, const host_run_options& opt = {});
+
+// Replaces this process with argv[0]; returns only when that failed.
+void host_exec_replace(const std::vector<std::string>& argv);
+
+// The host program name found along the host PATH, skipping the folder
+// skip_dir (a front end must not find itself under the tool's name); "" when
+// there is none.
+std::string host_find_program(const std::string& name, const std::string& skip_dir);
+
+// Folder of the running executable ("" when unknown).
+std::string host_self_dir();
+
+}  // namespace velm

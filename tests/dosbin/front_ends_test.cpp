@@ -1,0 +1,356 @@
+// The DOS front ends as VELM runs them: the default configuration record, the
+// command built by build_command, the real runners on the emulated PC, the
+// front ends found first on the DOS PATH, the host's archivers doing the work.
+// Each result is checked from outside with the format's own lister and by
+// comparing the extracted bytes.
+//
+// Drives: C: and D: are throw-away folders (D: holds the archives), E: is the
+// front ends' build folder.
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archiver/archiver.h"
+#include "catalogue/catalogue.h"
+#include "config/config.h"
+#include "exec/ems_xms.h"
+#include "exec/exec_state.h"
+#include "exec/pc_port.h"
+#include "platform/dos.h"
+#include "platform/program_start.h"
+#include "tests/support/test_support.h"
+#include "tests/tui/tui_fixture.h"
+#include "tui/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace velm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>* g_screens = nullptr;
+
+// Every wait for a key keeps the screen and is answered with Enter.
+void record_wait() {
+    if (!g_screens) return;
+    if (g_screens->size() > 400) {
+        std::fputs("front_ends_test: a wait did not take its key\n", stderr);
+        std::_Exit(1);
+    }
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += row_text(r) + "\n";
+    g_screens->push_back(all);
+    press_key(key_enter);
+}
+
+using field = const char* archiver_record::*;
+
+struct front_end_test : ::testing::Test {
+    temp_dir tmp;
+    fs::path d;  // drive D:
+    std::vector<std::string> screens;
+
+    void SetUp() override {
+        d = tmp / "d";
+        fs::create_directories(d / "OUT");
+        fs::create_directories(d / "SRC" / "SUB");
+        fs::create_directories(tmp / "c");
+        ::setenv("VELM_DRIVE_C", (tmp / "c").c_str(), 1);
+        ::setenv("VELM_DRIVE_D", d.c_str(), 1);
+        ::setenv("VELM_DRIVE_E", VELM_DOSBIN_DIR, 1);
+        ::setenv("VELM_DOSBIN", VELM_DOSBIN_DIR, 1);
+        dos_reset();
+        exec_reset();
+        port_reset();
+        ems_xms_reset();
+        reset_screen();
+        dos_configure_from_host();
+        dos_mark_console();
+        g_screens = &screens;
+        input.time_slice = record_wait;
+        config_reset();  // the shipped default record: PKZIP.EXE, ARJ.EXE, LHA.exe ...
+        catalogue_reset();
+        ASSERT_GT(catalogue_allocate(200, 50), 0);
+        reset_archiver_state();
+        init_archiver_table();
+        connect_archiver_to_catalogue();
+        write_file(d / "SRC" / "A.TXT", "alpha\n");
+        write_file(d / "SRC" / "B.TXT", "beta\n");
+        write_file(d / "SRC" / "README", "no extension\n");
+        write_file(d / "SRC" / "SUB" / "DEEP.TXT", "deep\n");
+        ASSERT_EQ(dos_change_dir("D:\\"), 0);
+    }
+    void TearDown() override {
+        g_screens = nullptr;
+        input.time_slice = nullptr;
+        port_reset();
+        exec_reset();
+        catalogue_reset();
+        dos_reset();
+        for (const char* v : {"VELM_DRIVE_C", "VELM_DRIVE_D", "VELM_DRIVE_E", "VELM_DOSBIN"}) ::unsetenv(v);
+    }
+
+    // One operation as the archive operations run it: option set, command,
+    // runner. Returns the runner's result.
+    int op(char type, field command, const char* archive, const char* member, const char* extra,
+           int side, const char* target = nullptr) {
+        select_archiver(type);
+        auto& s = archiver();
+        s.options.command = s.current.*command;
+        if (side == side_change) {
+            s.options.method = s.current.method_option;
+            s.options.extra = s.current.extra_option;
+            s.options.work_option = s.current.work_option;
+            s.options.work_dir = s.current.work_dir;
+        }
+        build_command(archive, target, member, extra, side);
+        last_command = s.command.c_str();
+        int rc = side == side_change ? run_compress_program(0) : run_extract_program(side == side_read ? 10 : 0);
+        EXPECT_EQ(dos_change_dir("D:\\"), 0);
+        return rc;
+    }
+
+    // The list file of tagged members or files, and its reference.
+    std::string list(char type, const std::string& lines) {
+        write_file(d / "$Z.$", lines);
+        return list_reference("D:\\$Z.$").c_str();
+    }
+
+    std::vector<std::string> lister(const std::vector<std::string>& argv) {
+        std::string out;
+        EXPECT_EQ(run(argv, d, &out), 0) << argv[0];
+        std::vector<std::string> lines;
+        std::size_t i = 0;
+        while (i < out.size()) {
+            auto j = out.find('\n', i);
+            if (j == std::string::npos) j = out.size();
+            lines.push_back(out.substr(i, j - i));
+            i = j + 1;
+        }
+        return lines;
+    }
+    // New files get lower-case host names, as on the emulated DOS.
+    std::string host_name(const char* dos_name) {
+        for (auto& e : fs::directory_iterator(d)) {
+            std::string n = e.path().filename().string();
+            if (strcasecmp(n.c_str(), dos_name) == 0) return n;
+        }
+        return dos_name;
+    }
+    std::vector<std::string> zip_names(const char* a) { return lister({"zipinfo", "-1", host_name(a)}); }
+
+    // A front end run directly, its messages captured.
+    int direct(const char* program, const std::vector<std::string>& args, const fs::path& dir, std::string* out) {
+        std::vector<std::string> argv{std::string(VELM_DOSBIN_DIR) + "/" + program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv, dir, out);
+    }
+
+    bool screen_shows(const std::string& text) {
+        for (auto& s : screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string last_command;
+};
+
+// ---- ZIP: PKZIP.EXE / PKUNZIP.EXE ------------------------------------------
+
+struct zip_row {
+    const char* name;
+    int path_mode;
+    bool overwrite;
+    field command;
+    const char* member;   // "@" = the list file with list_lines
+    const char* list_lines;
+    const char* extra;
+    std::vector<std::pair<const char*, const char*>> expect;  // file under OUT, bytes ("" = absent)
+};
+
+TEST_F(front_end_test, zip_extractions) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    ASSERT_EQ(run({"zip", "-q", "-r", "X.ZIP", "SRC"}, d), 0);
+    const zip_row rows[] = {
+        {"highlighted", 0, false, &archiver_record::extract, "A.TXT", nullptr, "SRC/",
+         {{"A.TXT", "alpha\n"}, {"B.TXT", ""}}},
+        {"highlighted with its folder", 1, false, &archiver_record::extract, "DEEP.TXT", nullptr, "SRC/SUB/",
+         {{"SRC/SUB/DEEP.TXT", "deep\n"}, {"DEEP.TXT", ""}}},
+        {"tagged through the list file", 0, false, &archiver_record::extract, "@", "SRC/B.TXT\nSRC/README\n", nullptr,
+         {{"B.TXT", "beta\n"}, {"README", "no extension\n"}, {"A.TXT", ""}}},
+        {"all, names without a dot too", 0, false, &archiver_record::extract, "*.*", nullptr, nullptr,
+         {{"A.TXT", "alpha\n"}, {"README", "no extension\n"}, {"DEEP.TXT", "deep\n"}}},
+        {"by specification, any case", 0, false, &archiver_record::extract, "src\\*.txt", nullptr, nullptr,
+         {{"A.TXT", "alpha\n"}, {"B.TXT", "beta\n"}, {"README", ""}, {"DEEP.TXT", ""}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(d / "OUT");
+        fs::create_directory(d / "OUT");
+        archiver().path_mode = r.path_mode;
+        archiver().overwrite = r.overwrite;
+        std::string member = r.member[0] == '@' ? list('Z', r.list_lines) : r.member;
+        EXPECT_EQ(op('Z', r.command, "D:\\X.ZIP", member.c_str(), r.extra, side_extract, "D:\\OUT"), 0)
+            << last_command;
+        for (auto& [file, bytes] : r.expect) {
+            if (*bytes)
+                EXPECT_EQ(read_file(d / "OUT" / file), bytes) << file;
+            else
+                EXPECT_FALSE(fs::exists(d / "OUT" / file)) << file;
+        }
+    }
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+}
+
+TEST_F(front_end_test, zip_overwrite_and_newer_keep_what_they_should) {
+    VELM_REQUIRE_PROGRAM("zip");
+    ASSERT_EQ(run({"zip", "-q", "-j", "X.ZIP", "SRC/A.TXT", "SRC/B.TXT"}, d), 0);
+    auto prepare = [&] {
+        write_file(d / "OUT" / "A.TXT", "mine, older\n");
+        write_file(d / "OUT" / "B.TXT", "mine, newer\n");
+        fs::last_write_time(d / "OUT" / "A.TXT", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        fs::last_write_time(d / "OUT" / "B.TXT", fs::file_time_type::clock::now() + std::chrono::hours(24));
+    };
+    // Plain extraction asks; with nobody to answer, nothing is replaced.
+    prepare();
+    op('Z', &archiver_record::extract, "D:\\X.ZIP", "*.*", nullptr, side_extract, "D:\\OUT");
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "mine, older\n");
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "mine, newer\n");
+
+    prepare();
+    EXPECT_EQ(op('Z', &archiver_record::extract_newer, "D:\\X.ZIP", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "mine, newer\n");
+
+    prepare();
+    EXPECT_EQ(op('Z', &archiver_record::extract_overwrite, "D:\\X.ZIP", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "beta\n");
+}
+
+TEST_F(front_end_test, zip_changes) {
+    VELM_REQUIRE_PROGRAM("zip");
+    // Add the tagged files of a folder, paths kept (path mode 1).
+    archiver().path_mode = 1;
+    std::string l = list('Z', "D:\\SRC\\A.TXT\r\nD:\\SRC\\README\r\n");
+    EXPECT_EQ(op('Z', &archiver_record::add, "D:\\NEW.ZIP", l.c_str(), nullptr, side_change), 0) << last_command;
+    EXPECT_EQ(zip_names("NEW.ZIP"), (std::vector<std::string>{"SRC/A.TXT", "SRC/README"}));
+
+    // Add by specification without paths, recursing (path mode 2 = "-Pr" keeps them).
+    archiver().path_mode = 0;
+    EXPECT_EQ(op('Z', &archiver_record::add, "D:\\FLAT.ZIP", "D:\\SRC\\*.TXT", nullptr, side_change), 0);
+    EXPECT_EQ(zip_names("FLAT.ZIP"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    archiver().path_mode = 2;
+    EXPECT_EQ(op('Z', &archiver_record::add, "D:\\TREE.ZIP", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(zip_names("TREE.ZIP"),
+              (std::vector<std::string>{"SRC/A.TXT", "SRC/B.TXT", "SRC/README", "SRC/SUB/DEEP.TXT"}));
+    archiver().path_mode = 0;
+
+    // Freshen replaces only what the archive holds; update adds new files too.
+    write_file(d / "SRC" / "A.TXT", "alpha 2\n");
+    fs::last_write_time(d / "SRC" / "A.TXT", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    write_file(d / "SRC" / "C.TXT", "gamma\n");
+    EXPECT_EQ(op('Z', &archiver_record::freshen, "D:\\FLAT.ZIP", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(zip_names("FLAT.ZIP"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    std::string out;
+    ASSERT_EQ(run({"unzip", "-p", host_name("FLAT.ZIP"), "A.TXT"}, d, &out), 0);
+    EXPECT_EQ(out, "alpha 2\n");
+    EXPECT_EQ(op('Z', &archiver_record::update, "D:\\FLAT.ZIP", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(zip_names("FLAT.ZIP"), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "README"}));
+
+    // Delete the highlighted member and tagged ones.
+    EXPECT_EQ(op('Z', &archiver_record::delete_, "D:\\FLAT.ZIP", "B.TXT", "", side_change), 0);
+    l = list('Z', "C.TXT\nREADME\n");
+    EXPECT_EQ(op('Z', &archiver_record::delete_, "D:\\FLAT.ZIP", l.c_str(), nullptr, side_change), 0);
+    EXPECT_EQ(zip_names("FLAT.ZIP"), std::vector<std::string>{"A.TXT"});
+
+    // Move: added, then the source files are gone.
+    write_file(d / "M1.DAT", "one\n");
+    EXPECT_EQ(op('Z', &archiver_record::move, "D:\\FLAT.ZIP", "D:\\M1.DAT", nullptr, side_change), 0);
+    EXPECT_EQ(zip_names("FLAT.ZIP"), (std::vector<std::string>{"A.TXT", "M1.DAT"}));
+    EXPECT_FALSE(fs::exists(d / "M1.DAT"));
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+    // No work folder is left behind.
+    for (auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().filename().string().rfind(".velm", 0), std::string::npos);
+}
+
+TEST_F(front_end_test, zip_password_round_trip) {
+    VELM_REQUIRE_PROGRAM("zip");
+    copy_field(archiver().password, "s3cret");
+    EXPECT_EQ(op('Z', &archiver_record::add, "D:\\P.ZIP", "D:\\SRC\\A.TXT", nullptr, side_change), 0);
+    EXPECT_EQ(op('Z', &archiver_record::extract, "D:\\P.ZIP", "A.TXT", "", side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    copy_field(archiver().password, "wrong");
+    fs::remove(d / "OUT" / "A.TXT");
+    EXPECT_EQ(op('Z', &archiver_record::extract, "D:\\P.ZIP", "A.TXT", "", side_extract, "D:\\OUT"), 82);
+    EXPECT_FALSE(fs::exists(d / "OUT" / "A.TXT"));
+}
+
+TEST_F(front_end_test, zip_refusals_and_failures) {
+    VELM_REQUIRE_PROGRAM("zip");
+    ASSERT_EQ(run({"zip", "-q", "-j", "X.ZIP", "SRC/A.TXT"}, d), 0);
+    std::string before = read_file(d / "X.ZIP");
+    write_file(d / "BAD.ZIP", before.substr(0, 30));
+    struct row {
+        const char* name;
+        field command;
+        const char* archive;
+        const char* member;
+        int side;
+        int code;
+    } rows[] = {
+        {"no such member", &archiver_record::extract, "D:\\X.ZIP", "NOPE.TXT", side_extract, 11},
+        {"bad archive, test", &archiver_record::test, "D:\\BAD.ZIP", nullptr, side_read, 9},
+        {"no archive", &archiver_record::extract, "D:\\NONE.ZIP", "A.TXT", side_extract, 9},
+        {"delete of no member", &archiver_record::delete_, "D:\\X.ZIP", "NOPE.TXT", side_change, 12},
+        {"add of no file", &archiver_record::add, "D:\\X.ZIP", "D:\\SRC\\*.XYZ", side_change, 12},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        EXPECT_EQ(op('Z', r.command, r.archive, r.member, "", r.side, "D:\\OUT"), r.code) << last_command;
+        EXPECT_TRUE(screen_shows("ERROR CODE=" + std::to_string(r.code)));
+        EXPECT_EQ(read_file(d / "X.ZIP"), before);
+    }
+}
+
+TEST_F(front_end_test, zip_hostile_member_names) {
+    VELM_REQUIRE_PROGRAM("zip");
+    // Names with shell metacharacters are one word each, and extract.
+    const char* odd[] = {"we;ird|$(x).txt", "back`q`.txt", "qu'o\"te.txt"};
+    for (const char* n : odd) write_file(d / "SRC" / n, n);
+    EXPECT_EQ(op('Z', &archiver_record::add, "D:\\ODD.ZIP", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(op('Z', &archiver_record::extract, "D:\\ODD.ZIP", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    for (const char* n : odd) EXPECT_EQ(read_file(d / "OUT" / n), n);
+
+    // "..", absolute and drive-letter paths are refused with a message, the
+    // rest extracts, and the exit code says something was left out.
+    ASSERT_EQ(run({"python3", "-c",
+                   "import zipfile\n"
+                   "z=zipfile.ZipFile('EVIL.ZIP','w')\n"
+                   "for n in ['../UP.TXT','/ABS.TXT','C:/DRV.TXT','OK.TXT']: z.writestr(n, n)\n"},
+                  d),
+              0);
+    fs::remove_all(d / "OUT");
+    fs::create_directory(d / "OUT");
+    EXPECT_EQ(op('Z', &archiver_record::extract, "D:\\EVIL.ZIP", "*.*", nullptr, side_extract, "D:\\OUT"), 1);
+    EXPECT_EQ(read_file(d / "OUT" / "OK.TXT"), "OK.TXT");
+    EXPECT_FALSE(fs::exists(d / "UP.TXT"));
+    EXPECT_FALSE(fs::exists(d / "OUT" / "ABS.TXT"));
+    std::vector<std::string> in_out;
+    for (auto& e : fs::recursive_directory_iterator(d / "OUT")) in_out.push_back(e.path().filename().string());
+    EXPECT_EQ(in_out, std::vector<std::string>{"OK.TXT"});
+    std::string said;
+    EXPECT_EQ(direct("PKUNZIP.EXE", {"-o", (d / "EVIL.ZIP").string(), "*.*"}, d / "OUT", &said), 1);
+    for (const char* n : {"../UP.TXT", "/ABS.TXT", "C:/DRV.TXT"})
+        EXPECT_NE(said.find(std::string("member ") + n + " refused"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace velm::test
