@@ -99,6 +99,13 @@ struct archiver_state {
     bool uc2_version_pending;  // a UC2 member version waits for letter Z
     int uc2_member_version;
     bool command_too_long;  // the last build_command did not fit the buffer
+    // The last build_command was given text that must not reach a command
+    // line (a redirection or pipe character, a control code, or a member word
+    // that a program would take for a switch or a list): nothing may run.
+    bool command_unsafe;
+    // The change into the target directory (letter P) failed: running the
+    // archiver now would write into whatever directory is current.
+    bool target_failed;
     fixed_str<260> command;  // the command buffer (259 characters)
     archiver_services services;
 };
@@ -151,7 +158,11 @@ void request_volume_label(char drive);  // "-$" and the drive letter, used once
 fixed_str<90> list_reference(const char* list_path);
 
 // Builds the command of the current record into the command buffer.
-// target_dir, member and extra may be nullptr (absent).
+// target_dir, member and extra may be nullptr (absent). Texts with "<", ">",
+// "|" or control codes are refused (command_unsafe), so that nothing a name
+// holds is ever read as a redirection; a member word (extra text and member
+// text together) starting with "-", "@" or "!" gets "?" in its place when
+// extracting and is refused otherwise. A list reference is exempt.
 const char* build_command(const char* archive_path, const char* target_dir,
                           const char* member, const char* extra, int side);
 

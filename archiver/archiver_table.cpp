@@ -159,6 +159,8 @@ void reset_archiver_state() {
     s.uc2_version_pending = false;
     s.uc2_member_version = 0;
     s.command_too_long = false;
+    s.command_unsafe = false;
+    s.target_failed = false;
     s.command.clear();
     s.services = archiver_services{};  // the program connects its own
 }

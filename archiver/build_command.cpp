@@ -40,6 +40,32 @@ bool contains_no_case(std::string_view text, std::string_view what) {
     return false;
 }
 
+// Text that could change what the command does beyond naming a file:
+// redirections and pipes (the runner's executor and the command processor
+// act on them) and control codes.
+bool unsafe_text(const char* p) {
+    if (p == nullptr) return false;
+    for (; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < ' ' || c == 0x7F || c == '<' || c == '>' || c == '|') return true;
+    }
+    return false;
+}
+
+// A list reference is made by VELM itself: a list prefix and the full path of
+// the list file "$z.$". Member names never hold a drive or a backslash.
+bool is_list_reference(const char* member) {
+    if (member == nullptr) return false;
+    std::string_view m(member);
+    for (std::string_view prefix : {"-@ < ", "@", "!"}) {
+        if (m.substr(0, prefix.size()) != prefix) continue;
+        std::string_view path = m.substr(prefix.size());
+        return path.size() > 4 && path.find_first_of(":\\") != std::string_view::npos &&
+               contains_no_case(path.substr(path.size() - 4), "$Z.$");
+    }
+    return false;
+}
+
 // Every run of blanks becomes one blank, every run of backslashes one backslash.
 void collapse(command_text& cmd) {
     std::size_t out = 0;
@@ -113,6 +139,13 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
         uc2_dir.assign(dir);
     }
 
+    s.command_unsafe = false;
+    s.target_failed = false;
+    const bool list_ref = is_list_reference(member);
+    if (unsafe_text(archive_path) || unsafe_text(target_dir) || unsafe_text(extra) ||
+        (!list_ref && unsafe_text(member)))
+        s.command_unsafe = true;
+
     command_text cmd;
     if (r.type_letter == 'W') {
         build_windows_command(s, cmd, archive, target_dir, member);
@@ -120,6 +153,9 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
     }
 
     const bool password = has_text(o.password);
+    // Where the member word starts: the extra text (letter W) is written
+    // right before the member text, without a blank.
+    std::size_t word_start = std::string::npos;
     for (const char* t = r.template_ ? r.template_ : ""; *t != '\0'; ++t) {
         switch (*t) {
         case 'C':
@@ -216,12 +252,17 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
             cmd.append(archive);
             break;
         case 'P':
-            // The archiver writes into the current directory.
-            if (has_text(target_dir) && s.services.change_directory)
-                s.services.change_directory(target_dir);
+            // The archiver writes into the current directory; where it cannot
+            // be changed, nothing may run.
+            if (has_text(target_dir) && s.services.change_directory &&
+                s.services.change_directory(target_dir) != 0)
+                s.target_failed = true;
             break;
         case 'W':
-            if (options_side) put(cmd, extra);
+            if (options_side && has_text(extra)) {
+                word_start = cmd.size();
+                put(cmd, extra);
+            }
             break;
         case 'Z': {
             if (!options_side || member == nullptr) break;
@@ -234,13 +275,19 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
                 cmd.append(" ");
                 cmd.append(m.substr(0, split));
             } else {
-                std::size_t start = cmd.size();
+                std::size_t start = word_start == std::string::npos ? cmd.size() : word_start;
                 cmd.append(m);
-                char* first = cmd.data() + start;
-                if (side == side_extract && start < cmd.size()) {
-                    // A leading "@" or "-" would be read as a list or a switch.
-                    if (*first == '@' && !contains_no_case(m, "$Z.$")) *first = '?';
-                    if (*first == '-') *first = '?';
+                if (!list_ref && start < cmd.size()) {
+                    // A leading "-", "@" or "!" would be read as a switch or a
+                    // list file. Extraction matches "?" against it; a change
+                    // would match other members too, so it is refused.
+                    char& first = cmd[start];
+                    if (first == '-' || first == '@' || first == '!') {
+                        if (side == side_extract)
+                            first = '?';
+                        else
+                            s.command_unsafe = true;
+                    }
                 }
             }
             if (r.type_letter == 'U' && s.uc2_version_pending) {

@@ -42,6 +42,14 @@ bool command_is_runnable(archiver_state& s) {
         show_error(s, "Command line too long", "for the compression PGM");
         return false;
     }
+    if (s.command_unsafe) {
+        show_error(s, "VELM can not pass this name", "to the compression PGM");
+        return false;
+    }
+    if (s.target_failed) {
+        show_error(s, "Could not change to the", "target directory");
+        return false;
+    }
     return true;
 }
 

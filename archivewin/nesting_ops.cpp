@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "config/startup_state.h"
 #include "platform/dos.h"
+#include "tui/boxes.h"
 #include "tui/screen.h"
 
 namespace velm {
@@ -69,6 +70,11 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
 int nest_into_member() {
     archive_window_state& w = archive_window();
     const archive_window_hooks& hooks = archive_window_hooks_ref();
+    if (w.current && !member_is_processable(*w.current)) {
+        // Its name never reaches an archiver's command line.
+        error_box("VELM can not process this member:", "its name is not a DOS name.");
+        return -1;
+    }
     if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current || !hooks.extract_member) return 0;
     char path[81];
     member_record m = *w.current;

@@ -183,23 +183,77 @@ void begin_read() {
     g_catalogue.full = false;
 }
 
-void set_member_name(member_record& m, std::string_view name) {
+namespace {
+
+// Characters DOS refuses in a file name, besides blanks and control codes.
+constexpr std::string_view dos_refused = "\"*+,./:;<=>?[\\]|";
+
+void mark_non_dos(member_record& m) {
+    copy_field(m.name, non_dos_name);
+    m.dir = 0;
+    g_catalogue.non_dos = 1;
+}
+
+}  // namespace
+
+bool is_dos_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
     std::size_t dot = name.find('.');
-    if (name.size() >= 13 || (dot != std::string_view::npos && name.size() - dot > 4)) {
-        copy_field(m.name, "NOTDOS.$$$");
-        g_catalogue.non_dos = 1;
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string_view::npos && ext.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == dot) continue;
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c <= ' ' || c == 0x7F || dos_refused.find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool is_dos_member_path(std::string_view dir, std::string_view name, char sep) {
+    // An empty name is a directory entry.
+    if (!name.empty() && !is_dos_name(name)) return false;
+    if (dir.empty()) return true;
+    if (dir.back() != sep) return false;
+    dir.remove_suffix(1);
+    while (true) {
+        std::size_t cut = dir.find(sep);
+        if (!is_dos_name(dir.substr(0, cut))) return false;  // also "\\" and a leading one
+        if (cut == std::string_view::npos) return true;
+        dir.remove_prefix(cut + 1);
+    }
+}
+
+bool member_is_processable(const member_record& m) {
+    std::string_view name(m.name, field_len(m.name, sizeof m.name));
+    if (name == non_dos_name || !is_dos_name(name)) return false;
+    std::string_view dir = dir_text(m.dir);
+    return dir.substr(0, 2) != "..";
+}
+
+void set_member_name(member_record& m, std::string_view name) {
+    std::memset(m.name, 0, sizeof m.name);
+    if (name.empty()) return;
+    if (!is_dos_name(name)) {
+        mark_non_dos(m);
         return;
     }
-    std::memset(m.name, 0, sizeof m.name);
-    if (!name.empty()) copy_field(m.name, name);
+    copy_field(m.name, name);
 }
 
 bool set_member_path(member_record& m, std::string_view path, char sep, bool& first_lookup) {
     std::size_t cut = path.rfind(sep);
     std::string_view dir = cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);
     std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    set_member_name(m, name);
     m.dir = 0;
+    if (!is_dos_member_path(dir, name, sep)) {
+        std::memset(m.name, 0, sizeof m.name);
+        mark_non_dos(m);
+        return true;
+    }
+    set_member_name(m, name);
     if (!dir.empty()) {
         m.dir = dir_table_lookup(dir, first_lookup ? 1 : 0);
         first_lookup = false;

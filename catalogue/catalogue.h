@@ -126,6 +126,19 @@ std::string_view dir_text(std::uint32_t entry);
 
 bool mask_match(std::string_view name, std::string_view mask);
 
+// Names from archives reach archiver command lines, so only what DOS itself
+// would accept as a path is kept: each component a legal 8.3 name of DOS
+// characters (no blank, no < > | " + , ; = [ ] * ?, no control character, no
+// "." or ".." step, no drive letter, no leading separator). sep is the
+// archive's directory separator; dir is empty or ends with it.
+bool is_dos_name(std::string_view name);
+bool is_dos_member_path(std::string_view dir, std::string_view name, char sep);
+// The name every reader stores for a member that fails the rule above.
+constexpr const char* non_dos_name = "NOTDOS.$$$";
+// True when a member may be named on an archiver's command line: not a
+// non-DOS member, and its directory was not shortened for the table.
+bool member_is_processable(const member_record& m);
+
 // Tags.
 void tag_all();
 void untag_all();

@@ -12,13 +12,15 @@ namespace velm {
 // Clears the comment and empties the member list, as every reader does first.
 void begin_read();
 
-// The name rule all readers share: a name of 13 or more characters, or one
-// whose extension (with its dot) is longer than 4, becomes "NOTDOS.$$$" and
-// raises the non-DOS name state. Everything else is stored as it stands.
+// The name rule all readers share: a name that is not a DOS 8.3 name
+// (is_dos_name) becomes "NOTDOS.$$$" and raises the non-DOS name state.
+// Everything else is stored as it stands.
 void set_member_name(member_record& m, std::string_view name);
 
 // Splits a stored path after its last separator: the directory (separator
 // kept) goes to the directory-name table, the rest through set_member_name.
+// A path that fails is_dos_member_path is stored as "NOTDOS.$$$" without a
+// directory.
 // first_lookup is cleared by the call. Returns false when the table is full.
 bool set_member_path(member_record& m, std::string_view path, char sep, bool& first_lookup);
 

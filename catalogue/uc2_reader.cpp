@@ -118,7 +118,9 @@ int parse_uc2_dump(const char* dump_path) {
                 more = consume_attributes(in, line, &m);
                 std::string_view name(m.name, field_len(m.name, sizeof m.name));
                 if (!catalogue().mask.empty() && !mask_match(name, catalogue().mask.view())) continue;
-                if (dir.size() >= 2) {
+                if (dir.size() >= 2 && !is_dos_member_path(dir.back() == '\\' ? dir : dir + '\\', "", '\\')) {
+                    set_member_name(m, "?");  // the directory fails the DOS rule
+                } else if (dir.size() >= 2) {
                     m.dir = dir_table_lookup(dir, first_lookup ? 1 : 0);
                     first_lookup = false;
                     if (m.dir == 0) result = rd_dir_full;

@@ -202,8 +202,10 @@ const command_case command_cases[] = {
      nullptr, "@README", nullptr, " -e C:\\X.ZIP ?README"},
     {"list reference keeps its at-sign", nothing, 'Z', &archiver_record::extract, 1, 0,
      "C:\\X.ZIP", nullptr, "@C:\\WORK\\$z.$", nullptr, " -e C:\\X.ZIP @C:\\WORK\\$z.$"},
-    {"-README kept when deleting", nothing, 'Z', &archiver_record::delete_, 0, 0, "C:\\X.ZIP",
-     nullptr, "-README", nullptr, " -d C:\\X.ZIP -README"},
+    {"directory word starting with - becomes ?", nothing, 'R', &archiver_record::extract, 1, 0,
+     "C:\\Y.ARJ", nullptr, "A.TXT", "-D\\", "e C:\\Y.ARJ ?D\\A.TXT "},
+    {"!NAME becomes ?NAME for arj", nothing, 'R', &archiver_record::extract, 1, 0,
+     "C:\\Y.ARJ", nullptr, "!LIST", nullptr, "e C:\\Y.ARJ ?LIST "},
     // Step 1: the final dot.
     {"archive without extension gets a dot", nothing, 'Z', &archiver_record::test, 2, 0,
      "C:\\DATA.V1\\ARCHIVE", nullptr, nullptr, nullptr, " -t C:\\DATA.V1\\ARCHIVE. "},
@@ -335,6 +337,58 @@ TEST_F(build_command_test, windows_without_expander_reports_missing_program) {
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(boxes, std::vector<std::string>{
                          "Program to process compressed|file not found or defined."});
+}
+
+// Names reach the archiver as words of its command line: nothing in them may
+// redirect, pipe, or be read as a switch or a list file.
+TEST_F(build_command_test, hostile_words_are_refused_and_nothing_runs) {
+    struct {
+        const char* what;
+        int side;
+        const char* member;
+        const char* extra;
+        const char* target;
+    } cases[] = {
+        {"redirection in the member", side_extract, "x>C:\\VICTIM.TXT", nullptr, nullptr},
+        {"append in the directory", side_extract, "A.TXT", ">>C:\\AUTOEXEC.BAT/", nullptr},
+        {"input redirection", side_read, "<C:\\X", nullptr, nullptr},
+        {"pipe", side_extract, "A|FORMAT", nullptr, nullptr},
+        {"control code", side_extract, "A\nB", nullptr, nullptr},
+        {"redirection in the target", side_extract, "A.TXT", nullptr, "D:\\>X"},
+        {"switch when deleting", side_change, "-README", nullptr, nullptr},
+        {"switch in the directory when deleting", side_change, "A.TXT", "-D/", nullptr},
+        {"list file when deleting", side_change, "@LIST", nullptr, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        start('Z');
+        fill(k.side == side_change ? &archiver_record::delete_ : &archiver_record::extract);
+        build_command("C:\\X.ZIP", k.target, k.member, k.extra, k.side);
+        EXPECT_TRUE(archiver().command_unsafe);
+        int rc = k.side == side_change ? run_compress_program(0) : run_extract_program(0);
+        EXPECT_EQ(rc, 1);
+        EXPECT_TRUE(runs.empty());
+        EXPECT_EQ(boxes, std::vector<std::string>{"VELM can not pass this name|to the compression PGM"});
+    }
+    // The Info-ZIP list reference is VELM's own redirection and stays.
+    SetUp();
+    config().info_zip = 'Y';
+    start('Z');
+    fill(&archiver_record::add);
+    build_command("C:\\X.ZIP", nullptr, "-@ < C:\\WORK\\$z.$", nullptr, side_change);
+    EXPECT_FALSE(archiver().command_unsafe);
+}
+
+TEST_F(build_command_test, a_failed_change_to_the_target_runs_nothing) {
+    start('Z');
+    archiver().services.change_directory = [](const char*) { return 3; };
+    fill(&archiver_record::extract);
+    build_command("C:\\X.ZIP", "D:\\GONE", "A.TXT", nullptr, side_extract);
+    EXPECT_TRUE(archiver().target_failed);
+    EXPECT_EQ(run_extract_program(0), 1);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Could not change to the|target directory"});
 }
 
 TEST_F(build_command_test, a_command_that_does_not_fit_never_runs) {

@@ -106,8 +106,10 @@ TEST(zip_reader, matches_zipinfo_field_by_field) {
         SCOPED_TRACE(e.path);
         std::string name = e.path.substr(e.path.rfind('/') + 1);
         std::string dir = e.path.substr(0, e.path.rfind('/') + 1);
-        EXPECT_EQ(m.dir, dir);
-        EXPECT_EQ(m.name, name == "a_very_long_name.txt" ? "NOTDOS.$$$" : name);
+        // A non-DOS member keeps no directory.
+        bool non_dos = name == "a_very_long_name.txt";
+        EXPECT_EQ(m.dir, non_dos ? "" : dir);
+        EXPECT_EQ(m.name, non_dos ? "NOTDOS.$$$" : name);
         EXPECT_EQ(m.packed, e.packed);
         EXPECT_EQ(m.size, e.size);
         EXPECT_EQ(m.date, e.date);
@@ -153,9 +155,10 @@ TEST(zip_reader, name_rules_and_warning_bits) {
     ASSERT_EQ(l.members.size(), 7u);
     EXPECT_EQ(l.members[0].name, "NOTDOS.$$$");
     EXPECT_EQ(l.members[1].name, "NOTDOS.$$$");
-    EXPECT_EQ(l.members[2].name, "READMEFILE.T");
-    EXPECT_EQ(l.members[2].dir, "DIR/");
-    EXPECT_EQ(l.members[3].name, "ABCDEFGHIJ.C");
+    // A base name over 8 characters is no DOS name either.
+    EXPECT_EQ(l.members[2].name, "NOTDOS.$$$");
+    EXPECT_EQ(l.members[2].dir, "");
+    EXPECT_EQ(l.members[3].name, "NOTDOS.$$$");
     EXPECT_EQ(l.members[4].flags, mf_volume);
     EXPECT_EQ(l.members[6].method, "DEFLAT-s");
     EXPECT_EQ(l.comment, "ab");
@@ -168,6 +171,37 @@ TEST(zip_reader, name_rules_and_warning_bits) {
     l = read_bytes(build_zip(one));
     EXPECT_EQ(catalogue().authenticity, 1);
     EXPECT_EQ(catalogue().non_dos, 0);
+}
+
+// Names that would be read as switches, redirections, other paths or several
+// words on an archiver's command line are no DOS paths: they become non-DOS
+// members without a directory.
+TEST(zip_reader, names_that_are_no_dos_paths) {
+    const char* hostile[] = {
+        "* -d /tmp/x", "x >C:\\TMP\\VICTIM.TXT/x", "..\\A", "../A", "A/../../B.TXT",
+        "/ETC/PASSWD", "C:/TMP/X/A.TXT", "SUB/A B.TXT", "x -T -TT *;touch${IFS}/tmp/P;/A",
+        "A|B", "A\x01B", "DIR//A.TXT", "./A.TXT", "A.B.C", "NAME.", "LONGNAME9/A.TXT",
+        "A+B", "A=B", "[A]", "A,B", "\"A\"",
+    };
+    std::vector<zentry> e;
+    for (const char* n : hostile) {
+        zentry z;
+        z.name = n;
+        e.push_back(z);
+    }
+    e.push_back(zentry{});
+    e.back().name = "GOOD/SUB/-README.TX";  // legal, if odd: kept
+    listing l = read_bytes(build_zip(e));
+    ASSERT_EQ(l.result, rd_ok);
+    ASSERT_EQ(l.members.size(), e.size());
+    for (std::size_t i = 0; i + 1 < e.size(); ++i) {
+        SCOPED_TRACE(e[i].name);
+        EXPECT_EQ(l.members[i].name, "NOTDOS.$$$");
+        EXPECT_EQ(l.members[i].dir, "");
+    }
+    EXPECT_EQ(l.members.back().name, "-README.TX");
+    EXPECT_EQ(l.members.back().dir, "GOOD/SUB/");
+    EXPECT_EQ(catalogue().non_dos, 1);
 }
 
 TEST(zip_reader, end_record_search_limits) {
