@@ -133,7 +133,9 @@ int edit_line(int row, int col, int width, const char* prompt, char* buf, int le
     int fw = width - plen;
     if (fw < 1) fw = 1;
     if (buf[0] == 0) std::memset(buf, 0, std::size_t(length));
-    buf[length - 1] = 0;
+    // A single-key answer keeps its preset: the caller's buffer holds the
+    // character and its terminator.
+    buf[single ? 1 : length - 1] = 0;
     int pos = single ? 0 : int(std::strlen(buf));
     int offset = 0;
     bool insert = false;

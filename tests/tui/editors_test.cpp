@@ -94,6 +94,7 @@ TEST_F(Editors, LineEditorKeySequences) {
         {"esc", "hello", 10, {'x', key_esc}, "hellox", key_esc},
         {"another key ends", "hello", 10, {key_ctrl_right}, "hello", key_ctrl_right},
         {"single-key mode ends after one key", "", 1, {'y'}, "y", key_enter},
+        {"single-key mode keeps its preset on Enter", "Y", 1, {key_enter}, "Y", key_enter},
     };
     for (const EditCase& k : cases) {
         char buf[40] = {};

@@ -1,0 +1,64 @@
+// velmcfg in a real terminal: tmux runs it with no configuration file, the
+// user saves, and the file written is the default record.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "config/config.h"
+#include "tests/support/test_support.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct tmux_server {
+    std::string socket = "velmcfg" + std::to_string(getpid());
+    ~tmux_server() { tmux({"kill-server"}); }
+    int tmux(std::vector<std::string> args, std::string* out = nullptr) const {
+        args.insert(args.begin(), {"tmux", "-L", socket});
+        return test::run(args, {}, out);
+    }
+    std::string screen() const {
+        std::string out;
+        tmux({"capture-pane", "-p", "-t", "cfg"}, &out);
+        return out;
+    }
+    bool wait_for(const std::string& text, std::string* shown) const {
+        for (int i = 0; i < 100; ++i) {
+            *shown = screen();
+            if (shown->find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecord) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    test::temp_dir dir;
+    tmux_server t;
+    std::string exit_file = (dir / "exit.code").string();
+    // C: is the throw-away folder, so no velm.cfg along PATH can be found.
+    std::string cmd = "cd '" + dir.path().string() + "' && unset VELMCFG; VELM_DRIVE_C='" + dir.path().string() +
+                      "' TERM=xterm-256color '" + VELMCFG_BIN + "'; echo $? > '" + exit_file + "'; sleep 5";
+    ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "cfg", "-x", "80", "-y", "25", cmd}), 0);
+    std::string shown;
+    ASSERT_TRUE(t.wait_for("VELM 10.6 CONFIG MENU", &shown)) << shown;
+    EXPECT_NE(shown.find("A) Save configuration info."), std::string::npos) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "A"});
+    ASSERT_TRUE(t.wait_for("Has been updated.", &shown)) << shown;
+    EXPECT_NE(shown.find("Config file velm.cfg"), std::string::npos) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "Space"});
+    for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test::read_file(exit_file), "0\n");
+    config_record def = default_config();
+    EXPECT_EQ(test::read_file(dir / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
+}
+
+}  // namespace
+}  // namespace velm
