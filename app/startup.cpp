@@ -549,6 +549,14 @@ void prepare_archiver_choices() {
         if (t.prog[0]) su.archive_types[su.archive_type_count++].assign(t.name);
 }
 
+// Step 23, for the runner: the work directory in full (no program is ever
+// taken from it).
+void tell_runner_work_directory() {
+    const startup_state& su = startup();
+    std::string full;
+    exec().work_dir.assign(dos_full_path(su.work_dir.view(), &full) == 0 ? full : su.work_dir.c_str());
+}
+
 // Steps 24-25: the swap media, the default name and extension, the work
 // file pattern.
 void swap_media_and_defaults() {
@@ -790,6 +798,7 @@ int program_startup(int argc, const char* const* argv) {
     apply_record(ctx);                                          // 13-17
     prepare_archiver_choices();                                 // 18-22
     if (make_work_directory(ctx.work_drive) != 0) program_end(0);  // 23
+    tell_runner_work_directory();                               // 23
     swap_media_and_defaults();                                  // 24-25
     if (settle_file_specification() != 0) return 1;             // 26-27
     reserve_extended_memory();                                  // 28-31

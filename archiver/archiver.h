@@ -106,6 +106,13 @@ struct archiver_state {
     // The change into the target directory (letter P) failed: running the
     // archiver now would write into whatever directory is current.
     bool target_failed;
+    // The record's two programs as the search found them when the command
+    // was built, before letter P changed into the target directory, so that
+    // a program lying in the target (an extracted UNZIP.BAT) is never the
+    // one run. programs_resolved is false when no search service is set.
+    bool programs_resolved;
+    fixed_str<81> extract_resolved;
+    fixed_str<81> compress_resolved;
     fixed_str<260> command;  // the command buffer (259 characters)
     archiver_services services;
 };

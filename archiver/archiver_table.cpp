@@ -161,6 +161,9 @@ void reset_archiver_state() {
     s.command_too_long = false;
     s.command_unsafe = false;
     s.target_failed = false;
+    s.programs_resolved = false;
+    s.extract_resolved.clear();
+    s.compress_resolved.clear();
     s.command.clear();
     s.services = archiver_services{};  // the program connects its own
 }

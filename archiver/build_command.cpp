@@ -141,6 +141,15 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
 
     s.command_unsafe = false;
     s.target_failed = false;
+    s.programs_resolved = static_cast<bool>(s.services.resolve_program);
+    s.extract_resolved.clear();
+    s.compress_resolved.clear();
+    if (s.programs_resolved) {
+        if (has_text(r.extract_program))
+            s.extract_resolved.assign(s.services.resolve_program(r.extract_program));
+        if (has_text(r.compress_program))
+            s.compress_resolved.assign(s.services.resolve_program(r.compress_program));
+    }
     const bool list_ref = is_list_reference(member);
     if (unsafe_text(archive_path) || unsafe_text(target_dir) || unsafe_text(extra) ||
         (!list_ref && unsafe_text(member)))

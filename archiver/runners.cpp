@@ -33,7 +33,19 @@ void remove_memory_options(fixed_str<260>& cmd) {
 
 int run(archiver_state& s, const std::string& line, int run_mode, int screen_mode) {
     if (!s.services.run_program) return -1;
+    // The program was not found before the change of directory: whatever
+    // the search would find now is not it. Reported as a program that
+    // could not be started.
+    if (line.empty() || line[0] == ' ') return -1;
     return s.services.run_program(line.c_str(), run_mode, screen_mode);
+}
+
+// The program to start: as found before the command changed directory.
+// Empty when the search found nothing then.
+std::string program_to_run(const archiver_state& s, const char* configured,
+                           const fixed_str<81>& resolved) {
+    if (!s.programs_resolved) return configured;
+    return std::string(resolved.view());
 }
 
 // Checks shared by both runners; false when nothing may run.
@@ -70,7 +82,8 @@ int run_extract_program(int screen_mode) {
         } else if (!has_text(r.extract_program)) {
             show_error(s, "Program to process compressed", "file not found or defined.");
         } else if (command_is_runnable(s)) {
-            std::string line = std::string(r.extract_program) + " " + cmd.c_str();
+            std::string line =
+                program_to_run(s, r.extract_program, s.extract_resolved) + " " + cmd.c_str();
             rc = run(s, line, run_spawn, screen_mode);
             if (rc != 0 && s.services.program_error_box)
                 s.services.program_error_box(rc, r.extract_program);
@@ -94,7 +107,7 @@ int run_extract_program(int screen_mode) {
         reset_option_set();
         return 1;
     }
-    std::string line = std::string(r.extract_program) + " " + cmd.c_str();
+    std::string line = program_to_run(s, r.extract_program, s.extract_resolved) + " " + cmd.c_str();
 
     const char t = r.type_letter;
     bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
@@ -155,7 +168,8 @@ int run_compress_program(int screen_mode) {
         reset_option_set();
         return 1;
     }
-    std::string line = std::string(r.compress_program) + " " + cmd.c_str();
+    std::string line =
+        program_to_run(s, r.compress_program, s.compress_resolved) + " " + cmd.c_str();
 
     const char t = r.type_letter;
     bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||

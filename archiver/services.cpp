@@ -86,6 +86,12 @@ void pause_for_key(const char* text) {
     get_key(input_rec, 0);
 }
 
+std::string resolve(const char* name) {
+    fixed_str<81> found(name);
+    int kind = find_program(&found);
+    return kind == 1 || kind == 2 ? std::string(found.view()) : std::string();
+}
+
 }  // namespace
 
 archiver_services default_archiver_services() {
@@ -96,9 +102,10 @@ archiver_services default_archiver_services() {
     s.ask_replacement_char = ask_replacement;
     s.pause = pause_for_key;
     s.run_program = [](const char* line, int mode, int screen) {
-        return run_program(line, mode, screen);
+        return run_program(line, mode, screen, run_no_command_processor);
     };
     s.find_on_path = search_program;
+    s.resolve_program = resolve;
     s.change_directory = change_to;
     s.free_memory = []() { return static_cast<long>(mem_largest_free()) * 16; };
     s.cpu_386 = []() { return machine_cpu() >= 386; };

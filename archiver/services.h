@@ -36,6 +36,9 @@ struct archiver_services {
     std::function<int(const char*)> change_directory;
     // Search the DOS PATH for a program; its full DOS path, or empty.
     std::function<std::string(const char*)> find_on_path;
+    // The program search of a run (current directory, then PATH; programs
+    // and batch files): the full DOS path, or empty when none is found.
+    std::function<std::string(const char*)> resolve_program;
     // Bytes of conventional memory free for a child.
     std::function<long()> free_memory;
     // True on an 80386 or better.

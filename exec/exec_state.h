@@ -22,6 +22,9 @@ struct exec_state {
     std::uint16_t swap_flags = 0x0004;  // built from use_ems / use_xms
     int ems_data_handle = -1;        // VELM's own EMS data, -1 when none
     fixed_str<81> swap_dir;          // set_swap_directory
+    // VELM's work directory: archives are extracted there, so the program
+    // search never takes a program from it or from below it.
+    fixed_str<81> work_dir;
     // Hooks to the parts of VELM that own them (break intercept of the
     // keyboard library); unset ones are skipped.
     std::function<void()> break_off;

@@ -191,6 +191,17 @@ int try_candidate(const path_parts& p, int flags, fixed_str<81>* name) {
     return prog_none;
 }
 
+// Archives are extracted into the work directory: a program found there (an
+// inner archive named UNZIP.BAT, say) is the archive's, never the user's.
+bool in_work_dir(const path_parts& p) {
+    std::string_view work = exec().work_dir.view();
+    if (work.empty()) return false;
+    std::string dir = std::string(p.drive.view()) + std::string(p.dir.view());
+    std::string w = upper(work);
+    if (w.back() != '\\') w.push_back('\\');
+    return upper(dir).compare(0, w.size(), w) == 0;
+}
+
 }  // namespace
 
 int analyse_path(std::string_view path, bool expect_file, path_parts* out) {
@@ -214,7 +225,7 @@ int find_program(fixed_str<81>* name) {
     int flags = analyse_path(name->view(), true, &p);
     if (flags < 0) return flags;
     if ((flags & pa_wild) || !(flags & pa_name)) return -3;
-    int kind = try_candidate(p, flags, name);
+    int kind = in_work_dir(p) ? prog_none : try_candidate(p, flags, name);
     if (kind != prog_none || (flags & (pa_drive | pa_dir))) return kind;
 
     std::string path;
@@ -234,7 +245,7 @@ int find_program(fixed_str<81>* name) {
         cand += file;
         path_parts q;
         int f = analyse_path(cand, true, &q);
-        if (f <= 0 || !(f & pa_name)) continue;
+        if (f <= 0 || !(f & pa_name) || in_work_dir(q)) continue;
         kind = try_candidate(q, f, name);
         if (kind != prog_none) return kind;
     }

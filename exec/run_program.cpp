@@ -143,7 +143,7 @@ void ems_error_exit(int status) {
     std::exit(1);
 }
 
-int run_program(const char* cmd_line, int run_mode, int screen_mode) {
+int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_flags) {
     exec_state& st = exec();
     if (st.get_break == 'Y') {
         if (st.break_off) st.break_off(); else break_hook_remove();
@@ -216,12 +216,15 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode) {
         child_console saved = st.console;
         st.console = child_console{};  // swapped runs get the whole screen
         int v = exec_program(prog.c_str(), params.c_str(), st.swap_flags, 0xFFFF, &env);
-        if (v == ex_not_found) {
+        bool fallback = !(run_flags & run_no_command_processor);
+        if (v == ex_not_found && fallback) {
             std::string again = "/c" + prog + " " + params;
             v = exec_program("", again.c_str(), st.swap_flags, 0xFFFF, &env);
         }
         st.console = saved;
-        if (v < 256) {
+        if (v == ex_not_found && !fallback) {
+            rc = -1;  // not found: reported by the caller like a failed spawn
+        } else if (v < 256) {
             rc = v;
         } else {
             report_swap_failure(v, prog.c_str());

@@ -10,7 +10,11 @@ namespace velm {
 // Command line: program, a blank, its parameters (at most 259 characters).
 // Returns the child's exit code (0-255), -1 when it could not be started, 0
 // in trace level "2", or the previous value after a reported swap failure.
-int run_program(const char* cmd_line, int run_mode, int screen_mode);
+int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_flags = 0);
+// run_flags: a program that the search cannot find is not handed to the
+// command processor (archiver lines carry names from archives, and "|" or
+// "<" there would start other programs); the run gives -1 instead.
+constexpr int run_no_command_processor = 1;
 
 void open_dos_window(int top, int left, int bottom, int right, int screen_mode);
 void close_dos_window(int left, int bottom, int right, int screen_mode);

@@ -75,6 +75,7 @@ struct archiver_fixture : ::testing::Test {
             return 0;
         };
         sv.find_on_path = [](const char*) { return std::string(); };
+        sv.resolve_program = [](const char* n) { return std::string(n); };
         sv.free_memory = [this]() { return free_bytes; };
         sv.cpu_386 = [this]() { return is_386; };
         sv.sfx_index = []() { return 0; };

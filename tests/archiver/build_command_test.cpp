@@ -380,6 +380,36 @@ TEST_F(build_command_test, hostile_words_are_refused_and_nothing_runs) {
     EXPECT_FALSE(archiver().command_unsafe);
 }
 
+// The target may hold a program of the archiver's name (extracted there
+// earlier): the archiver is the one found before the change into it.
+TEST_F(build_command_test, programs_are_found_before_the_change_into_the_target) {
+    std::string cwd = "C:\\START";
+    auto& sv = archiver().services;
+    sv.change_directory = [&](const char* d) {
+        cwd = d;
+        return 0;
+    };
+    bool found_at_start = true;
+    sv.resolve_program = [&](const char* n) {
+        if (cwd != "C:\\START") return std::string("D:\\OUT\\PKUNZIP.BAT");
+        return found_at_start ? "C:\\BIN\\" + std::string(n) : std::string();
+    };
+    start('Z');
+    fill(&archiver_record::extract);
+    build_command("C:\\X.ZIP", "D:\\OUT", "A.TXT", nullptr, side_extract);
+    EXPECT_EQ(run_extract_program(0), 0);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].substr(0, 22), "1|0|C:\\BIN\\PKUNZIP.EXE");
+    // Not found then: nothing runs, and the program is reported as not started.
+    cwd = "C:\\START";
+    found_at_start = false;
+    fill(&archiver_record::extract);
+    build_command("C:\\X.ZIP", "D:\\OUT", "A.TXT", nullptr, side_extract);
+    EXPECT_EQ(run_extract_program(0), -1);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(prog_boxes, std::vector<std::string>{"-1|PKUNZIP.EXE"});
+}
+
 TEST_F(build_command_test, a_failed_change_to_the_target_runs_nothing) {
     start('Z');
     archiver().services.change_directory = [](const char*) { return 3; };

@@ -172,6 +172,19 @@ TEST_F(runner, start_failures) {
     EXPECT_EQ(run_program(huge.c_str(), run_switch, scr_none), -1);
 }
 
+// An archiver line whose program is not found is not handed to the command
+// processor, where "|" in a member name would start another program.
+TEST_F(runner, archiver_lines_never_reach_the_command_processor) {
+    dos_putenv("COMSPEC=C:\\BIN\\CHILD.EXE -o C:\\WORK\\CMD.TXT");
+    exec().swap_flags = swap_file;
+    EXPECT_EQ(run_program("NOSUCH -x a|b", run_switch, scr_none, run_no_command_processor), -1);
+    EXPECT_FALSE(std::filesystem::exists(host("work/cmd.txt")));
+    EXPECT_EQ(stdout_text, "");  // no swap failure report either
+    // Other callers keep the retry through "/c".
+    EXPECT_EQ(run_program("NOSUCH -x", run_switch, scr_none), 0);
+    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/cNOSUCH\nARG:-x\n");
+}
+
 TEST_F(runner, exit_code_through_the_error_box) {
     int rc = run_program("CHILD -o C:\\WORK\\OUT.TXT -x 12", run_spawn, scr_none);
     ASSERT_EQ(rc, 12);

@@ -107,6 +107,39 @@ TEST_F(search, program_search_order) {
     EXPECT_EQ(find_program(&empty), -7);  // no command processor known
 }
 
+// A program planted in the work directory (an extracted inner archive named
+// UNZIP.BAT) is never found: not as the current directory, not through a PATH
+// element that leads there, not by its full path.
+TEST_F(search, nothing_is_found_in_the_work_directory) {
+    std::filesystem::create_directories(host("work/z#/nest1"));
+    touch("work/z#/unzip.bat", "@echo planted");
+    touch("work/z#/nest1/arj.exe");
+    touch("bin/unzip.exe");
+    exec().work_dir.assign("C:\\work\\Z#");
+    dos_putenv("PATH=C:\\WORK\\Z#\\NEST1;.;C:\\BIN");
+    ASSERT_EQ(dos_change_dir("C:\\WORK\\Z#"), 0);
+    struct row {
+        const char* name;
+        int kind;
+        const char* found;
+    } rows[] = {
+        {"UNZIP", prog_program, "C:\\BIN\\UNZIP.EXE"},  // the current directory is passed over
+        {"ARJ", prog_none, ""},                          // PATH into the work directory too
+        {"C:\\WORK\\Z#\\UNZIP.BAT", prog_none, ""},
+        {"NEST1\\ARJ.EXE", prog_none, ""},
+    };
+    for (const row& r : rows) {
+        fixed_str<81> name(r.name);
+        EXPECT_EQ(find_program(&name), r.kind) << r.name;
+        if (r.kind > 0) EXPECT_EQ(name.view(), r.found) << r.name;
+    }
+    // Outside it the usual order holds.
+    exec().work_dir.assign("C:\\ELSEWHR");
+    fixed_str<81> name("UNZIP");
+    EXPECT_EQ(find_program(&name), prog_batch);
+    EXPECT_EQ(name.view(), "C:\\WORK\\Z#\\UNZIP.BAT");
+}
+
 TEST_F(search, command_processor_from_comspec_or_path) {
     touch("bin/command.com");
     dos_putenv("COMSPEC=C:\\BIN\\CHILD.EXE /E:512 /P");
