@@ -15,6 +15,7 @@
 #include "exec/exec_config.h"
 #include "exec/exec_state.h"
 #include "exec/run_program.h"
+#include "exec/tree_remove.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -71,30 +72,6 @@ std::string current_dir_text(int drive) {
     std::string dir;
     dos_get_current_dir(drive + 1, &dir);
     return std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
-}
-
-// Removes every file and directory below path (not path itself).
-void remove_tree_below(const std::string& path) {
-    std::vector<std::pair<std::string, bool>> entries;
-    dos_find_data dta{};
-    void* old = dos_get_dta();
-    dos_set_dta(&dta);
-    int rc = dos_find_first(path + "\\*.*", 0x37);
-    while (rc == 0) {
-        std::string name = dta.name;
-        if (name != "." && name != "..") entries.emplace_back(path + "\\" + name, (dta.attr & 0x10) != 0);
-        rc = dos_find_next();
-    }
-    dos_set_dta(old);
-    for (const auto& [p, is_dir] : entries) {
-        if (is_dir) {
-            remove_tree_below(p);
-            dos_remove_dir(p);
-        } else {
-            dos_set_attributes(p, 0);
-            dos_delete(p);
-        }
-    }
 }
 
 int wait_key() { return bios_key(); }
@@ -194,7 +171,7 @@ int make_work_directory(int work_drive) {
         wait_key_in(&c, "UA");
         out("\n");
         if (std::toupper(static_cast<unsigned char>(c)) == 'A') return 2;
-        remove_tree_below(work);
+        remove_tree_below(work.c_str());
         dos_remove_dir(work);
         dos_make_dir(work);
     }

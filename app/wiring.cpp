@@ -10,6 +10,7 @@
 #include "exec/uc2_run.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
+#include "viewer/external_tools.h"
 
 namespace velm {
 
@@ -24,9 +25,11 @@ void connect_program() {
     cat.run_uc2 = run_uc2_listing;
     cat.prompt = [](const char* a, const char* b, const char* c) { info_box(a, b, c, 0); };
 
-    // The archive window: the end of the program and the nesting runs.
+    // The archive window: the end of the program, the viewer for a file that
+    // reads as no archive (shown as Enter shows a member), the nesting runs.
     archive_window_hooks& win = archive_window_hooks_ref();
     win.end_program = [](int code) { program_end(code); };
+    win.show_file = [](const char* path) { show_with_viewer(path, key_enter); };
     win.extract_member = extract_member_to_work;
     win.put_back = put_back_inner_archive;
 

@@ -15,6 +15,7 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "viewer/external_tools.h"
 
 namespace velm {
 
@@ -496,6 +497,7 @@ int run_handler(int key) {
     if (!g_hooks.command) return hr_none;
     saved_area whole(0, 0, rows() - 1, 79);
     w.current = &member_at(w.hl_index);
+    sync_tools_context();
     int r = g_hooks.command(key);
     if (w.ended) {
         whole.keep();
@@ -507,15 +509,25 @@ int run_handler(int key) {
     return r;
 }
 
-// Enter opens a member that is itself an archive; other members go to the
-// command hook as Enter.
+// Enter opens a member that is itself an archive and shows any other member
+// with the viewer.
 int enter() {
     archive_window_state& w = g_window;
     if (member_count() == 0) return hr_none;
+    saved_area whole(0, 0, rows() - 1, 79);
     w.current = &member_at(w.hl_index);
-    int r = nest_into_member();
-    if (r == 1) return hr_restart;
-    if (r == 0 && g_hooks.command) return run_handler(key_enter);
+    sync_tools_context();
+    int r = view_member(key_enter);
+    if (w.ended) {
+        whole.keep();
+        return hr_none;
+    }
+    change_dir(start_directory().c_str());
+    input.help_topic = "main";
+    if (r == 2) {
+        whole.keep();
+        return hr_restart;
+    }
     return hr_none;
 }
 

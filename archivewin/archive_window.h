@@ -151,6 +151,12 @@ int time_stamp_command();
 // Opens the nested archive at the highlighted member (the view command's
 // nesting): 1 when it was opened, 0 when the member is no archive, -1 on failure.
 int nest_into_member();
+// Pushes a nesting level for the current member, already extracted to path
+// (the view command's nesting); false at the deepest level or in a spanned ZIP.
+bool push_nesting_level(const char* path);
+// Points the viewer and tool operations at the open archive and the current
+// member; every command handler runs after it.
+void sync_tools_context();
 // Pops one nesting level, putting a changed inner archive back.
 void pop_nesting();
 

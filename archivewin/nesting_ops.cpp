@@ -12,6 +12,7 @@
 #include "config/startup_state.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
+#include "viewer/external_tools.h"
 #include "tui/screen.h"
 
 namespace velm {
@@ -67,6 +68,26 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     return rc;
 }
 
+bool push_nesting_level(const char* path) {
+    archive_window_state& w = archive_window();
+    if (w.depth >= max_nesting - 1 || catalogue().spanned || !w.current) return false;
+    member_record m = *w.current;
+    nest_entry e;
+    e.parent_path = w.archive_path;
+    e.top = w.top;
+    e.hl_index = w.hl_index;
+    e.hl_row = w.hl_row;
+    e.sort_key = w.sort_key;
+    cat_file_facts(path, &e.date, &e.time, &e.size);
+    e.member_dir.assign(dir_text(m.dir));
+    e.parent_type = type_letter(catalogue().type);
+    ++w.depth;
+    w.stack[w.depth] = e;
+    w.spec.assign(path);
+    w.archive_path.assign(path);
+    return true;
+}
+
 int nest_into_member() {
     archive_window_state& w = archive_window();
     const archive_window_hooks& hooks = archive_window_hooks_ref();
@@ -84,20 +105,17 @@ int nest_into_member() {
         dos_delete(path);
         return 0;
     }
-    nest_entry e;
-    e.parent_path = w.archive_path;
-    e.top = w.top;
-    e.hl_index = w.hl_index;
-    e.hl_row = w.hl_row;
-    e.sort_key = w.sort_key;
-    cat_file_facts(path, &e.date, &e.time, &e.size);
-    e.member_dir.assign(dir_text(m.dir));
-    e.parent_type = type_letter(catalogue().type);
-    ++w.depth;
-    w.stack[w.depth] = e;
-    w.spec.assign(path);
-    w.archive_path.assign(path);
-    return 1;
+    return push_nesting_level(path) ? 1 : 0;
+}
+
+void sync_tools_context() {
+    archive_window_state& w = archive_window();
+    tools_context& t = tools();
+    t.archive_path = w.archive_path.c_str();
+    t.file_spec = w.spec.c_str();
+    t.current = w.current;
+    t.nesting_depth = w.depth;
+    t.push_nesting = push_nesting_level;
 }
 
 void pop_nesting() {
