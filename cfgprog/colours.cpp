@@ -122,11 +122,15 @@ sample stats_sample() {
 
 sample file_list_sample() {
     sample s = archive_sample();
-    const char* files[] = {"\xD5[C:\\ARCHIVES]\xCD\xB8", "\xB3 ..          \xB3", "\xB3 BACKUP  ARJ \xB3",
-                           "\xB3 PROJECT ZIP \xB3", "\xB3 OLDSTUFFLZH \xB3", "\xB3 GAMES   ZOO \xB3",
-                           "\xB3 TOOLS   ARC \xB3", "\xB3 FONTS   ZIP \xB3", "\xB3 LETTERS RAR \xB3",
-                           "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBE"};
-    for (int i = 0; i < 10; ++i) overlay(s, 15 + i, 0, files[i]);
+    overlay(s, 15, 0, "\xD5[C:\\ARCHIVES]\xCD\xB8");
+    const char* files[] = {" ..", " BACKUP  ARJ", " PROJECT ZIP", " OLDSTUFFLZH", " GAMES   ZOO", " TOOLS   ARC",
+                           " FONTS   ZIP", " LETTERS RAR"};
+    for (int i = 0; i < 8; ++i) {
+        std::string inner = files[i];
+        inner.resize(14, ' ');
+        overlay(s, 16 + i, 0, sv + inner + sv);
+    }
+    overlay(s, 24, 0, std::string(1, '\xD4') + rep(dh, 14) + std::string(1, '\xBE'));
     return s;
 }
 

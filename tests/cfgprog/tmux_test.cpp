@@ -38,14 +38,23 @@ struct tmux_server {
     }
 };
 
-TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecord) {
+// Then velm starts on a ZIP with that file.
+TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
     VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
     test::temp_dir dir;
+    test::write_file(dir / "notes.txt", "short notes\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "notes.txt"}, dir.path()), 0);
+    fs::remove(dir / "notes.txt");
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
     tmux_server t;
     std::string exit_file = (dir / "exit.code").string();
+    std::string velm_exit = (dir / "velm.code").string();
     // C: is the throw-away folder, so no velm.cfg along PATH can be found.
-    std::string cmd = "cd '" + dir.path().string() + "' && unset VELMCFG; VELM_DRIVE_C='" + dir.path().string() +
-                      "' TERM=xterm-256color '" + VELMCFG_BIN + "'; echo $? > '" + exit_file + "'; sleep 5";
+    std::string env = "VELM_DRIVE_C='" + dir.path().string() + "' TERM=xterm-256color ";
+    std::string cmd = "cd '" + dir.path().string() + "' && unset VELMCFG; " + env + "'" + VELMCFG_BIN +
+                      "'; echo $? > '" + exit_file + "'; " + env + "'" + VELM_BIN + "' demo.zip; echo $? > '" +
+                      velm_exit + "'; sleep 5";
     ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "cfg", "-x", "80", "-y", "25", cmd}), 0);
     std::string shown;
     ASSERT_TRUE(t.wait_for("VELM 10.6 CONFIG MENU", &shown)) << shown;
@@ -58,6 +67,12 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecord) {
     EXPECT_EQ(test::read_file(exit_file), "0\n");
     config_record def = default_config();
     EXPECT_EQ(test::read_file(dir / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
+
+    EXPECT_TRUE(t.wait_for("notes    txt", &shown)) << shown;
+    EXPECT_NE(shown.find("[C:\\DEMO.ZIP]"), std::string::npos) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "M-q"});
+    for (int i = 0; i < 100 && !fs::exists(velm_exit); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test::read_file(velm_exit), "0\n");
 }
 
 }  // namespace
