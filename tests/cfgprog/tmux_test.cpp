@@ -77,3 +77,50 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// A user who may not write where velm.cfg lives: SAVE says so and the old
+// file stays. Root writes anywhere, so the run drops to the user nobody.
+TEST(VelmcfgTerminal, SaveRefusedToAnUnprivilegedUserKeepsTheOldFile) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("setpriv");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    const std::vector<std::string> as_nobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    std::vector<std::string> probe = as_nobody;
+    probe.insert(probe.end(), {"test", "-x", VELMCFG_BIN});
+    if (test::run(probe) != 0) GTEST_SKIP() << "the user nobody cannot run " << VELMCFG_BIN;
+    test::temp_dir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    config_record old = default_config();
+    old.attr = 0x2A;
+    const std::string old_bytes(reinterpret_cast<const char*>(&old), sizeof old);
+    test::write_file(dir / "velm.cfg", old_bytes);
+
+    tmux_server t;
+    std::string cmd = "cd '" + dir.path().string() + "' && unset VELMCFG; setpriv --reuid=nobody --regid=nogroup "
+                      "--clear-groups env VELM_DRIVE_C='" + dir.path().string() + "' TERM=xterm-256color '" +
+                      VELMCFG_BIN + "'; sleep 5";
+    ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "cfg", "-x", "80", "-y", "25", cmd}), 0);
+    std::string shown;
+    ASSERT_TRUE(t.wait_for("Is this correct? Y or N->Y", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "Enter"});
+    ASSERT_TRUE(t.wait_for("being used.", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "Space"});
+    ASSERT_TRUE(t.wait_for("VELM 10.6 CONFIG MENU", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "1"});  // default colours: the record changes
+    ASSERT_TRUE(t.wait_for("Colors have been reset", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "Space"});
+    ASSERT_TRUE(t.wait_for("VELM 10.6 CONFIG MENU", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "A"});
+    EXPECT_TRUE(t.wait_for("open failed for C:\\velm.cfg", &shown)) << shown;
+    EXPECT_EQ(test::read_file(dir / "velm.cfg"), old_bytes);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no scratch file left behind";
+}
+
+}  // namespace
+}  // namespace velm
