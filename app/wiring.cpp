@@ -8,6 +8,7 @@
 #include "config/ini.h"
 #include "exec/exec_state.h"
 #include "exec/uc2_run.h"
+#include "tools/text_search.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "viewer/external_tools.h"
@@ -32,6 +33,10 @@ void connect_program() {
     win.show_file = [](const char* path) { show_with_viewer(path, key_enter); };
     win.extract_member = extract_member_to_work;
     win.put_back = put_back_inner_archive;
+
+    // The text search: the open archive, and the viewer for what it found.
+    text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
+    text_search().show_file = show_with_viewer;
 
     // Key waits: Ctrl-C answered Y ends the program; the clock and the time
     // slices run while the program waits.

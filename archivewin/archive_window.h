@@ -157,6 +157,10 @@ bool push_nesting_level(const char* path);
 // Points the viewer and tool operations at the open archive and the current
 // member; every command handler runs after it.
 void sync_tools_context();
+// Alt-F8 and Ctrl-F8: the highlighted member, or each tagged one, extracted
+// and uuencoded / uudecoded into a directory the user chooses.
+int uuencode_members();
+int uudecode_members();
 // Pops one nesting level, putting a changed inner archive back.
 void pop_nesting();
 

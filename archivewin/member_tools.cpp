@@ -1,0 +1,42 @@
+// Uuencoding members: each is extracted into the work directory, the copy is
+// encoded or decoded into the chosen directory, and the copy is deleted.
+#include "archivewin/archive_window.h"
+#include "catalogue/catalogue.h"
+#include "platform/dos.h"
+#include "tools/uuencode.h"
+#include "viewer/external_tools.h"
+
+namespace velm {
+
+namespace {
+
+void uu_one(int index, char mode) {
+    if (extract_for_view(index) == -1) return;
+    fixed_str<81> copy = tools().extracted_path;
+    uu_command(copy.c_str(), mode);
+    dos_delete(copy.c_str());
+}
+
+int uu_members(char single, char batch) {
+    bool tagged = false;
+    for (int i = 0; i < member_count(); ++i)
+        if (member_at(i).tag & 1) tagged = true;
+    if (!tagged) {
+        uu_one(-1, single);
+        return hr_none;
+    }
+    for (int i = 0; i < member_count(); ++i)
+        if ((member_at(i).tag & 1) && member_at(i).name[0]) uu_one(i, batch);
+    uu_command(nullptr, 'Z');
+    return hr_none;
+}
+
+}  // namespace
+
+int uuencode_members() { return uu_members('E', 'e'); }
+
+// Decoding asks for the target at each member and waits on each notice, as
+// the single-file decode does.
+int uudecode_members() { return uu_members('D', 'D'); }
+
+}  // namespace velm
