@@ -65,12 +65,14 @@ struct keep_directory {
     }
 };
 
-bool extract_to_work(const member_record& m, char* out, int size) {
+}  // namespace
+
+bool extract_member_to_work(const member_record& m, char* out, int size) {
     keep_directory here;
     archiver_state& ar = archiver();
     if (select_archiver(type_letter(catalogue().type)) != 0 || !ar.current.extract) return false;
     std::string level = nesting_work_dir(archive_window().depth);
-    if (dos_make_dir(level) != 0 && dos_empty_tree(level) != 0) return false;
+    dos_make_dir(level);
     int saved_mode = ar.path_mode;
     ar.path_mode = path_recurse;
     reset_option_set();
@@ -94,7 +96,7 @@ bool extract_to_work(const member_record& m, char* out, int size) {
 // The inner archive goes back under the directory it is stored in: the
 // archiver runs in the level's folder, where the copy lies under that same
 // directory, and is given the relative path.
-int put_back_inner(const nest_entry& e, const char* inner_path) {
+int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     keep_directory here;
     archiver_state& ar = archiver();
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
@@ -120,14 +122,6 @@ int put_back_inner(const nest_entry& e, const char* inner_path) {
     reset_option_set();
     ar.path_mode = saved_mode;
     return rc;
-}
-
-}  // namespace
-
-void connect_nesting_runs() {
-    archive_window_hooks& h = archive_window_hooks_ref();
-    h.extract_member = extract_to_work;
-    h.put_back = put_back_inner;
 }
 
 bool push_nesting_level(const char* path) {

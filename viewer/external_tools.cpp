@@ -222,10 +222,10 @@ int extract_for_view(int index) {
     ar.options.command = exact_extract_command();
     if (archive_type() == 'U') ar.options.extra = "-F";
     std::string dir(dir_text(t.current->dir));
-    // This level's own folder, emptied first; where it cannot be made (the
-    // work directory is gone) nothing runs.
+    // This level's own folder; where it cannot be made or changed into (the
+    // work directory is gone) the archiver does not run.
     std::string level = nesting_work_dir(t.nesting_depth);
-    if (dos_make_dir(level) != 0) dos_empty_tree(level);
+    dos_make_dir(level);
     build_command(t.archive_path, level.c_str(), t.current->name, dir.empty() ? nullptr : dir.c_str(),
                   side_extract);
     ar.uc2_version_pending = false;

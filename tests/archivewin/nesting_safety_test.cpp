@@ -57,9 +57,9 @@ round_trip enter_change_leave(velm_env& env) {
     round_trip r;
     env.steps({{{13},
                 [&] {
-                    r.copy_in_level_folder = fs::exists(env.host("z#/nest1/sub/in.zip"));
+                    r.copy_in_level_folder = fs::exists(env.host("z#/sub/in.zip"));
                     test::write_file(env.host("b.txt"), "added inside\n");
-                    test::run({"zip", "-q", "-j", env.host("z#/nest1/sub/in.zip"), env.host("b.txt")});
+                    test::run({"zip", "-q", "-j", env.host("z#/sub/in.zip"), env.host("b.txt")});
                 }},
                {{27}, [&] {
                     for (int i = 0; i < 25; ++i) r.rows.push_back(screen_row(i));
@@ -84,7 +84,7 @@ TEST(NestingSafety, ChangedInnerArchiveGoesBackUnderItsDirectory) {
     EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("outer.zip")}), "sub/in.zip\n");
     test::run({"sh", "-c", "unzip -p outer.zip sub/in.zip > got.zip"}, env.dir().path());
     EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("got.zip")}), "a.txt\nb.txt\n");
-    EXPECT_FALSE(fs::exists(env.host("z#/nest1")));
+    EXPECT_FALSE(fs::exists(env.host("z#/sub")));
 }
 
 // A put-back that fails (here the program exits with 2) keeps the changed
