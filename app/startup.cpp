@@ -14,7 +14,6 @@
 #include "exec/exec_config.h"
 #include "exec/exec_state.h"
 #include "exec/run_program.h"
-#include "exec/tree_remove.h"
 #include "exec/uc2_run.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -53,6 +52,8 @@ struct exit_state {
     std::uint16_t xms_handle = 0;
     std::uint16_t ems_handle = 0;
     std::uint16_t ems_frame = 0;
+    // What a VELMWORK directory held before VELM ran: the exit leaves it.
+    std::vector<std::string> work_kept;
 };
 exit_state g_exit;
 
@@ -159,6 +160,21 @@ int make_work_directory(int work_drive) {
             wait_key();
             return 2;  // exit code 0, asked for by the caller
         }
+        // The exit empties the work directory: a drive root, or the start
+        // directory or one above it, would take the user's files with it.
+        std::string full, start = upper(su.start_dir.c_str());
+        if (dos_full_path(w, &full) != 0) full = w;
+        if (full.size() > 3 && full.back() == '\\') full.pop_back();
+        bool above_start = start == full || start.compare(0, full.size() + 1, full + "\\") == 0;
+        if (full.size() <= 3 || above_start ||
+            dos_tree_entries(full, &g_exit.work_kept) != 0) {
+            outf("Working Dir %s\n", w.c_str());
+            out("specified by environment variable VELMWORK, can not be used:\n");
+            out("it may not be a drive root, the start directory or one above it.\n");
+            std::fflush(stdout);
+            wait_key();
+            return 2;
+        }
         return 0;
     }
     std::string parent = current_dir_text(work_drive);
@@ -173,9 +189,12 @@ int make_work_directory(int work_drive) {
         wait_key_in(&c, "UA");
         out("\n");
         if (std::toupper(static_cast<unsigned char>(c)) == 'A') return 2;
-        remove_tree_below(work.c_str());
-        dos_remove_dir(work);
-        dos_make_dir(work);
+        // A Z# that is a link to elsewhere is refused rather than emptied.
+        if (dos_empty_tree(work) != 0) {
+            outf("The VELM working directory %s could not be emptied\n", work.c_str());
+            std::fflush(stdout);
+            return 2;
+        }
     }
     return 0;
 }
@@ -710,9 +729,8 @@ void program_exit() {
     startup_state& su = startup();
     const config_record& cfg = config();
     if (!su.velmwork_set && !su.work_parent.empty()) change_dir(su.work_parent.c_str());
-    if (!su.work_dir.empty()) {
-        remove_tree_below(su.work_dir.c_str());
-    }
+    // Only what VELM put there goes; links are removed, never followed.
+    if (!su.work_dir.empty()) dos_empty_tree(su.work_dir.view(), su.velmwork_set ? &g_exit.work_kept : nullptr);
     if (cfg.get_break == 'Y') break_hook_remove();
     mouse_pointer_off(input_rec);
     if (!su.velmwork_set && !su.work_dir.empty()) dos_remove_dir(su.work_dir.view());

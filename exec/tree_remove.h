@@ -5,7 +5,7 @@
 namespace velm {
 
 // Removes every file and directory below path (not path itself), read-only
-// files included.
+// files included; symbolic links are removed, never followed.
 void remove_tree_below(const char* path);
 
 }  // namespace velm

@@ -112,6 +112,14 @@ int dos_get_current_dir(int drive, std::string* dir);
 int dos_change_dir(std::string_view path);
 int dos_make_dir(std::string_view path);
 int dos_remove_dir(std::string_view path);
+// Removes everything below a directory (not the directory itself) without
+// following symbolic links: a link goes as a link, its target untouched, and
+// a directory that is itself a link is refused. keep: entries of the
+// directory itself to leave, as dos_tree_entries named them. 0 or the last
+// DOS error.
+int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* keep = nullptr);
+// The entries of a directory as dos_empty_tree knows them (opaque names).
+int dos_tree_entries(std::string_view dos_dir, std::vector<std::string>* names);
 
 struct dos_disk_space {
     std::uint16_t sectors_per_cluster;

@@ -123,18 +123,82 @@ TEST(Startup, PlayFileFoundOnlyInTheProgramDirectory) {
     program_exit();
 }
 
-TEST(Startup, VelmworkIsEmptiedButKeptAtExit) {
+// VELMWORK may name a folder of the user's: the exit takes away what VELM
+// put there and leaves what was there before.
+TEST(Startup, VelmworkIsEmptiedOfWhatVelmPutThere) {
     velm_env env;
     env.write_config();
     env.put_help_file();
-    fs::create_directory(env.host("work"));
+    fs::create_directories(env.host("work/docs"));
     test::write_file(env.host("work/left.txt"), "x");
+    test::write_file(env.host("work/docs/a.txt"), "y");
     dos_putenv("VELMWORK=C:\\WORK\\");
     ASSERT_EQ(env.startup({}), 0) << env.out();
     EXPECT_EQ(startup().work_dir, "C:\\WORK");
+    fs::create_directories(env.host("work/nest1"));
+    test::write_file(env.host("work/nest1/in.zip"), "z");
+    test::write_file(env.host("work/$z.$"), "list");
     program_exit();
     EXPECT_TRUE(fs::is_directory(env.host("work")));
-    EXPECT_FALSE(fs::exists(env.host("work/left.txt")));
+    EXPECT_TRUE(fs::exists(env.host("work/left.txt")));
+    EXPECT_TRUE(fs::exists(env.host("work/docs/a.txt")));
+    EXPECT_FALSE(fs::exists(env.host("work/nest1")));
+    EXPECT_FALSE(fs::exists(env.host("work/$z.$")));
+}
+
+// A VELMWORK that would empty a drive or the user's own folders is refused.
+TEST(Startup, VelmworkAtARootOrAboveTheStartIsRefused) {
+    struct {
+        const char* velmwork;
+        bool refused;
+    } cases[] = {{"C:\\", true},          {".", true},
+                 {"C:\\HOME", true},       {"C:\\HOME\\USER\\", true},
+                 {"C:\\HOME\\USER\\W", false}, {"C:\\HOMEX", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.velmwork);
+        velm_env env;
+        env.write_config();
+        env.put_help_file();
+        fs::create_directories(env.host("home/user/w"));
+        fs::create_directories(env.host("homex"));
+        fs::copy_file(env.host("velm.cfg"), env.host("home/user/velm.cfg"),
+                      fs::copy_options::overwrite_existing);
+        test::write_file(env.host("home/user/doc.txt"), "mine");
+        ASSERT_EQ(dos_change_dir("C:\\HOME\\USER"), 0);
+        dos_putenv(std::string("VELMWORK=") + k.velmwork);
+        if (k.refused) test::press_char(' ');
+        int code = env.startup({});
+        if (k.refused) {
+            EXPECT_EQ(code, 0);
+            EXPECT_NE(env.out().find("specified by environment variable VELMWORK, can not be used"),
+                      std::string::npos)
+                << env.out();
+        } else {
+            EXPECT_EQ(code, 0) << env.out();
+            program_exit();
+        }
+        EXPECT_TRUE(fs::exists(env.host("home/user/doc.txt")));
+    }
+}
+
+// Links extracted into the work directory go as links: their targets, and
+// the folders they lead to, stay as they are.
+TEST(Startup, ExitRemovesLinksWithoutFollowingThem) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    ASSERT_EQ(env.startup({}), 0) << env.out();
+    test::write_file(env.host("target.txt"), "keep me");
+    fs::permissions(env.host("target.txt"), fs::perms::owner_read);
+    fs::create_directories(env.host("z#/sub"));
+    fs::create_symlink(env.host("target.txt"), env.host("z#/link"));
+    fs::create_symlink("..", env.host("z#/up"));
+    fs::create_symlink(env.dir().path(), env.host("z#/sub/root"));
+    program_exit();
+    EXPECT_FALSE(fs::exists(env.host("z#")));
+    EXPECT_EQ(test::read_file(env.host("target.txt")), "keep me");
+    EXPECT_EQ(fs::status(env.host("target.txt")).permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_TRUE(fs::exists(env.host("velm.cfg")));
 }
 
 TEST(Startup, SecondCopyAsksUseOrAbandon) {

@@ -131,7 +131,9 @@ TEST_F(search, nothing_is_found_in_the_work_directory) {
     for (const row& r : rows) {
         fixed_str<81> name(r.name);
         EXPECT_EQ(find_program(&name), r.kind) << r.name;
-        if (r.kind > 0) EXPECT_EQ(name.view(), r.found) << r.name;
+        if (r.kind > 0) {
+            EXPECT_EQ(name.view(), r.found) << r.name;
+        }
     }
     // Outside it the usual order holds.
     exec().work_dir.assign("C:\\ELSEWHR");
