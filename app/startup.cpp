@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
@@ -14,7 +15,6 @@
 #include "exec/exec_config.h"
 #include "exec/exec_state.h"
 #include "exec/run_program.h"
-#include "exec/uc2_run.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -22,8 +22,6 @@
 #include "config/ini.h"
 #include "config/startup_state.h"
 #include "tools/help_viewer.h"
-#include "tools/text_search.h"
-#include "viewer/external_tools.h"
 #include "tui/boxes.h"
 #include "base/format.h"
 #include "tui/hooks.h"
@@ -335,32 +333,41 @@ void report_memory_shortage() {
     wait_key();
 }
 
-int program_startup(int argc, const char* const* argv) {
-    startup_state& su = startup();
-    config_record& cfg = config();
+namespace {
 
-    // 2. Program directory, CPU.
+// What the early steps pass on to the later ones.
+struct start_context {
+    std::string e_option;  // the /E directory
+    bool c_option = false; // /C named the configuration file
+    const char* comspec = nullptr;
+    int work_drive = 0;
+};
+
+// Steps 2-4: the program's directory and CPU, the start drive and directory,
+// the environment.
+void take_program_environment(int argc, const char* const* argv, start_context& ctx) {
+    startup_state& su = startup();
+    // 2.
     std::string prog = argc > 0 && argv[0] ? argv[0] : "";
     std::size_t bs = prog.rfind('\\');
     su.program_dir.assign(bs == std::string::npos ? std::string() : prog.substr(0, bs + 1));
     su.cpu = machine_cpu();
     su.start_spec.clear();
     su.config_path.clear();
-
-    // 3. Start drive and directory.
+    // 3.
     su.start_drive = dos_get_current_drive();
     su.start_dir.assign(current_dir_text(su.start_drive));
     su.extract_drive = su.start_drive + 1;
-    int work_drive = su.start_drive;
-
-    // 4. Environment.
+    ctx.work_drive = su.start_drive;
+    // 4.
     dos_putenv(prompt_text);
     if (const char* t = env("TRACE")) su.trace.assign(t);
-    const char* comspec = env("COMSPEC");
+    ctx.comspec = env("COMSPEC");
+}
 
-    // 5. Command line.
-    std::string e_option;
-    bool c_option = false;
+// Step 5: the command line. /? ends the program after the option list.
+void parse_command_line(int argc, const char* const* argv, start_context& ctx) {
+    startup_state& su = startup();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.empty()) continue;
@@ -386,21 +393,26 @@ int program_startup(int argc, const char* const* argv) {
                 su.macro_file.assign(std::string(su.program_dir.c_str()) + name);
         } else if (opt == 'E') {
             std::string d = arg.substr(2);
-            if (d.size() >= 2 && d[1] == ':') e_option = d;
+            if (d.size() >= 2 && d[1] == ':') ctx.e_option = d;
         } else if (opt == 'L') {
             su.lcd = true;
         } else if (opt == 'C') {
             su.config_path.assign(arg.substr(2));
-            c_option = true;
+            ctx.c_option = true;
         } else if (opt == '4') {
             su.four_dos = true;
         } else if (opt == 'D') {
             su.trace.assign("1");
         }
     }
+}
 
-    // 6-7. Configuration file.
-    if (!c_option) {
+// Steps 6-8: where the configuration file is, and the command processor.
+// 0 to go on, 1 when there is none.
+int locate_configuration(const start_context& ctx) {
+    startup_state& su = startup();
+    // 6.
+    if (!ctx.c_option) {
         if (const char* vc = env("VELMCFG")) {
             su.config_path.assign(vc);
         } else {
@@ -408,6 +420,7 @@ int program_startup(int argc, const char* const* argv) {
             if (search_path("velm.cfg", found, sizeof found)) su.config_path.assign(found);
         }
     }
+    // 7.
     if (su.config_path.empty() || !file_exists(su.config_path.c_str())) {
         outf("%s\n", velm_version_text);
         outf("The VELM configuration file %s could not be found.\n", su.config_path.c_str());
@@ -416,11 +429,14 @@ int program_startup(int argc, const char* const* argv) {
         std::fflush(stdout);
         return 1;
     }
+    // 8.
+    su.comspec.assign(ctx.comspec ? ctx.comspec : "COMMAND.COM");
+    return 0;
+}
 
-    // 8. Log name and command processor.
-    su.comspec.assign(comspec ? comspec : "COMMAND.COM");
-
-    // 9. Display, multitasker, 4DOS, UltraVision.
+// Step 9: display, multitasker, 4DOS, UltraVision, the video mode, the rows at start.
+void detect_machine_and_display() {
+    startup_state& su = startup();
     video_detect();
     detect_multitasker();
     if (multiplex_installed()) {
@@ -458,13 +474,19 @@ int program_startup(int argc, const char* const* argv) {
         video_detect();
     }
     su.rows_at_start = screen.st.rows;
+}
 
-    // 10-12. Read and check the record.
+// Steps 10-12: the record read and checked. 0 to go on, 1 on failure.
+int load_and_check_record() {
+    startup_state& su = startup();
+    config_record& cfg = config();
+    // 10.
     if (read_config(su.config_path.c_str(), cfg) != 0) {
         outf("Error reading cfg file %s\n", su.config_path.c_str());
         std::fflush(stdout);
         return 1;
     }
+    // 11.
     if (cfg.velm_ver < 101) {
         out("VELM.CFG has not been updated for this version of VELM.\n");
         out("Run the VELMCFG program and go through all the screens\n");
@@ -472,35 +494,45 @@ int program_startup(int argc, const char* const* argv) {
         std::fflush(stdout);
         return 1;
     }
+    // 12.
     if (!config_markers_valid(cfg)) {
         outf("Configuration file %s is corrupt\n", su.config_path.c_str());
         std::fflush(stdout);
         return 1;
     }
+    return 0;
+}
 
-    // 13-15. Authenticity switch, repairs, colours.
+// Steps 13-17: the authenticity switch, the repairs, the extract directory,
+// the colours, the work drive and the screen options.
+void apply_record(start_context& ctx) {
+    startup_state& su = startup();
+    config_record& cfg = config();
+    // 13-15.
     if (const char* av = env("VELMAV"); av && av[0] == 'Y') su.zip_authenticity = true;
     repair_settings(cfg);
-    set_extract_dir(e_option);
+    set_extract_dir(ctx.e_option);
     copy_colours(cfg);
-
-    // 16-17. Capacities, work drive, screen options.
+    // 16-17.
     if (cfg.work_dsk[0] && drive_exists(cfg.work_dsk[0]))
-        work_drive = std::toupper(static_cast<unsigned char>(cfg.work_dsk[0])) - 'A';
+        ctx.work_drive = std::toupper(static_cast<unsigned char>(cfg.work_dsk[0])) - 'A';
     screen.st.style_base = cfg.xwin == 1 ? 10 : 0;
     screen.st.bios_output = cfg.cbios == 1 ? 1 : 0;
     screen.cfg_bios = screen.st.bios_output;
     if (cfg.cmono == 1) screen.st.mono_look = 1;
+}
 
-    // 18. Archiver table.
+// Steps 18-22: the archiver table, the sort key, the archive type pick list.
+void prepare_archiver_choices() {
+    startup_state& su = startup();
+    const config_record& cfg = config();
+    // 18.
     init_archiver_table();
     if (su.zip_authenticity) archiver().authenticity = true;
-
-    // 21. Sort keys.
+    // 21.
     archive_window_state& w = archive_window();
     if (cfg.sort_arc != 0) w.sort_key = (cfg.sort_arc == 'X' || cfg.sort_arc == 'U') ? 0 : cfg.sort_arc;
-
-    // 22. Archive type pick list.
+    // 22.
     struct type_prog {
         const char* name;
         const char* prog;
@@ -511,62 +543,75 @@ int program_startup(int argc, const char* const* argv) {
     su.archive_type_count = 0;
     for (const auto& t : types)
         if (t.prog[0]) su.archive_types[su.archive_type_count++].assign(t.name);
+}
 
-    // 23. Work directory.
-    if (int r = make_work_directory(work_drive); r != 0) program_end(0);
-    {
-        std::string full;
-        exec().work_dir.assign(dos_full_path(su.work_dir.view(), &full) == 0 ? full : su.work_dir.c_str());
-    }
+// Step 23, for the runner: the work directory in full (no program is ever
+// taken from it).
+void tell_runner_work_directory() {
+    const startup_state& su = startup();
+    std::string full;
+    exec().work_dir.assign(dos_full_path(su.work_dir.view(), &full) == 0 ? full : su.work_dir.c_str());
+}
 
-    // 24. Swap media.
+// Steps 24-25: the swap media, the default name and extension, the work
+// file pattern.
+void swap_media_and_defaults() {
+    startup_state& su = startup();
+    const config_record& cfg = config();
+    archive_window_state& w = archive_window();
+    // 24.
     su.swap_media = 0;
     if (cfg.use_xms == 'Y') su.swap_media |= 0x12;
     if (cfg.use_ems == 'Y') su.swap_media |= 0x01;
-
-    // 25. Defaults from initial_spec.
-    {
-        std::string init = cfg.initial_spec;
-        std::size_t slash = init.rfind('\\');
-        std::string file = slash == std::string::npos ? init : init.substr(slash + 1);
-        if (file.size() >= 2 && file[1] == ':') file = file.substr(2);
-        std::size_t dot = file.find('.');
-        std::string name = dot == std::string::npos ? file : file.substr(0, dot);
-        std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
-        w.default_name.assign(name.empty() ? "*" : name);
-        w.default_ext.assign(ext.empty() ? ".zip" : ext);
-    }
+    // 25.
+    std::string init = cfg.initial_spec;
+    std::size_t slash = init.rfind('\\');
+    std::string file = slash == std::string::npos ? init : init.substr(slash + 1);
+    if (file.size() >= 2 && file[1] == ':') file = file.substr(2);
+    std::size_t dot = file.find('.');
+    std::string name = dot == std::string::npos ? file : file.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    w.default_name.assign(name.empty() ? "*" : name);
+    w.default_ext.assign(ext.empty() ? ".zip" : ext);
     su.work_pattern.assign(std::string(su.work_dir.c_str()) + "\\*.*");
+}
 
-    // 26. The file specification and its drive.
-    if (su.start_spec.empty()) su.start_spec.assign(cfg.initial_spec);
+// Steps 26-27: the file specification, its drive probed, made absolute.
+// 0 to go on, 1 when its drive failed.
+int settle_file_specification() {
+    startup_state& su = startup();
+    const archive_window_state& w = archive_window();
+    // 26.
+    if (su.start_spec.empty()) su.start_spec.assign(config().initial_spec);
     if (check_drive(su.start_spec.c_str()) != 0) {
         if (!su.velmwork_set) dos_remove_dir(su.work_dir.view());
         return 1;
     }
-
-    // 27. Absolute specification.
-    {
-        std::string spec = su.start_spec.c_str();
-        std::string full;
-        if (dos_full_path(spec, &full) == 0) {
-            spec = full;
-            if (is_directory(spec.c_str())) {
-                spec += "\\" + std::string(w.default_name.c_str()) + w.default_ext.c_str();
-                shorten_trailing_backslashes(spec);
-            }
-        } else {
-            if (spec.find('\\') == std::string::npos)
-                spec = std::string(su.start_dir.c_str()).substr(2) + "\\" + spec;
-            if (spec.find(':') == std::string::npos)
-                spec = std::string(1, static_cast<char>('A' + su.start_drive)) + ":" + spec;
-            std::size_t p = spec.find("\\\\");
-            if (p != std::string::npos) spec.erase(p, 1);
+    // 27.
+    std::string spec = su.start_spec.c_str();
+    std::string full;
+    if (dos_full_path(spec, &full) == 0) {
+        spec = full;
+        if (is_directory(spec.c_str())) {
+            spec += "\\" + std::string(w.default_name.c_str()) + w.default_ext.c_str();
+            shorten_trailing_backslashes(spec);
         }
-        su.start_spec.assign(spec);
+    } else {
+        if (spec.find('\\') == std::string::npos) spec = std::string(su.start_dir.c_str()).substr(2) + "\\" + spec;
+        if (spec.find(':') == std::string::npos)
+            spec = std::string(1, static_cast<char>('A' + su.start_drive)) + ":" + spec;
+        std::size_t p = spec.find("\\\\");
+        if (p != std::string::npos) spec.erase(p, 1);
     }
+    su.start_spec.assign(spec);
+    return 0;
+}
 
-    // 28-30. LCD colours, VELMUSE, xms_ems.
+// Steps 28-31: LCD colours, VELMUSE, and the screen buffers in extended memory.
+void reserve_extended_memory() {
+    startup_state& su = startup();
+    config_record& cfg = config();
+    // 28-30.
     if (su.lcd) set_lcd_colours();
     if (const char* use = env("VELMUSE")) {
         if (use[0]) cfg.xms_ems[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[0])));
@@ -574,12 +619,17 @@ int program_startup(int argc, const char* const* argv) {
     }
     cfg.xms_ems[2] = '\0';
     for (char& c : cfg.xms_ems) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-
-    // 31. Screen buffers in extended memory, by the first choice, then the second.
+    // 31. By the first choice, then the second.
     reserve_screen_buffers(cfg.xms_ems[0]);
     if (!su.xms_in_use && !su.ems_in_use) reserve_screen_buffers(cfg.xms_ems[1]);
+}
 
-    // 32. The DOS screen (a conventional copy when no extended block holds it).
+// Steps 32-33: the DOS screen kept, the screen taken, the exit routine
+// registered: from here on it runs at every end.
+void take_the_screen() {
+    startup_state& su = startup();
+    const config_record& cfg = config();
+    // 32. A conventional copy when no extended block holds it.
     int rows = screen.st.rows;
     if (cfg.save_dos_screen != 'N') {
         if (!su.xms_in_use && !su.ems_in_use && mem_total_free() < static_cast<std::uint32_t>(rows) * 160) {
@@ -589,35 +639,32 @@ int program_startup(int argc, const char* const* argv) {
         g_exit.dos_screen.assign(static_cast<std::size_t>(rows) * 160, 0);
         save_area(0, 0, 0, rows - 1, 79, g_exit.dos_screen.data());
     }
-
-    // 33. Cursor; from here on the exit routine runs at every end, and the
-    // screen is ours.
+    // 33.
     std::fflush(stdout);
     if (g_exit.takeover) g_exit.takeover();
     cursor_get(&g_exit.cursor_row, &g_exit.cursor_col);
     g_exit.registered = true;
     g_exit.ran = false;
     su.exit_registered = true;
+}
 
-    // 34. The drive of the file specification again.
-    if (check_drive(su.start_spec.c_str()) != 0) return 1;
-
-    // 35. Help file.
-    {
-        char found[81];
-        if (search_path("VELM.hlp", found, sizeof found)) {
-            help_init(found, key_f1);
-            input.help_topic = "main";
-        } else {
-            error_box("Help file VELM.HLP not found", "Program ending");
-            program_end(0);
-        }
+// Step 35: the help file along the PATH; without it the program ends.
+void open_help_file() {
+    char found[81];
+    if (search_path("VELM.hlp", found, sizeof found)) {
+        help_init(found, key_f1);
+        input.help_topic = "main";
+    } else {
+        error_box("Help file VELM.HLP not found", "Program ending");
+        program_end(0);
     }
+}
 
-    // 36. List file.
-    su.list_file.assign(std::string(su.work_dir.c_str()) + "\\$z.$");
-
-    // 37. Rows.
+// Steps 37-38: the number of rows, then the archive window's rows.
+void set_rows() {
+    startup_state& su = startup();
+    const config_record& cfg = config();
+    // 37.
     int want = cfg.screen_set;
     bool mono = screen.st.mono_adapter || screen.st.mono_look;
     if (mono || su.lcd) want = 25;
@@ -627,53 +674,64 @@ int program_startup(int argc, const char* const* argv) {
     if (!mono && want < su.rows_at_start) want = su.rows_at_start;
     if (want != screen.st.rows && !su.ultra_present) video_set_rows(want);
     if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(0);
-    rows = screen.st.rows;
-
-    // 38. Window rows.
+    // 38.
+    int rows = screen.st.rows;
     archive_window_geometry(rows, input_rec.mouse_present != 0);
     input.fkey_row = archive_window().fkey_row;
     input.mouse_help_row = rows - 1;
+}
 
-    // 40. Clear the screen, measure memory.
+// Step 41: the first diagnostics block, trace level 2.
+void show_machine_diagnostics() {
+    const startup_state& su = startup();
+    const config_record& cfg = config();
+    outf("User mouse option is set to %c\n", cfg.use_mouse);
+    if (input_rec.mouse_present) outf("Mouse driver was found with %d Buttons\n", input_rec.buttons);
+    else out("Mouse driver was not found\n");
+    outf("Initial memory available = %lu\n", static_cast<unsigned long>(su.initial_memory));
+    outf("Size of zip structure = %d\n", static_cast<int>(sizeof(member_record)));
+    outf("Size of file struct = %d\n", 23);
+    outf("Desqview detection flag=%d\n", su.desqview ? 1 : 0);
+    out("Monitor information:\n");
+    outf("  Color=%d Mono=%d Cga=%d EGA=%d Vga=%d\n", screen.st.colour_adapter, screen.st.mono_adapter,
+         screen.st.retrace_wait, screen.st.ega, screen.st.vga);
+    outf("  Rows=%d Cols=%d Video-sgement=%4.4x\n", screen.st.rows, screen.st.columns, screen.st.video_seg);
+    outf("Size of opt=%d\n", static_cast<int>(sizeof(config_record)));
+    outf("OSMAJOR = %d\n", dos_version() & 0xFF);
+    outf("CPU TYPE=%d\n", su.cpu);
+    std::fflush(stdout);
+    wait_key();
+}
+
+// Step 43: the second diagnostics block, trace level 2.
+void show_memory_diagnostics(std::uint32_t dir_bytes) {
+    const config_record& cfg = config();
+    outf("Size of file area = %u\n", static_cast<unsigned>(dir_bytes));
+    outf("Size of arc area = %lu\n", static_cast<unsigned long>((cfg.f_per_arc + 2) * 34));
+    outf("memory now available = %lu\n", static_cast<unsigned long>(mem_total_free()));
+    outf("CFG-FILE=%s\n", startup().config_path.c_str());
+    std::fflush(stdout);
+    wait_key();
+}
+
+// Steps 40-46: the screen cleared, the directory tables, the catalogue and
+// the directory-name table; short of memory the program ends.
+void allocate_tables() {
+    startup_state& su = startup();
+    config_record& cfg = config();
+    bool trace2 = su.trace.c_str()[0] == '2';
+    // 40.
     clear_screen(cfg.normal & 0xFF);
     su.initial_memory = mem_total_free();
-
-    // 41. Diagnostics.
-    if (su.trace.c_str()[0] == '2') {
-        outf("User mouse option is set to %c\n", cfg.use_mouse);
-        if (input_rec.mouse_present) outf("Mouse driver was found with %d Buttons\n", input_rec.buttons);
-        else out("Mouse driver was not found\n");
-        outf("Initial memory available = %lu\n", static_cast<unsigned long>(su.initial_memory));
-        outf("Size of zip structure = %d\n", static_cast<int>(sizeof(member_record)));
-        outf("Size of file struct = %d\n", 23);
-        outf("Desqview detection flag=%d\n", su.desqview ? 1 : 0);
-        out("Monitor information:\n");
-        outf("  Color=%d Mono=%d Cga=%d EGA=%d Vga=%d\n", screen.st.colour_adapter, screen.st.mono_adapter,
-             screen.st.retrace_wait, screen.st.ega, screen.st.vga);
-        outf("  Rows=%d Cols=%d Video-sgement=%4.4x\n", screen.st.rows, screen.st.columns, screen.st.video_seg);
-        outf("Size of opt=%d\n", static_cast<int>(sizeof(config_record)));
-        outf("OSMAJOR = %d\n", dos_version() & 0xFF);
-        outf("CPU TYPE=%d\n", su.cpu);
-        std::fflush(stdout);
-        wait_key();
-    }
-
-    // 42. Directory tables: two of file1_s entries of 23 bytes.
+    // 41.
+    if (trace2) show_machine_diagnostics();
+    // 42. Two of file1_s entries of 23 bytes.
     std::uint32_t dir_bytes = static_cast<std::uint32_t>(cfg.file1_s) * 23u;
     bool tables_ok = allocate_conventional(dir_bytes * 2, &g_exit.dir_tables_seg);
     if (tables_ok) mem_fill(far_addr(g_exit.dir_tables_seg, 0), 0, dir_bytes * 2);
-
-    // 43. Diagnostics.
-    if (su.trace.c_str()[0] == '2') {
-        outf("Size of file area = %u\n", static_cast<unsigned>(dir_bytes));
-        outf("Size of arc area = %lu\n", static_cast<unsigned long>((cfg.f_per_arc + 2) * 34));
-        outf("memory now available = %lu\n", static_cast<unsigned long>(mem_total_free()));
-        outf("CFG-FILE=%s\n", su.config_path.c_str());
-        std::fflush(stdout);
-        wait_key();
-    }
-
-    // 44-46. Catalogue and directory-name table.
+    // 43.
+    if (trace2) show_memory_diagnostics(dir_bytes);
+    // 44-46.
     int npaths = cfg.npaths < 10 ? 10 : cfg.npaths;
     int cap = catalogue_allocate(cfg.f_per_arc, npaths);
     if (cap > 0 && cap != cfg.f_per_arc) {
@@ -687,54 +745,98 @@ int program_startup(int argc, const char* const* argv) {
         program_end(0);
     }
     su.initial_memory = mem_total_free();
-
-    // 47. Default printer port.
-    {
-        char port[5] = "lpt ";
-        port[3] = (cfg.init_lpt >= '1' && cfg.init_lpt <= '3') ? cfg.init_lpt : '1';
-        su.default_printer.assign(port);
-    }
-
-    // 48. Printer names and user menu from velm.ini.
-    if (ini_open() == 0) {
-        su.printer_count = 0;
-        for (int i = 1; i <= 3; ++i) {
-            char section[40], key[40] = "name", value[200] = "";
-            format_string(section, "[Printer%d]", i);
-            if (ini_get(section, key, value) != 0) break;
-            su.printer_names[su.printer_count++].assign(value);
-        }
-        su.user_menu_count = 0;
-        for (int i = 0; i < 20; ++i) {
-            char section[40] = "[User-menu]", key[40] = "", value[200] = "";
-            int r = ini_get(section, key, value);
-            if (r != 0 || std::strcmp(key, "NAME") != 0) break;
-            std::string name = value;
-            char key2[40] = "", value2[200] = "";
-            char section2[40] = "[User-menu]";
-            r = ini_get(section2, key2, value2);
-            if (r != 0 || std::strcmp(key2, "PROGRAM") != 0) break;
-            su.user_menu[su.user_menu_count].name.assign(name);
-            su.user_menu[su.user_menu_count].program.assign(value2);
-            ++su.user_menu_count;
-        }
-        ini_close();
-    }
-    return 0;
 }
 
-void program_exit() {
-    if (g_exit.ran) return;
-    g_exit.ran = true;
+// Steps 47-48: the default printer port, the printer names and the user menu
+// from velm.ini.
+void read_ini_lists() {
     startup_state& su = startup();
     const config_record& cfg = config();
+    // 47.
+    char port[5] = "lpt ";
+    port[3] = (cfg.init_lpt >= '1' && cfg.init_lpt <= '3') ? cfg.init_lpt : '1';
+    su.default_printer.assign(port);
+    // 48.
+    if (ini_open() != 0) return;
+    su.printer_count = 0;
+    for (int i = 1; i <= 3; ++i) {
+        char section[40], key[40] = "name", value[200] = "";
+        format_string(section, "[Printer%d]", i);
+        if (ini_get(section, key, value) != 0) break;
+        su.printer_names[su.printer_count++].assign(value);
+    }
+    su.user_menu_count = 0;
+    for (int i = 0; i < 20; ++i) {
+        char section[40] = "[User-menu]", key[40] = "", value[200] = "";
+        int r = ini_get(section, key, value);
+        if (r != 0 || std::strcmp(key, "NAME") != 0) break;
+        std::string name = value;
+        char key2[40] = "", value2[200] = "";
+        char section2[40] = "[User-menu]";
+        r = ini_get(section2, key2, value2);
+        if (r != 0 || std::strcmp(key2, "PROGRAM") != 0) break;
+        su.user_menu[su.user_menu_count].name.assign(name);
+        su.user_menu[su.user_menu_count].program.assign(value2);
+        ++su.user_menu_count;
+    }
+    ini_close();
+}
+
+}  // namespace
+
+int program_startup(int argc, const char* const* argv) {
+    start_context ctx;
+    take_program_environment(argc, argv, ctx);                 // 2-4
+    parse_command_line(argc, argv, ctx);                        // 5
+    if (locate_configuration(ctx) != 0) return 1;               // 6-8
+    detect_machine_and_display();                               // 9
+    if (load_and_check_record() != 0) return 1;                 // 10-12
+    apply_record(ctx);                                          // 13-17
+    prepare_archiver_choices();                                 // 18-22
+    if (make_work_directory(ctx.work_drive) != 0) program_end(0);  // 23
+    tell_runner_work_directory();                               // 23
+    swap_media_and_defaults();                                  // 24-25
+    if (settle_file_specification() != 0) return 1;             // 26-27
+    reserve_extended_memory();                                  // 28-31
+    take_the_screen();                                          // 32-33
+    if (check_drive(startup().start_spec.c_str()) != 0) return 1;  // 34
+    open_help_file();                                           // 35
+    startup().list_file.assign(std::string(startup().work_dir.c_str()) + "\\$z.$");  // 36
+    set_rows();                                                 // 37-38
+    allocate_tables();                                          // 40-46
+    read_ini_lists();                                           // 47-48
+    // The program runner takes its settings from the record as start-up left it.
+    exec_settings_from_config(config(), startup().trace.c_str()[0]);
+    return 0;                                                   // 49
+}
+
+namespace {
+
+// Exit steps 1-2: out of the work directory, its contents removed.
+void empty_work_directory() {
+    const startup_state& su = startup();
     if (!su.velmwork_set && !su.work_parent.empty()) change_dir(su.work_parent.c_str());
     // Only what VELM put there goes; links are removed, never followed.
     if (!su.work_dir.empty()) dos_empty_tree(su.work_dir.view(), su.velmwork_set ? &g_exit.work_kept : nullptr);
-    if (cfg.get_break == 'Y') break_hook_remove();
+}
+
+// Exit step 3: the break intercept given back, the mouse pointer hidden.
+void release_keyboard_and_mouse() {
+    if (config().get_break == 'Y') break_hook_remove();
     mouse_pointer_off(input_rec);
+}
+
+// Exit step 4: the work directory itself, unless VELMWORK named it.
+void remove_work_directory() {
+    const startup_state& su = startup();
     if (!su.velmwork_set && !su.work_dir.empty()) dos_remove_dir(su.work_dir.view());
-    help_close();
+}
+
+// Exit steps 6-7: the rows at start, then the DOS screen and cursor, or a
+// cleared screen.
+void restore_dos_screen() {
+    const startup_state& su = startup();
+    const config_record& cfg = config();
     if (screen.st.rows != su.rows_at_start) video_set_rows(su.rows_at_start);
     if (cfg.save_dos_screen == 'N' || g_exit.dos_screen.empty()) {
         clear_screen(cfg.normal & 0xFF);
@@ -744,66 +846,55 @@ void program_exit() {
         restore_area(0, 0, 0, su.rows_at_start - 1, 79, g_exit.dos_screen.data());
         cursor_put(g_exit.cursor_row, g_exit.cursor_col);
     }
+}
+
+// Exit step 8: the XMS block and the EMS pages given back.
+void free_extended_memory() {
+    startup_state& su = startup();
     if (su.xms_in_use) xms_free(g_exit.xms_handle);
     if (su.ems_in_use) {
         ems_free(g_exit.ems_handle);
         exec().ems_data_handle = -1;
     }
     su.xms_in_use = su.ems_in_use = false;
-    if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(1);
-    if (su.ultra_off) ultra_on();
+}
+
+// Exit steps 9-10: blinking back on, UltraVision back on.
+void restore_display_modes() {
+    if (screen.st.ega && config().background_high == 'Y') video_set_blink(1);
+    if (startup().ultra_off) ultra_on();
+}
+
+// Exit step 11: the start directory, or the extract directory when asked for.
+void return_to_start_directory() {
+    const startup_state& su = startup();
     change_dir(su.start_dir.c_str());
     if (su.exit_to_extract && !su.extract_dir.empty()) change_dir(su.extract_dir.c_str());
 }
 
-namespace {
-
-// The program runner, the UC2 listing and the archiver's boxes and runs,
-// wired to the modules that do them (what is wired already stays).
-void connect_services() {
-    const config_record& cfg = config();
-    exec_settings_from_config(cfg, startup().trace.c_str()[0]);
-    connect_uc2_runner();
-    archiver_services& sv = archiver().services;
-    if (!sv.run_program) sv.run_program = [](const char* cmd, int mode, int screen) { return run_program(cmd, mode, screen, run_no_command_processor); };
-    if (!sv.error_box) sv.error_box = [](const char* a, const char* b) { error_box(a, b); };
-    if (!sv.program_error_box) sv.program_error_box = [](int code, const char* p) { return program_error_box(code, p); };
-    if (!sv.find_on_path)
-        sv.find_on_path = [](const char* name) {
-            char found[81];
-            return search_path(name, found, sizeof found) ? std::string(found) : std::string();
-        };
-    if (!sv.cpu_386) sv.cpu_386 = [] { return startup().cpu >= 386; };
-    if (!sv.sfx_index) sv.sfx_index = [] { return catalogue().sfx_index; };
-    if (!sv.detection_letter) sv.detection_letter = [] { return catalogue().type; };
-}
-
 }  // namespace
 
+void program_exit() {
+    if (g_exit.ran) return;
+    g_exit.ran = true;
+    empty_work_directory();        // 1-2
+    release_keyboard_and_mouse();  // 3
+    remove_work_directory();       // 4
+    help_close();                  // 5
+    restore_dos_screen();          // 6-7
+    free_extended_memory();        // 8
+    restore_display_modes();       // 9-10
+    return_to_start_directory();   // 11
+}
+
 int velm_main(int argc, const char* const* argv) {
+    connect_program();
     int r = program_startup(argc, argv);
     if (r != 0) program_end(r);
-    const config_record& cfg = config();
-    startup_state& su = startup();
-    if (cfg.get_break == 'Y') break_hook_install();
-    input.exit_program = [](int code) { program_end(code); };
-    archive_window_hooks& h = archive_window_hooks_ref();
-    h.end_program = [](int code) { program_end(code); };
-    connect_nesting_runs();
-    // A file that reads as no archive is shown as Enter shows a member.
-    h.show_file = [](const char* path) { show_with_viewer(path, key_enter); };
-    text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
-    text_search().show_file = show_with_viewer;
-    archive_window().spec = su.start_spec;
-    catalogue().hooks.prompt = [](const char* a, const char* b, const char* c) { info_box(a, b, c, 0); };
-    ini_set_ev_notice(info_notice, nullptr);
-    input.idle2 = clock_routine;
-    input_rec.idle = clock_routine;
-    input.time_slice = release_time_slice;
-    connect_archiver_to_catalogue();
-    connect_services();
+    if (config().get_break == 'Y') break_hook_install();
+    archive_window().spec = startup().start_spec;
     int code = archive_window_loop();
-    program_end(code);
+    program_end(code);  // 12
 }
 
 }  // namespace velm

@@ -120,7 +120,8 @@ struct archiver_state {
 archiver_state& archiver();
 
 // Back to the start-up state: table as defined, switches off, option set empty,
-// the program's real services.
+// no services (the program connects them; default_archiver_services has them).
+// The first use of the state does this by itself.
 void reset_archiver_state();
 
 // Start-up: the eleven adjustments of the table to the configuration.
@@ -133,8 +134,6 @@ int select_archiver(char type_letter);
 // The catalogue's choice of the record for an archive it opens: selects the
 // row of the type; true when a program to change such archives is configured.
 bool select_archiver_for_catalogue(char type_letter);
-// Hands select_archiver_for_catalogue to the catalogue.
-void connect_archiver_to_catalogue();
 
 // Empties the option set and points slot 2 back at the password buffer.
 void reset_option_set();

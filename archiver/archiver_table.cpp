@@ -11,6 +11,9 @@ namespace velm {
 namespace {
 
 archiver_state g_archiver;
+bool g_ready = false;  // the start-up state is put in place on first use
+
+archiver_state& st();
 
 // Rows are built from the configuration record and the state's buffers,
 // because so many of their fields refer to them.
@@ -122,23 +125,23 @@ const char* const span_option_items[6] = {
     "-&   Span if needed",      "-&f  Span/fmt if needed", "-&fl Span/fmt low if needed",
     "-&u  Span/always fmt",     "-&ul Span/always fmt low", "-&w  Span/Wipe dsk"};
 
-archiver_state& archiver() { return g_archiver; }
-
 namespace {
-// The table and the services are in place before start-up reads the
-// configuration, so init_archiver_table is all start-up has to call.
-struct initial_state {
-    initial_state() { reset_archiver_state(); }
-} g_initial_state;
+archiver_state& st() {
+    if (!g_ready) reset_archiver_state();
+    return g_archiver;
+}
 }  // namespace
 
+archiver_state& archiver() { return st(); }
+
 void reset_option_set() {
-    auto& s = g_archiver;
+    auto& s = st();
     s.options = option_set{};
     s.options.password = s.password;
 }
 
 void reset_archiver_state() {
+    g_ready = true;
     auto& s = g_archiver;
     for (auto& b : s.method_buffer) b.clear();
     build_rows(s);
@@ -162,12 +165,12 @@ void reset_archiver_state() {
     s.extract_resolved.clear();
     s.compress_resolved.clear();
     s.command.clear();
-    s.services = default_archiver_services();
+    s.services = archiver_services{};  // the program connects its own
 }
 
 method_list method_items(method_format f) {
     switch (f) {
-    case method_zip: return g_archiver.zip_methods;
+    case method_zip: return st().zip_methods;
     case method_arj: return list_of(arj_items);
     case method_uc2: return list_of(uc2_items);
     case method_rar: return list_of(rar_items);
@@ -191,7 +194,7 @@ fixed_str<16> span_item_option(const char* item) {
 }
 
 void init_archiver_table() {
-    auto& s = g_archiver;
+    auto& s = st();
     auto& c = config();
     archiver_record* t = s.table;
     build_rows(s);  // the adjustments start from the table as defined
@@ -259,7 +262,7 @@ void init_archiver_table() {
 }
 
 int select_archiver(char type_letter) {
-    auto& s = g_archiver;
+    auto& s = st();
     for (int r = 0; r < row_zip_info; ++r) {
         if (s.table[r].type_letter == type_letter) {
             s.current = s.table[r];
@@ -271,16 +274,12 @@ int select_archiver(char type_letter) {
 
 bool select_archiver_for_catalogue(char type_letter) {
     if (select_archiver(type_letter) != 0) return false;
-    const char* p = g_archiver.current.compress_program;
+    const char* p = st().current.compress_program;
     return p != nullptr && p[0] != '\0';
 }
 
-void connect_archiver_to_catalogue() {
-    catalogue().hooks.archiver_configured = select_archiver_for_catalogue;
-}
-
 int select_method(method_format f) {
-    auto& s = g_archiver;
+    auto& s = st();
     auto& c = config();
     method_list list = method_items(f);
     if (list.count == 0 || !s.services.pick_list) return -1;
@@ -303,7 +302,7 @@ int select_method(method_format f) {
 }
 
 void choose_path_mode() {
-    auto& s = g_archiver;
+    auto& s = st();
     auto& c = config();
     static const char* const texts[3] = {"Don't Use Dir Info", "Use Dir Information",
                                          "Use Dir info and Recurse"};
@@ -322,21 +321,21 @@ void choose_path_mode() {
     s.path_mode = r;
 }
 
-void toggle_overwrite() { g_archiver.overwrite = !g_archiver.overwrite; }
+void toggle_overwrite() { st().overwrite = !st().overwrite; }
 
 void toggle_authenticity() {
-    if (config().zip_ver >= 110) g_archiver.authenticity = !g_archiver.authenticity;
+    if (config().zip_ver >= 110) st().authenticity = !st().authenticity;
 }
 
-void toggle_restore_label() { g_archiver.restore_label = !g_archiver.restore_label; }
+void toggle_restore_label() { st().restore_label = !st().restore_label; }
 
 void request_volume_label(char drive) {
     char text[4] = {'-', '$', drive, '\0'};
-    g_archiver.volume_label_request.assign(text);
+    st().volume_label_request.assign(text);
 }
 
 void configure_uc2() {
-    auto& s = g_archiver;
+    auto& s = st();
     auto& c = config();
     if (c.uc_pgm[0] == '\0') {
         if (s.services.error_box) s.services.error_box("VELM not configured for UC2", " ");

@@ -108,8 +108,10 @@ struct archive_window_hooks {
     void (*end_program)(int code) = nullptr;
 };
 archive_window_hooks& archive_window_hooks_ref();
-// Connects the nesting hooks to the archiver runs.
-void connect_nesting_runs();
+// The archiver runs the program connects to the nesting hooks: the member
+// extracted into the work directory, and a changed inner archive put back.
+bool extract_member_to_work(const member_record& m, char* out, int size);
+int put_back_inner_archive(const nest_entry& e, const char* inner_path);
 
 // One entry of a key table: a key code and its handler, which returns a
 // handler result (hr_none stays in the key cycle). A table ends with key 0.

@@ -30,7 +30,9 @@ struct keep_directory {
     }
 };
 
-bool extract_to_work(const member_record& m, char* out, int size) {
+}  // namespace
+
+bool extract_member_to_work(const member_record& m, char* out, int size) {
     keep_directory here;
     const startup_state& su = startup();
     archiver_state& ar = archiver();
@@ -50,7 +52,7 @@ bool extract_to_work(const member_record& m, char* out, int size) {
     return true;
 }
 
-int put_back_inner(const nest_entry& e, const char* inner_path) {
+int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     keep_directory here;
     archiver_state& ar = archiver();
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
@@ -64,14 +66,6 @@ int put_back_inner(const nest_entry& e, const char* inner_path) {
     reset_option_set();
     ar.path_mode = saved_mode;
     return rc;
-}
-
-}  // namespace
-
-void connect_nesting_runs() {
-    archive_window_hooks& h = archive_window_hooks_ref();
-    h.extract_member = extract_to_work;
-    h.put_back = put_back_inner;
 }
 
 bool push_nesting_level(const char* path) {

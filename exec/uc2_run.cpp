@@ -1,6 +1,5 @@
 #include "exec/uc2_run.h"
 
-#include "catalogue/catalogue.h"
 #include "exec/exec_types.h"
 #include "exec/run_program.h"
 #include "tui/screen.h"
@@ -13,10 +12,6 @@ int run_uc2_listing(const char* cmd_line) {
     video_restore();
     cursor_hide();
     return rc;
-}
-
-void connect_uc2_runner() {
-    catalogue().hooks.run_uc2 = [](const char* cmd) { return run_uc2_listing(cmd); };
 }
 
 }  // namespace velm

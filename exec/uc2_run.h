@@ -8,7 +8,4 @@ namespace velm {
 // re-establishes the screen and hides the cursor. Returns run_program's result.
 int run_uc2_listing(const char* cmd_line);
 
-// Connects the catalogue's UC2 reader to run_uc2_listing.
-void connect_uc2_runner();
-
 }  // namespace velm

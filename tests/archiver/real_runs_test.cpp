@@ -65,8 +65,9 @@ struct real_runs_test : ::testing::Test {
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(200, 50), 0);
         reset_archiver_state();
+        archiver().services = default_archiver_services();
         init_archiver_table();
-        connect_archiver_to_catalogue();
+        catalogue().hooks.archiver_configured = select_archiver_for_catalogue;
         write_file(tmp / "A.TXT", "alpha\n");
         write_file(tmp / "B.TXT", "beta\n");
         fs::create_directory(tmp / "OUT");

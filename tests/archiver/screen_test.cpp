@@ -17,6 +17,7 @@ struct archiver_screen_test : ::testing::Test {
         reset_screen();
         config_reset();
         reset_archiver_state();
+        archiver().services = default_archiver_services();
     }
 };
 

@@ -21,6 +21,7 @@ TEST(archiver_services_test, letter_p_changes_drive_and_directory) {
     dos_map_drive(3, tmp.path().string());  // D:
     config_reset();
     reset_archiver_state();
+    archiver().services = default_archiver_services();
     init_archiver_table();
     select_archiver('R');
     archiver().options.command = archiver().current.extract;
@@ -69,6 +70,7 @@ TEST(archiver_services_test, windows_expander_is_found_along_the_dos_path) {
     dos_putenv("PATH=C:\\BIN");
     config_reset();
     reset_archiver_state();
+    archiver().services = default_archiver_services();
     init_archiver_table();
     ASSERT_EQ(select_archiver('W'), 0);
     EXPECT_STREQ(archiver().current.extract_program, "C:\\BIN\\EXPAND.EXE");
@@ -76,6 +78,7 @@ TEST(archiver_services_test, windows_expander_is_found_along_the_dos_path) {
 
     dos_putenv("PATH=C:\\NONE");
     reset_archiver_state();
+    archiver().services = default_archiver_services();
     init_archiver_table();
     select_archiver('W');
     EXPECT_EQ(archiver().current.extract_program, nullptr);

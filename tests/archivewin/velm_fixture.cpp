@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "config/startup_state.h"
 #include "tools/help_viewer.h"
 #include "tui_fixture.h"
@@ -121,6 +122,7 @@ int velm_env::startup(std::vector<std::string> args) {
     return capture([&] {
         std::vector<const char*> av;
         for (const auto& a : args) av.push_back(a.c_str());
+        connect_program();  // as velm_main does before start-up
         return program_startup(static_cast<int>(av.size()), av.data());
     });
 }

@@ -77,8 +77,9 @@ struct front_end_test : ::testing::Test {
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(200, 50), 0);
         reset_archiver_state();
+        archiver().services = default_archiver_services();
         init_archiver_table();
-        connect_archiver_to_catalogue();
+        catalogue().hooks.archiver_configured = select_archiver_for_catalogue;
         write_file(d / "SRC" / "A.TXT", "alpha\n");
         write_file(d / "SRC" / "B.TXT", "beta\n");
         write_file(d / "SRC" / "README", "no extension\n");

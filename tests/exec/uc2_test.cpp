@@ -23,7 +23,7 @@ protected:
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(100, 10), 0);
         copy_field(config().uc_pgm, "UC.EXE");
-        connect_uc2_runner();
+        catalogue().hooks.run_uc2 = run_uc2_listing;
     }
     void TearDown() override {
         input.time_slice = nullptr;

@@ -1,0 +1,55 @@
+#include "app/wiring.h"
+
+#include "app/startup.h"
+#include "archiver/archiver.h"
+#include "archiver/services.h"
+#include "archivewin/archive_window.h"
+#include "catalogue/catalogue.h"
+#include "config/ini.h"
+#include "exec/exec_state.h"
+#include "exec/uc2_run.h"
+#include "tools/text_search.h"
+#include "tui/boxes.h"
+#include "tui/keys.h"
+#include "viewer/external_tools.h"
+
+namespace velm {
+
+void connect_program() {
+    // The archiver: boxes, pick lists, the runner, the PATH search, machine facts.
+    archiver().services = default_archiver_services();
+
+    // The catalogue: which types are configured, the UC2 listing run, the
+    // prompts of backup sets.
+    catalogue_hooks& cat = catalogue().hooks;
+    cat.archiver_configured = select_archiver_for_catalogue;
+    cat.run_uc2 = run_uc2_listing;
+    cat.prompt = [](const char* a, const char* b, const char* c) { info_box(a, b, c, 0); };
+
+    // The archive window: the end of the program, the viewer for a file that
+    // reads as no archive (shown as Enter shows a member), the nesting runs.
+    archive_window_hooks& win = archive_window_hooks_ref();
+    win.end_program = [](int code) { program_end(code); };
+    win.show_file = [](const char* path) { show_with_viewer(path, key_enter); };
+    win.extract_member = extract_member_to_work;
+    win.put_back = put_back_inner_archive;
+
+    // The text search: the open archive, and the viewer for what it found.
+    text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
+    text_search().show_file = show_with_viewer;
+
+    // Key waits: Ctrl-C answered Y ends the program; the clock and the time
+    // slices run while the program waits.
+    input.exit_program = [](int code) { program_end(code); };
+    input.idle2 = clock_routine;
+    input_rec.idle = clock_routine;
+    input.time_slice = release_time_slice;
+
+    // The runner ends the program after an EMS failure.
+    exec().exit_program = [](int code) { program_end(code); };
+
+    // velm.ev in place of velm.ini is announced in a box.
+    ini_set_ev_notice(info_notice, nullptr);
+}
+
+}  // namespace velm

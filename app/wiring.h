@@ -1,0 +1,11 @@
+// The one place where the program's parts are connected: each hook and
+// service a lower layer offers is given the module that does the work. Resets
+// of the subsystems leave their hooks empty.
+#pragma once
+
+namespace velm {
+
+// Connects everything; velm_main calls it once, before start-up.
+void connect_program();
+
+}  // namespace velm
