@@ -65,13 +65,12 @@ constexpr int repl_top = 10, repl_left = 10, repl_bottom = 12, repl_right = 69;
 
 char ask_replacement() {
     const int attr = config().hattr2;
-    std::vector<std::uint8_t> saved(area_bytes(repl_top, repl_left, repl_bottom, repl_right));
-    save_area(0, repl_top, repl_left, repl_bottom, repl_right, saved.data());
+    saved_area saved(repl_top, repl_left, repl_bottom, repl_right);
     open_window(repl_top, repl_left, repl_bottom, repl_right, attr, attr, 0,
                 "ENTER REPLACEMENT CHARACTER FOR _ IN FILENAME", nullptr);
     char answer[2] = {0, 0};
     int key = edit_line(repl_top + 1, repl_left + 2, 0, "REPLACEMENT CHAR:", answer, 1, attr);
-    restore_area(0, repl_top, repl_left, repl_bottom, repl_right, saved.data());
+    saved.restore();
     return key == key_esc ? 0 : answer[0];
 }
 

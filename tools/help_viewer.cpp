@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/dos.h"
 #include "tools/line_reader.h"
@@ -92,12 +91,11 @@ int help_show(const char* topic) {
         return 0;
     }
     int rows = screen.st.rows;
-    std::vector<std::uint8_t> saved(static_cast<std::size_t>(area_bytes(0, 0, rows - 1, 79)));
     if (help_find_topic(topic) != 0) {
         help_close();
         return 0;
     }
-    save_area(0, 0, 0, rows - 1, 79, saved.data());
+    saved_area saved(0, 0, rows - 1, 79);
     h.open = true;
     int crow = 0, ccol = 0;
     int hidden = cursor_get(&crow, &ccol);
@@ -149,7 +147,7 @@ int help_show(const char* topic) {
         clear_area(top + 1, left + 1, bottom - 1, right - 1, a);
     }
     help_close();
-    restore_area(0, 0, 0, rows - 1, 79, saved.data());
+    saved.restore();
     cursor_put(crow, ccol);
     if (hidden) cursor_hide();
     h.open = false;

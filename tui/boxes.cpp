@@ -22,8 +22,7 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
     int r, c;
     bool hidden = cursor_get(&r, &c) != 0;
     cursor_hide();
-    std::uint8_t saved[area_bytes(0, 0, 3, 79)];
-    save_area(0, 0, 0, 3, 79, saved);
+    saved_area saved(0, 0, 3, 79);
     bios_output_for_sfi();
     open_window(0, 0, 3, 79, attr, attr, style_frame, title, footer);
     put_fmt(1, 1, attr, "%|78.78s", line1 ? line1 : "");
@@ -35,7 +34,7 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
     } else {
         key = get_key(input_rec, key_mode_raw);
     }
-    restore_area(0, 0, 0, 3, 79, saved);
+    saved.restore();
     if (!hidden) cursor_show(cursor_underline);
     return key;
 }
@@ -78,8 +77,7 @@ void info_notice(const char* line1, const char* line2, const char* footer, void*
 
 int program_error_box(int code, const char* program) {
     if (boxes.archive_type == 'L' && code == 1) return 0;  // LHA's warnings are not failures
-    std::uint8_t saved[area_bytes(0, 0, 4, 62)];
-    save_area(0, 0, 0, 4, 62, saved);
+    saved_area saved(0, 0, 4, 62);
     open_window(0, 0, 3, 61, error_attr, error_attr, screen.st.style_base + 1, "ERROR MESSAGE",
                 "Press any key to continue");
     put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
@@ -89,7 +87,7 @@ int program_error_box(int code, const char* program) {
         put_text_n(2, 2, error_attr, line, 58);  // inside the frame
     }
     get_key(input_rec, key_mode_raw);
-    restore_area(0, 0, 0, 4, 62, saved);
+    saved.restore();
     return code;
 }
 
@@ -110,8 +108,7 @@ int ask_yes_no(int row, int col) {
 }
 
 int ask_choice(const char* question, const char* prompt, const char* allowed, int default_key) {
-    std::uint8_t saved[area_bytes(5, 1, 8, 78)];
-    save_area(0, 5, 1, 8, 78, saved);
+    saved_area saved(5, 1, 8, 78);
     int attr = screen.colours.hattr;
     bios_output_for_sfi();
     open_window(5, 1, 7, 76, attr, attr, style_frame_shadow, question, nullptr);
@@ -145,7 +142,7 @@ int ask_choice(const char* question, const char* prompt, const char* allowed, in
         if (key > 0 && key < 256 && std::strchr(allowed, key)) break;
     }
     cursor_hide();
-    restore_area(0, 5, 1, 8, 78, saved);
+    saved.restore();
     if (key >= 'a' && key <= 'z') key -= 32;
     return key;
 }

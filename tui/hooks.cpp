@@ -48,8 +48,7 @@ void break_hook_remove() {
 void break_dialog() {
     input.break_flag = 0;
     seam::flush_keys();
-    std::uint8_t saved[area_bytes(2, 2, 4, 30)];
-    save_area(0, 2, 2, 4, 30, saved);
+    saved_area saved(2, 2, 4, 30);
     int attr = screen.colours.hattr;
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
     for (;;) {
@@ -62,7 +61,7 @@ void break_dialog() {
             std::exit(0);
         }
     }
-    restore_area(0, 2, 2, 4, 30, saved);
+    saved.restore();
     mouse_pointer_on(input_rec);
 }
 

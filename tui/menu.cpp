@@ -144,11 +144,10 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     int r0, c0;
     bool hidden = cursor_get(&r0, &c0) != 0;
     cursor_hide();
-    std::uint8_t row0[160];
-    save_area(0, 0, 0, 0, 79, row0);
+    saved_area row0(0, 0, 0, 79);
 
     auto finish = [&](menu_item* chosen) {
-        restore_area(0, 0, 0, 0, 79, row0);
+        row0.restore();
         cursor_put(r0, c0);
         if (!hidden) cursor_show(cursor_underline);
         input_rec = saved_rec;

@@ -373,6 +373,12 @@ void search(int key) {
         v.skip[c] = static_cast<std::uint16_t>(m - 1 - i);
     }
     if (!again && v.top_line == 1) load_block(0);
+    if (again && v.resume) {
+        // Behind the last match, so that a second match on the same page is
+        // found rather than skipped with the rest of the page.
+        load_block(v.resume_block);
+        v.pos = v.resume_pos;
+    }
     if (!v.embedded) put_field(v.bottom + 1, 1, v.highlight, "Searching...", 1, 77);
 
     bool found = false;
@@ -401,6 +407,9 @@ void search(int key) {
         v.search_state = 0;
         return;
     }
+    v.resume = true;
+    v.resume_block = v.block;
+    v.resume_pos = v.pos;
     v.top_line = -1;
     v.search_state = 2;
     if (!v.hex) v.col_offset = column <= v.col_offset + text_width() ? 0 : column;
@@ -500,6 +509,7 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
     for (;;) {
         int k = get_key(input_rec, 0);
         bool nav = !v.empty;
+        if (k != 'A' && k != 'a') v.resume = false;
         switch (k) {
         case key_esc:
             close_viewer();

@@ -36,6 +36,11 @@ struct viewer_state {
     int search_state = 0;  // 0 idle, 1 searching, 2 a match was found
     std::uint16_t skip[256] = {};
     int result_key = 0;
+    // Where "search again" goes on: just behind the last match, until the
+    // view is moved by a key.
+    bool resume = false;
+    std::uint32_t resume_block = 0;
+    int resume_pos = 0;
     std::uint16_t date = 0, time = 0;
     // The record being read: one text line or 16 bytes.
     char record[viewer_record_max + 1] = {};

@@ -133,5 +133,36 @@ TEST_F(Screen, SaveAndRestoreGiveBackTheCoveredText) {
     EXPECT_EQ(test::snapshot(), before);
 }
 
+// The guard puts the area back when it goes out of scope, once only when
+// restored early, and not at all when told to keep the screen.
+TEST_F(Screen, SavedAreaGuardRestoresOnceOrKeeps) {
+    test::fill_pattern();
+    auto before = test::snapshot();
+    {
+        saved_area guard(3, 5, 9, 40);
+        open_window(3, 5, 8, 39, 0x1F, 0x1E, style_frame_shadow, "A WINDOW", "footer");
+        EXPECT_NE(test::snapshot(), before);
+    }
+    EXPECT_EQ(test::snapshot(), before);
+
+    std::vector<std::uint8_t> after_write;
+    {
+        saved_area guard(0, 0, 24, 79);
+        put_text(0, 0, 0x07, "FIRST");
+        guard.restore();
+        EXPECT_EQ(test::snapshot(), before);
+        put_text(12, 10, 0x07, "AFTER");  // drawn after the restore: it stays
+        after_write = test::snapshot();
+    }
+    EXPECT_EQ(test::snapshot(), after_write);
+
+    {
+        saved_area guard(12, 10, 12, 20);
+        put_text(12, 10, 0x07, "KEPT!");
+        guard.keep();
+    }
+    EXPECT_EQ(test::row_text(12, 10, 14), "KEPT!");
+}
+
 }  // namespace
 }  // namespace velm

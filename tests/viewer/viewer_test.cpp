@@ -246,6 +246,25 @@ TEST(Viewer, SearchIgnoringCaseAndExactly) {
     EXPECT_EQ(s.at[5][23].substr(1, 5), "Line:");
 }
 
+TEST(Viewer, SearchAgainFindsTheNextMatchOnTheSamePage) {
+    velm_env env;
+    test::write_file(env.host("w.txt"), "one\r\na word\r\nthree\r\nfour\r\nword again\r\nsix\r\n");
+    shots s;
+    std::vector<int> find = {'f', 'w', 'o', 'r', 'd', key_enter};
+    env.steps({{{}, nullptr},
+               {find, s.take()},   // 0: the first match
+               {{'a'}, s.take()},  // 1: the second, on the same page
+               {{'a'}, s.take()},  // 2: no third
+               {{'x'}, nullptr},
+               {{key_esc}, nullptr}});
+    view_full("C:\\W.TXT");
+    ASSERT_EQ(s.at.size(), 3u);
+    EXPECT_EQ(s.attr[0][2], high);
+    EXPECT_EQ(s.attr[0][5], high);
+    EXPECT_EQ(s.at[1][23].find("Not Found"), std::string::npos) << s.at[1][23];
+    EXPECT_NE(s.at[2][23].find("Not Found. (press any key)"), std::string::npos) << s.at[2][23];
+}
+
 TEST(Viewer, EmptyFileSaysSoAndIgnoresNavigation) {
     velm_env env;
     test::write_file(env.host("e.txt"), "");
