@@ -15,6 +15,7 @@
 #include "exec/exec_config.h"
 #include "exec/exec_state.h"
 #include "exec/run_program.h"
+#include "platform/end_signals.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -645,6 +646,8 @@ void take_the_screen() {
     cursor_get(&g_exit.cursor_row, &g_exit.cursor_col);
     g_exit.registered = true;
     g_exit.ran = false;
+    // SIGTERM, SIGINT and SIGHUP end VELM through the exit routine as well.
+    end_signals_install([](int sig) { program_end(128 + sig); });
     su.exit_registered = true;
 }
 

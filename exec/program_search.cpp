@@ -6,6 +6,7 @@
 #include "exec/exec_state.h"
 #include "exec/exec_types.h"
 #include "exec/pc_port.h"
+#include "exec/run_program.h"
 
 namespace velm {
 
@@ -324,21 +325,46 @@ int split_redirection(std::string* tail, redirections* r) {
     return 0;
 }
 
+namespace {
+
+// The read-only attribute speaks of the owner; a user who is not the owner
+// (the root directory of the default configuration, for anyone but root)
+// may still be refused. A unique file made and removed again tells.
+bool may_create_in(const std::string& dir) {
+    if (!port().create_unique) return true;
+    std::string path = dir;
+    int h = -1;
+    if (port().create_unique(&path, 0, &h) != 0) return false;
+    if (port().close) port().close(h);
+    if (port().unlink) port().unlink(path.c_str());
+    return true;
+}
+
+}  // namespace
+
 int find_swap_directory(std::string* name) {
-    std::string cands[5];
+    std::string cands[6];
     int n = 0;
     if (!exec().swap_dir.empty()) cands[n++] = std::string(exec().swap_dir.view());
     std::string v;
     if (port().getenv("TMP", &v) && !v.empty()) cands[n++] = v;
     if (port().getenv("TEMP", &v) && !v.empty()) cands[n++] = v;
+    // VELM's own work directory is always its user's to write in.
+    if (!exec().work_dir.empty()) cands[n++] = std::string(exec().work_dir.view());
     cands[n++] = ".\\";
     cands[n++] = "\\";
     for (int i = 0; i < n; ++i) {
         path_parts p;
         int f = analyse_path(cands[i], false, &p);
         if (f > 0 && (f & pa_directory) && !(f & pa_readonly)) {
-            *name = std::string(p.full.view());
-            if (name->empty() || name->back() != '\\') name->push_back('\\');
+            std::string dir(p.full.view());
+            if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+            if (!may_create_in(dir)) {
+                if (exec().trace == '1' || exec().trace == '2')
+                    exec_print("Swap directory " + dir + " is not writable, trying the next\n");
+                continue;
+            }
+            *name = dir;
             return 1;
         }
     }

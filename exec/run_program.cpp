@@ -10,6 +10,7 @@
 #include "exec/exec_types.h"
 #include "exec/pc_port.h"
 #include "exec/program_search.h"
+#include "platform/end_signals.h"
 #include "platform/terminal.h"
 #include "tui/boxes.h"
 #include "tui/console.h"
@@ -258,6 +259,8 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         if (window) close_dos_window(0, dos_window_bottom(), 79, screen_mode);
         cursor_hide();
     }
+    // Asked to end while the child ran: the child is ended, VELM follows.
+    end_signal_check();
     return rc;
 }
 

@@ -56,7 +56,8 @@ int check_new_name(const dos_resolved& r) {
     return 0;
 }
 
-int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_be_new) {
+int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_be_new,
+              mode_t mode = 0666) {
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty()) {
@@ -74,7 +75,7 @@ int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_b
     }
     if (attr & (dos_attr_volume | dos_attr_directory)) return dos_fail(dos_access_denied);
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | (must_be_new ? O_EXCL : O_TRUNC);
-    int fd = ::open(r.host.c_str(), flags, 0666);
+    int fd = ::open(r.host.c_str(), flags, mode);
     if (fd < 0) {
         if (errno == EEXIST) return dos_fail(dos_file_exists);
         return dos_fail(dos_error_from_errno(errno));
@@ -194,7 +195,9 @@ int dos_create_unique(std::string_view dir, std::uint8_t attr, int* handle, std:
         std::uint32_t v = static_cast<std::uint32_t>(std::time(nullptr)) * 2654435761u ^
                           (++st.unique_counter * 40503u) ^ static_cast<std::uint32_t>(::getpid());
         std::snprintf(name, sizeof name, "%08X", v);
-        int rc = dos_create_new(base + name, attr, handle);
+        // Unique files are temporary ones (the swap file holds VELM's whole
+        // memory and environment): nobody else may read them.
+        int rc = do_create(base + name, attr, handle, true, 0600);
         if (rc == dos_file_exists) continue;
         if (rc) return rc;
         std::string full;

@@ -1,5 +1,7 @@
 #include "platform/keyboard.h"
 
+#include "platform/end_signals.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +118,7 @@ void wait_key(bool extended) {
             terminal_refresh();
             refreshed = true;
         }
+        end_signal_check();
         if (!terminal_poll(100) && !terminal_interactive() && !next_key(extended)) starve();
     }
 }
@@ -254,6 +257,7 @@ void int16(regs& r) {
             // Poll the terminal without waiting at first; a program that
             // keeps polling gets short sleeps so that it does not spin.
             int timeout = g_kbd.empty_polls < 50 ? 0 : 10;
+            end_signal_check();
             terminal_poll(timeout);
             have = next_key(extended);
         }

@@ -1,6 +1,8 @@
 // DOS EXEC over fork and execve: argument words, never a host shell.
 #include "platform/program_start.h"
 
+#include "platform/end_signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -404,12 +406,14 @@ int dos_exec(std::string_view program, std::string_view tail, const std::vector<
         } while (n < 0 && errno == EINTR);
         ::close(report[0]);
         int status = 0;
+        end_signal_child(pid, pty);
         if (pty) {
             status = run_on_pty(pid, master, io);
         } else {
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }
+        end_signal_child(0, false);
         if (n == sizeof child_errno) {
             result = dos_fail(exec_error(child_errno));
         } else {

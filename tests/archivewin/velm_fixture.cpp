@@ -12,6 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
 #include "exec/exec_state.h"
+#include "platform/end_signals.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "app/startup.h"
@@ -76,6 +77,7 @@ velm_env::velm_env() {
 
 velm_env::~velm_env() {
     set_starved_hook(nullptr);
+    end_signals_remove();
     help_reset();
     catalogue_reset();
 }

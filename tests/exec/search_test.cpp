@@ -1,6 +1,8 @@
 // Path analysis, the program search, the command processor, redirections
 // and the swap directory, against real host folders behind the DOS services.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "exec/exec_types.h"
 #include "exec/program_search.h"
@@ -192,6 +194,42 @@ TEST_F(search, redirections_taken_out) {
         EXPECT_EQ(red.out, r.out) << r.tail;
         EXPECT_EQ(red.err, r.err) << r.tail;
     }
+}
+
+// A user other than root may not write into the default swap directory
+// "C:\" (the host root, or here a folder of root's): it is passed over for
+// TMP, so swapped runs work for everyone. The swap file is private.
+TEST_F(search, swap_directory_for_an_unprivileged_user) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    namespace fs = std::filesystem;
+    fs::create_directories(host("rootonly"));
+    fs::create_directories(host("tmpx"));
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(host("rootonly"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(host("tmpx"), fs::perms::all);
+    set_swap_directory("C:\\ROOTONLY");
+    dos_putenv("TMP=C:\\TMPX");
+    std::string name;
+    ASSERT_EQ(find_swap_directory(&name), 1);
+    EXPECT_EQ(name, "C:\\ROOTONLY\\");  // root may write there
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        std::string n;
+        ::_exit(find_swap_directory(&n) == 1 && n == "C:\\TMPX\\" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::string path = "C:\\TMPX\\";
+    int h = -1;
+    ASSERT_EQ(port().create_unique(&path, 0, &h), 0);
+    port().close(h);
+    std::string hostp;
+    ASSERT_EQ(dos_to_host(path, &hostp), 0);
+    EXPECT_EQ(fs::status(hostp).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(search, swap_directory_candidates) {

@@ -1,0 +1,98 @@
+// VELM asked to end by the host (SIGTERM, SIGHUP) in a real terminal, with
+// C: mapped to a throw-away folder: it ends through its exit routine, so the
+// running child is ended and the work directory is gone.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <thread>
+
+#include "archiver/host_profile.h"
+#include "base/fixed_str.h"
+#include "config/config.h"
+#include "tests/support/test_support.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 100; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+std::string capture(const std::string& socket, const std::string& session) {
+    std::string out;
+    test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", session}, {}, &out);
+    return out;
+}
+
+TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    struct {
+        const char* what;
+        int sig;
+        bool during_child;
+    } cases[] = {{"SIGTERM at a key wait", SIGTERM, false},
+                 {"SIGHUP at a key wait", SIGHUP, false},
+                 {"SIGTERM while a child runs", SIGTERM, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::temp_dir dir;
+        test::write_file(dir / "readme.txt", "text\n");
+        ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+        // The pager is a program that waits: it stands for unzip waiting on
+        // the terminal.
+        test::write_file(dir / "slow", "#!/bin/sh\necho $$ > '" + (dir / "child.pid").string() +
+                                           "'\nexec sleep 60\n");
+        fs::permissions(dir / "slow", fs::perms::owner_all);
+        config_record rec = default_config();
+        rec.velm_ver = config_version;
+        apply_host_profile(rec);
+        copy_field(rec.list_n, "C:\\SLOW.EXE");
+        rec.enter_qv = 'N';
+        test::write_file(dir / "velm.cfg", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
+        fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+
+        std::string socket = "velm-s13-sig" + std::to_string(getpid());
+        std::string session = "sig";
+        std::string d = dir.path().string();
+        std::string cmd = "cd '" + d + "' && sh -c 'echo $$ > pid; exec env VELM_DRIVE_C=" + d +
+                          " VELM_DRIVE_U=/usr/bin TERM=xterm-256color " + VELM_BIN + " demo.zip'; echo $? > exit.code; sleep 5";
+        ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", session, "-x", "80", "-y", "25", cmd}), 0);
+        std::string screen;
+        EXPECT_TRUE(wait_until([&] { return (screen = capture(socket, session)).find("readme") != std::string::npos; }))
+            << screen;
+        EXPECT_TRUE(fs::exists(dir / "z#"));
+        pid_t child = 0;
+        if (k.during_child) {
+            test::run({"tmux", "-L", socket, "send-keys", "-t", session, "Enter"});
+            EXPECT_TRUE(wait_until([&] { return !test::read_file(dir / "child.pid").empty(); }))
+                << capture(socket, session);
+            std::string p = test::read_file(dir / "child.pid");
+            if (!p.empty()) child = std::stoi(p);
+        }
+        pid_t velm = std::stoi(test::read_file(dir / "pid"));
+        ASSERT_EQ(::kill(velm, k.sig), 0);
+        EXPECT_TRUE(wait_until([&] { return fs::exists(dir / "exit.code"); }));
+        test::run({"tmux", "-L", socket, "kill-server"});
+        EXPECT_EQ(test::read_file(dir / "exit.code"), std::to_string(128 + k.sig) + "\n");
+        EXPECT_FALSE(fs::exists(dir / "z#"));
+        if (child > 0) {
+            EXPECT_TRUE(wait_until([&] { return ::kill(child, 0) != 0; })) << "the child still runs";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velm
