@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -238,6 +239,49 @@ TEST(EditMember, FailedPutBackKeepsTheEditedCopy) {
     EXPECT_TRUE(e.shown("Could not put the edited file back. It is saved as")) << e.env.out();
     EXPECT_TRUE(e.shown("C:\\ALPHA.TXT"));
     EXPECT_EQ(test::read_file(e.env.host("alpha.txt")), "alpha\nprecious edit\n");
+}
+
+// Root writes anywhere, so as root this test runs itself again as the user
+// nobody: an archive in a folder that user cannot write to takes no member
+// back, and the edited copy is saved beside the user's files.
+TEST(EditMember, ReadOnlyArchiveFolderForAnUnprivilegedUser) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    if (geteuid() == 0) {
+        VELM_REQUIRE_PROGRAM("setpriv");
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string out;
+        int rc = test::run({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", self,
+                            "--gtest_filter=EditMember.ReadOnlyArchiveFolderForAnUnprivilegedUser"},
+                           "/tmp", &out);
+        if (out.find("cannot") != std::string::npos && rc != 0 && out.find("[ RUN") == std::string::npos)
+            GTEST_SKIP() << "the user nobody cannot run this test: " << out;
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    edit_env e("printf 'kept edit\\n' >> \"$1\"\n");
+    // The archive moves into a folder of its own that cannot be written.
+    fs::create_directory(e.env.host("ro"));
+    fs::rename(e.env.host("test.zip"), e.env.host("ro/test.zip"));
+    fs::permissions(e.env.host("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_EQ(read_catalogue("C:\\RO\\TEST.ZIP"), rd_ok);
+    tools().archive_path = "C:\\RO\\TEST.ZIP";
+    tools().current = e.member("ALPHA.TXT");
+    // A file of that name is there already: it is not overwritten.
+    test::write_file(e.env.host("alpha.txt"), "the user's own file\n");
+    e.answer_all(key_enter);
+    EXPECT_EQ(edit_member(), 0);
+    fs::permissions(e.env.host("ro"), fs::perms::owner_all);
+    EXPECT_TRUE(e.shown("Could not put the edited file back. It is saved as"));
+    EXPECT_EQ(test::read_file(e.env.host("alpha.txt")), "the user's own file\n");
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(e.env.dir().path()))
+        if (entry.is_regular_file() && test::read_file(entry.path()) == "alpha\nkept edit\n") found = true;
+    EXPECT_TRUE(found);
+    std::string in_archive;
+    test::run({"unzip", "-p", e.env.host("ro/test.zip"), "alpha.txt"}, {}, &in_archive);
+    EXPECT_EQ(in_archive, "alpha\n");
 }
 
 TEST(EditMember, NoEditorConfiguredDoesNothing) {
