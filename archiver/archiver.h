@@ -173,6 +173,11 @@ fixed_str<90> list_reference(const char* list_path);
 const char* build_command(const char* archive_path, const char* target_dir,
                           const char* member, const char* extra, int side);
 
+// The extract command for a member VELM opens itself (viewing, nesting): the
+// record's extract, except that Info-ZIP's unzip is run without its "-C", so
+// that a.zip does not also bring A.ZIP along.
+const char* exact_extract_command();
+
 // The two runners; they return the exit code (0 success).
 int run_extract_program(int screen_mode);
 int run_compress_program(int screen_mode);

@@ -314,6 +314,12 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
     return finish(s, cmd);
 }
 
+const char* exact_extract_command() {
+    const archiver_state& s = archiver();
+    if (s.current.type_letter == 'Z' && s.info_zip && s.current.extract) return " ";
+    return s.current.extract;
+}
+
 fixed_str<90> list_reference(const char* list_path) {
     const archiver_state& s = archiver();
     fixed_str<90> ref;

@@ -31,6 +31,7 @@ struct nest_entry {
     std::uint16_t date = 0, time = 0;
     std::uint32_t size = 0;
     fixed_str<81> member_dir;
+    fixed_str<13> member_name;  // as stored: the put-back names it so
     char parent_type = 0;
 };
 

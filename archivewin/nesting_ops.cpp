@@ -1,6 +1,8 @@
 // The nesting stack of archives inside archives: entering an inner archive,
 // leaving it, and the two archiver runs that extract an inner archive into
 // the work directory and put a changed one back into its parent.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,39 @@ namespace velm {
 
 namespace {
 
+bool iequal_prefix(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// A changed inner archive that could not be put back must outlive the work
+// directory: it is copied beside the outermost archive (or into the start
+// directory) under a new name, NAME01.EXT on. The path, or empty.
+std::string keep_changed_copy(const std::string& inner, const std::string& outermost) {
+    std::size_t cut = inner.rfind('\\');
+    std::string file = cut == std::string::npos ? inner : inner.substr(cut + 1);
+    std::size_t dot = file.find('.');
+    std::string base = file.substr(0, std::min<std::size_t>(dot == std::string::npos ? file.size() : dot, 6));
+    std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+    std::size_t oc = outermost.rfind('\\');
+    std::string dirs[2] = {oc == std::string::npos ? std::string() : outermost.substr(0, oc),
+                           startup().start_dir.c_str()};
+    for (const std::string& d : dirs) {
+        if (d.empty()) continue;
+        for (int n = 1; n <= 99; ++n) {
+            char num[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
+            std::string target = d + (d.back() == '\\' ? "" : "\\") + base + num + ext;
+            int rc = tools_copy_file(inner.c_str(), target.c_str());
+            if (rc == 0) return target;
+            if (rc != dos_file_exists && rc != dos_access_denied) break;  // this folder will not take it
+        }
+    }
+    return std::string();
+}
+
 // The archiver is started in the target directory; come back afterwards.
 struct keep_directory {
     int drive = dos_get_current_drive();
@@ -34,17 +69,23 @@ struct keep_directory {
 
 bool extract_member_to_work(const member_record& m, char* out, int size) {
     keep_directory here;
-    const startup_state& su = startup();
     archiver_state& ar = archiver();
     if (select_archiver(type_letter(catalogue().type)) != 0 || !ar.current.extract) return false;
+    std::string level = nesting_work_dir(archive_window().depth);
+    dos_make_dir(level);
+    int saved_mode = ar.path_mode;
+    ar.path_mode = path_recurse;
     reset_option_set();
-    ar.options.command = ar.current.extract;
+    ar.options.command = exact_extract_command();
     std::string dir(dir_text(m.dir));
-    build_command(archive_window().archive_path.c_str(), su.work_dir.c_str(), m.name,
-                  dir.empty() ? nullptr : dir.c_str(), side_read);
+    build_command(archive_window().archive_path.c_str(), level.c_str(), m.name,
+                  dir.empty() ? nullptr : dir.c_str(), side_extract);
     int rc = run_extract_program(0);
     reset_option_set();
-    std::string path = std::string(su.work_dir.c_str()) + "\\" + m.name;
+    ar.path_mode = saved_mode;
+    std::string path = level + "\\" + dir + m.name;
+    for (char& c : path)
+        if (c == '/') c = '\\';
     std::uint8_t attr = 0;
     if (rc != 0 || dos_get_attributes(path, &attr) != 0) return false;
     std::strncpy(out, path.c_str(), static_cast<std::size_t>(size - 1));
@@ -52,16 +93,31 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
     return true;
 }
 
+// The inner archive goes back under the directory it is stored in: the
+// archiver runs in the level's folder, where the copy lies under that same
+// directory, and is given the relative path.
 int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     keep_directory here;
     archiver_state& ar = archiver();
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
+    std::string level = nesting_work_dir(archive_window().depth - 1);
+    std::string inner(inner_path);
+    if (inner.size() <= level.size() + 1 || !iequal_prefix(inner, level + "\\")) return 1;
+    std::string rel = inner.substr(level.size() + 1);
+    std::size_t cut = rel.rfind('\\');
+    std::string name = cut == std::string::npos ? rel : rel.substr(cut + 1);
+    // Stored under a directory, the copy must lie under it too; the stored
+    // text (with the archive's own separator) is what the archiver is given.
+    bool with_dir = cut != std::string::npos;
+    if (with_dir && (e.member_dir.empty() || !ar.current.add_dirs)) return 1;
     int saved_mode = ar.path_mode;
-    ar.path_mode = path_no_dirs;
+    ar.path_mode = with_dir ? path_dirs : path_no_dirs;
     reset_option_set();
     ar.options.command = ar.current.add;
-    build_command(e.parent_path.c_str(), nullptr, inner_path, e.member_dir.empty() ? nullptr : e.member_dir.c_str(),
-                  side_change);
+    // The copy's host name is the one stored in the parent, in its case.
+    if (!e.member_name.empty()) name = e.member_name.c_str();
+    build_command(e.parent_path.c_str(), level.c_str(), name.c_str(),
+                  with_dir ? e.member_dir.c_str() : nullptr, side_change);
     int rc = run_compress_program(0);
     reset_option_set();
     ar.path_mode = saved_mode;
@@ -80,6 +136,7 @@ bool push_nesting_level(const char* path) {
     e.sort_key = w.sort_key;
     cat_file_facts(path, &e.date, &e.time, &e.size);
     e.member_dir.assign(dir_text(m.dir));
+    e.member_name.assign(std::string_view(m.name, strnlen(m.name, sizeof m.name)));
     e.parent_type = type_letter(catalogue().type);
     ++w.depth;
     w.stack[w.depth] = e;
@@ -128,12 +185,28 @@ void pop_nesting() {
     std::uint32_t len = 0;
     bool readable = cat_file_facts(inner.c_str(), &d, &t, &len);
     bool changed = readable && (d != e.date || t != e.time || len != e.size);
+    bool lost = false;
     if (changed && hooks.put_back) {
         const config_record& cfg = config();
         put_text(2, 61, window_detail::attr_of(cfg.hattr), "[SAVE-R]");
-        hooks.put_back(e, inner.c_str());
+        if (hooks.put_back(e, inner.c_str()) != 0) {
+            // The change is not in the parent: keep it, and say where.
+            std::string kept = keep_changed_copy(inner, w.stack[0].parent_path.c_str());
+            if (!kept.empty()) {
+                error_box("The changed archive could not be put back. It is kept as", kept.c_str());
+            } else {
+                error_box("The changed archive could not be put back nor kept. It is in", inner.c_str());
+                lost = true;
+            }
+        }
     }
-    dos_delete(inner);
+    // The level's folder goes with the copy in it, unless that copy is the
+    // only one left of the change.
+    if (!lost) {
+        std::string level = nesting_work_dir(w.depth - 1);
+        if (iequal_prefix(inner, level + "\\")) dos_empty_tree(level);
+        else dos_delete(inner);
+    }
     w.archive_path = e.parent_path;
     w.spec = e.parent_path;
     w.top = e.top;

@@ -3,6 +3,8 @@
 // and the environment, and what the machine turned out to be.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "base/fixed_str.h"
@@ -53,5 +55,11 @@ struct startup_state {
 
 startup_state& startup();
 void startup_state_reset();
+
+// Members opened from an archive at nesting depth d (-1 at the top) are
+// extracted into a folder of their own: the work directory at the top,
+// "NEST<d+1>" in it below, so that an inner archive never meets a copy of
+// another level (X.ZIP inside X.ZIP) and each level can be emptied alone.
+std::string nesting_work_dir(int depth);
 
 }  // namespace velm

@@ -148,8 +148,8 @@ int put_back(bool for_editor, std::uint16_t date, std::uint16_t time) {
     std::string dir(dir_text(m.dir));
     int rc = 1;
     if (ar.options.command) {
-        build_command(g_tools.archive_path, startup().work_dir.c_str(), m.name, dir.empty() ? nullptr : dir.c_str(),
-                      side_change);
+        build_command(g_tools.archive_path, nesting_work_dir(g_tools.nesting_depth).c_str(), m.name,
+                      dir.empty() ? nullptr : dir.c_str(), side_change);
         rc = run_compress_program(0);
     }
     ar.path_mode = saved_mode;
@@ -167,7 +167,7 @@ void empty_work_directory() {
 // The dir and name of the current member in the work directory.
 void build_extracted_path(const char* replacement_cmd) {
     const member_record& m = *g_tools.current;
-    std::string p = startup().work_dir.c_str();
+    std::string p = nesting_work_dir(g_tools.nesting_depth);
     p += '\\';
     std::string dir(dir_text(m.dir));
     if (!dir.empty() && archive_type() != 'L') {
@@ -226,10 +226,14 @@ int extract_for_view(int index) {
     int saved_mode = ar.path_mode;
     ar.path_mode = path_recurse;
     reset_option_set();
-    ar.options.command = ar.current.extract;
+    ar.options.command = exact_extract_command();
     if (archive_type() == 'U') ar.options.extra = "-F";
     std::string dir(dir_text(t.current->dir));
-    build_command(t.archive_path, startup().work_dir.c_str(), t.current->name, dir.empty() ? nullptr : dir.c_str(),
+    // This level's own folder; where it cannot be made or changed into (the
+    // work directory is gone) the archiver does not run.
+    std::string level = nesting_work_dir(t.nesting_depth);
+    dos_make_dir(level);
+    build_command(t.archive_path, level.c_str(), t.current->name, dir.empty() ? nullptr : dir.c_str(),
                   side_extract);
     ar.uc2_version_pending = false;
     std::string cmd = ar.command.c_str();
@@ -329,9 +333,12 @@ int view_member(int key) {
     if (archive_ctx) {
         dos_delete(t.extracted_path.c_str());
         if (t.nesting_depth < 0) empty_work_directory();
+        else dos_empty_tree(nesting_work_dir(t.nesting_depth));
     }
     return 0;
 }
+
+int tools_copy_file(const char* from, const char* to) { return copy_file(from, to); }
 
 int edit_member() {
     tools_context& t = g_tools;

@@ -37,6 +37,10 @@ struct tools_context {
 };
 
 tools_context& tools();
+
+// Copies a file byte for byte with its date and time; 0 or a DOS error. The
+// target must not exist.
+int tools_copy_file(const char* from, const char* to);
 void tools_reset();
 
 // Keys that choose how view_member shows a file.
