@@ -394,5 +394,44 @@ TEST(ViewMember, MemberWithoutADosNameNeverReachesAnArchiver) {
     EXPECT_EQ(archiver().command.size(), 0u);
 }
 
+// The archive window hands a plain member to the viewer on Enter, and a
+// file that reads as no archive at start to the viewer before it ends.
+TEST(ViewMember, EnterInTheArchiveWindowAndAnUnreadableFileAtStart) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    test::write_file(env.host("alpha.txt"), "alpha\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "test.zip", "alpha.txt"}, env.dir().path()), 0);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    env.write_config(rec);
+    env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;U:\\");
+    std::vector<std::string> viewer_rows, list_rows;
+    env.steps({{{key_enter}, [&] { for (int r = 0; r < 25; ++r) viewer_rows.push_back(screen_row(r)); }},
+                 {{key_esc}, [&] { for (int r = 0; r < 25; ++r) list_rows.push_back(screen_row(r)); }}});
+    env.run({"C:\\TEST.ZIP"});
+    ASSERT_EQ(viewer_rows.size(), 25u) << env.out();
+    EXPECT_EQ(viewer_rows[1].substr(0, 7), "\xB3" "alpha ");
+    EXPECT_NE(viewer_rows[23].find("6 bytes"), std::string::npos) << viewer_rows[23];
+    ASSERT_EQ(list_rows.size(), 25u);
+    EXPECT_NE(list_rows[1].find("TEST.ZIP"), std::string::npos) << list_rows[1];
+}
+
+TEST(ViewMember, FileThatIsNoArchiveAtStartIsShownBeforeTheEnd) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    test::write_file(env.host("junk.zip"), "no archive here\r\n");
+    std::vector<std::string> junk_rows;
+    env.steps({{{}, [&] { for (int r = 0; r < 25; ++r) junk_rows.push_back(screen_row(r)); }},
+                 {{key_esc}, nullptr}});
+    EXPECT_EQ(env.run({"C:\\JUNK.ZIP"}), 1);
+    ASSERT_EQ(junk_rows.size(), 25u);
+    EXPECT_EQ(junk_rows[1].substr(0, 16), "\xB3no archive here");
+}
+
 }  // namespace
 }  // namespace velm
