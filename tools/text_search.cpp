@@ -12,7 +12,6 @@
 #include "config/startup_state.h"
 #include "exec/param_template.h"
 #include "exec/run_program.h"
-#include "exec/tree_remove.h"
 #include "exec/exec_types.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
@@ -147,7 +146,7 @@ int string_search() {
         int k = ask_choice("Save results of this search ?", "(Y or N)->", "YN\x1b", 0);
         if ((k == 'Y' || k == 'y') && s.copy_file) s.copy_file(out.c_str());
     }
-    remove_tree_below(su.work_dir.c_str());
+    dos_empty_tree(su.work_dir.c_str());
     if (tagged_here) untag_all();
     return 0;
 }

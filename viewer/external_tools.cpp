@@ -6,7 +6,6 @@
 
 #include "archiver/archiver.h"
 #include "base/paths.h"
-#include "exec/tree_remove.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "config/ini.h"
@@ -87,30 +86,37 @@ int copy_file(const char* from, const char* to) {
     return err;
 }
 
-// An edited copy that did not go back into its archive must not be lost
-// with the work directory: it moves beside the user's files and the box
-// names where it is.
-void rescue_edited_copy(const char* path, const char* name) {
-    std::string dir = g_tools.rescue_dir.empty() ? startup().start_dir.c_str() : g_tools.rescue_dir.c_str();
-    if (dir.empty() || dir.back() != '\\') dir += '\\';
+// Copies path into dir under name, or under a new unique name when that one
+// is taken; the copy's path, or empty when dir takes no file.
+std::string copy_into(const char* path, std::string dir, const char* name) {
+    if (dir.empty()) return {};
+    if (dir.back() != '\\') dir += '\\';
     std::string target = dir + name;
     for (char& c : target) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (copy_file(path, target.c_str()) != 0) {
-        int h;
-        std::string unique;
-        if (dos_create_unique(dir, 0, &h, &unique) == 0) {
-            dos_close(h);
-            dos_delete(unique);
-            target = unique;
-            if (copy_file(path, target.c_str()) != 0) target.clear();
-        } else {
-            target.clear();
-        }
+    if (copy_file(path, target.c_str()) == 0) return target;
+    int h;
+    std::string unique;
+    if (dos_create_unique(dir, 0, &h, &unique) != 0) return {};
+    dos_close(h);
+    dos_delete(unique);
+    return copy_file(path, unique.c_str()) == 0 ? unique : std::string();
+}
+
+// An edited copy that did not go back into its archive must not be lost
+// with the work directory: it goes beside the user's files (the start
+// directory, else the extract directory, else the work directory's parent)
+// and the box names where it is.
+void rescue_edited_copy(const char* path, const char* name) {
+    const startup_state& su = startup();
+    std::string target;
+    for (const char* dir : {g_tools.rescue_dir.empty() ? su.start_dir.c_str() : g_tools.rescue_dir.c_str(),
+                            su.extract_dir.c_str(), su.velmwork_set ? "" : su.work_parent.c_str()}) {
+        target = copy_into(path, dir, name);
+        if (!target.empty()) break;
     }
     if (target.empty()) {
         // Nowhere to put it: it stays where the editor left it.
         error_box("Could not put the edited file back. It is kept in", path);
-        g_tools.extracted_path.assign("");
         return;
     }
     dos_delete(path);
@@ -154,7 +160,8 @@ int put_back(bool for_editor, std::uint16_t date, std::uint16_t time) {
 void empty_work_directory() {
     const char* work = startup().work_dir.c_str();
     if (!*work) return;
-    remove_tree_below(work);
+    // What lies there came from archives and may hold links: they go as links.
+    dos_empty_tree(work);
 }
 
 // The dir and name of the current member in the work directory.

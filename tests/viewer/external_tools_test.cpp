@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,49 @@ TEST(EditMember, FailedPutBackKeepsTheEditedCopy) {
     EXPECT_EQ(test::read_file(e.env.host("alpha.txt")), "alpha\nprecious edit\n");
 }
 
+// Root writes anywhere, so as root this test runs itself again as the user
+// nobody: an archive in a folder that user cannot write to takes no member
+// back, and the edited copy is saved beside the user's files.
+TEST(EditMember, ReadOnlyArchiveFolderForAnUnprivilegedUser) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    if (geteuid() == 0) {
+        VELM_REQUIRE_PROGRAM("setpriv");
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string out;
+        int rc = test::run({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", self,
+                            "--gtest_filter=EditMember.ReadOnlyArchiveFolderForAnUnprivilegedUser"},
+                           "/tmp", &out);
+        if (out.find("cannot") != std::string::npos && rc != 0 && out.find("[ RUN") == std::string::npos)
+            GTEST_SKIP() << "the user nobody cannot run this test: " << out;
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    edit_env e("printf 'kept edit\\n' >> \"$1\"\n");
+    // The archive moves into a folder of its own that cannot be written.
+    fs::create_directory(e.env.host("ro"));
+    fs::rename(e.env.host("test.zip"), e.env.host("ro/test.zip"));
+    fs::permissions(e.env.host("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_EQ(read_catalogue("C:\\RO\\TEST.ZIP"), rd_ok);
+    tools().archive_path = "C:\\RO\\TEST.ZIP";
+    tools().current = e.member("ALPHA.TXT");
+    // A file of that name is there already: it is not overwritten.
+    test::write_file(e.env.host("alpha.txt"), "the user's own file\n");
+    e.answer_all(key_enter);
+    EXPECT_EQ(edit_member(), 0);
+    fs::permissions(e.env.host("ro"), fs::perms::owner_all);
+    EXPECT_TRUE(e.shown("Could not put the edited file back. It is saved as"));
+    EXPECT_EQ(test::read_file(e.env.host("alpha.txt")), "the user's own file\n");
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(e.env.dir().path()))
+        if (entry.is_regular_file() && test::read_file(entry.path()) == "alpha\nkept edit\n") found = true;
+    EXPECT_TRUE(found);
+    std::string in_archive;
+    test::run({"unzip", "-p", e.env.host("ro/test.zip"), "alpha.txt"}, {}, &in_archive);
+    EXPECT_EQ(in_archive, "alpha\n");
+}
+
 TEST(EditMember, NoEditorConfiguredDoesNothing) {
     velm_env env;
     config().editor[0] = '\0';
@@ -348,6 +392,45 @@ TEST(ViewMember, MemberWithoutADosNameNeverReachesAnArchiver) {
     EXPECT_EQ(view_member(key_enter), 0);
     EXPECT_NE(box.find("VELM can not process this member:"), std::string::npos) << box;
     EXPECT_EQ(archiver().command.size(), 0u);
+}
+
+// The archive window hands a plain member to the viewer on Enter, and a
+// file that reads as no archive at start to the viewer before it ends.
+TEST(ViewMember, EnterInTheArchiveWindowAndAnUnreadableFileAtStart) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    test::write_file(env.host("alpha.txt"), "alpha\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "test.zip", "alpha.txt"}, env.dir().path()), 0);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    env.write_config(rec);
+    env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;U:\\");
+    std::vector<std::string> viewer_rows, list_rows;
+    env.steps({{{key_enter}, [&] { for (int r = 0; r < 25; ++r) viewer_rows.push_back(screen_row(r)); }},
+                 {{key_esc}, [&] { for (int r = 0; r < 25; ++r) list_rows.push_back(screen_row(r)); }}});
+    env.run({"C:\\TEST.ZIP"});
+    ASSERT_EQ(viewer_rows.size(), 25u) << env.out();
+    EXPECT_EQ(viewer_rows[1].substr(0, 7), "\xB3" "alpha ");
+    EXPECT_NE(viewer_rows[23].find("6 bytes"), std::string::npos) << viewer_rows[23];
+    ASSERT_EQ(list_rows.size(), 25u);
+    EXPECT_NE(list_rows[1].find("TEST.ZIP"), std::string::npos) << list_rows[1];
+}
+
+TEST(ViewMember, FileThatIsNoArchiveAtStartIsShownBeforeTheEnd) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    test::write_file(env.host("junk.zip"), "no archive here\r\n");
+    std::vector<std::string> junk_rows;
+    env.steps({{{}, [&] { for (int r = 0; r < 25; ++r) junk_rows.push_back(screen_row(r)); }},
+                 {{key_esc}, nullptr}});
+    EXPECT_EQ(env.run({"C:\\JUNK.ZIP"}), 1);
+    ASSERT_EQ(junk_rows.size(), 25u);
+    EXPECT_EQ(junk_rows[1].substr(0, 16), "\xB3no archive here");
 }
 
 }  // namespace
