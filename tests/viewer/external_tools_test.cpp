@@ -433,5 +433,49 @@ TEST(ViewMember, FileThatIsNoArchiveAtStartIsShownBeforeTheEnd) {
     EXPECT_EQ(junk_rows[1].substr(0, 16), "\xB3no archive here");
 }
 
+// What extract_for_view asks of the archiver: UC2 members by their version
+// with -F, and a COMPRESS member's path with the character the user typed
+// for its last "_". The runs are recorded, not made.
+TEST(ExtractForView, Uc2VersionAndCompressReplacementCharacter) {
+    velm_env env;
+    ASSERT_GT(catalogue_allocate(60, 10), 0);
+    copy_field(config().uc_pgm, "UC.EXE");
+    startup().work_dir.assign("C:\\Z#");
+    std::vector<std::string> runs;
+    reset_archiver_state();
+    auto& sv = archiver().services;
+    sv.run_program = [&](const char* line, int, int) {
+        runs.push_back(line);
+        return 0;
+    };
+    sv.find_on_path = [](const char* n) { return std::string("C:\\BIN\\") + n; };
+    sv.resolve_program = [](const char* n) { return std::string(n); };
+    sv.change_directory = [](const char*) { return 0; };
+    sv.ask_replacement_char = [] { return 'T'; };
+    init_archiver_table();
+    tools_reset();
+    tools().archive_path = "C:\\A.UC2";
+    catalogue().type = 'u';
+    member_record& m = member_at(0);
+    std::strcpy(m.name, "README.TXT");
+    m.packed_size = 3;  // UC2 keeps the member's version here
+    EXPECT_EQ(extract_for_view(0), 0);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NE(runs[0].find("README.TXT;3"), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("-F"), std::string::npos) << runs[0];
+    EXPECT_STREQ(tools().extracted_path.c_str(), "C:\\Z#\\README.TXT");
+    EXPECT_FALSE(archiver().uc2_version_pending);
+
+    runs.clear();
+    archiver().expander.assign("C:\\BIN\\EXPAND.EXE");
+    init_archiver_table();
+    tools().archive_path = "C:\\SETUP.EX_";
+    catalogue().type = 'w';
+    std::strcpy(m.name, "SETUP.EX_");
+    EXPECT_EQ(extract_for_view(0), 0);
+    ASSERT_EQ(runs.size(), 1u) << "no expander run";
+    EXPECT_STREQ(tools().extracted_path.c_str(), "C:\\Z#\\SETUP.EXT") << runs[0];
+}
+
 }  // namespace
 }  // namespace velm
