@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,19 @@ void read_plain_key() {
     velm::keyboard_push(c);
 }
 
+// Without a terminal the keys come from standard input; when it has no more
+// to give, VELM ends through its exit routine (work directory removed)
+// instead of waiting for ever or aborting.
+void read_piped_key() {
+    unsigned char c = 0;
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) velm::program_end(1);
+    if (c != '\n') velm::keyboard_push(c);
+}
+
 void open_real_terminal() {
     std::string why;
     auto t = velm::open_curses_terminal(&why);
@@ -65,6 +79,8 @@ int main(int argc, char** argv) {
         // plain terminal, a line at a time.
         velm::set_starved_hook(read_plain_key);
         velm::set_screen_takeover(open_real_terminal);
+    } else if (!isatty(STDIN_FILENO)) {
+        velm::set_starved_hook(read_piped_key);
     }
 
 

@@ -328,7 +328,10 @@ void report_memory_shortage() {
     clear_screen(cfg.normal & 0xFF);
     out("Insufficient memory for current allocation scheme.\n");
     outf("Amount of memory initially available = %lu\n", static_cast<unsigned long>(startup().initial_memory));
-    outf("Files Per COMPR to handle = %d Files per dir=%d\n", cfg.f_per_arc, cfg.file1_s);
+    // The record is packed: its fields go to the format engine as copies,
+    // never as references to unaligned storage.
+    const int per_arc = cfg.f_per_arc, per_dir = cfg.file1_s;
+    outf("Files Per COMPR to handle = %d Files per dir=%d\n", per_arc, per_dir);
     out("\nPress any key to continue");
     std::fflush(stdout);
     wait_key();

@@ -74,6 +74,19 @@ int exec_program(const char* program, const char* params, std::uint16_t flags,
     if (tail.size() > dos_tail_max) return ex_no_memory;
 
     env_block envb;
+    // A DOS environment holds at most 32 KB: a longer one is passed
+    // shortened (every string that still fits, in order) rather than
+    // failing every run.
+    std::vector<std::string> fitted;
+    if (env) {
+        std::uint32_t room = 0x7FFF - 1, used = 0;
+        for (const std::string& s : *env) {
+            if (used + s.size() + 1 > room) continue;
+            used += static_cast<std::uint32_t>(s.size() + 1);
+            fitted.push_back(s);
+        }
+        env = &fitted;
+    }
     if (env) {
         std::uint32_t total = 0;
         for (const std::string& s : *env) total += static_cast<std::uint32_t>(s.size() + 1);

@@ -94,5 +94,21 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
     }
 }
 
+// Without a terminal, standard input that runs dry ends VELM through its
+// exit routine, not with an abort that leaves the work directory behind.
+TEST(Signals, InputRunningDryEndsThroughTheExitRoutine) {
+    VELM_REQUIRE_PROGRAM("zip");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    std::string d = dir.path().string();
+    int rc = test::run({"sh", "-c", "VELM_DRIVE_C='" + d + "' '" + VELM_BIN + "' demo.zip < /dev/null > out.txt 2>&1"},
+                       dir.path());
+    EXPECT_EQ(rc, 1) << test::read_file(dir / "out.txt");
+    EXPECT_FALSE(fs::exists(dir / "z#"));
+}
+
 }  // namespace
 }  // namespace velm

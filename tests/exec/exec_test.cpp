@@ -95,6 +95,17 @@ TEST_F(executor, environment_strings_reach_the_child) {
     EXPECT_NE(o.find("PROMPT=Type EXIT to return to VELM$_$P$G\n"), std::string::npos) << o;
     // The environment copy is given back.
     EXPECT_EQ(mem_check_chain(), 0);
+
+    // Over the 32 KB a DOS environment holds, the strings that fit are passed
+    // and the child still runs; a swapped run too.
+    std::vector<std::string> big{"ALPHA=1", "HUGE=" + std::string(40000, 'h'), "OMEGA=2"};
+    EXPECT_EQ(exec_program("ENV", ">out.txt", 0, 0xFFFF, &big), 0);
+    o = out();
+    EXPECT_NE(o.find("ALPHA=1\n"), std::string::npos) << o.substr(0, 200);
+    EXPECT_NE(o.find("OMEGA=2\n"), std::string::npos) << o.substr(0, 200);
+    EXPECT_EQ(o.find("HUGE="), std::string::npos);
+    EXPECT_EQ(exec_program("ENV", ">out.txt", swap_file, 0xFFFF, &big), 0);
+    EXPECT_EQ(mem_check_chain(), 0);
 }
 
 }  // namespace
