@@ -258,7 +258,9 @@ int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* positio
     int whence = method == dos_seek_set ? SEEK_SET : method == dos_seek_cur ? SEEK_CUR
                : method == dos_seek_end ? SEEK_END : -1;
     if (whence < 0) return dos_fail(dos_invalid_function);
-    off_t pos = ::lseek(handle, offset, whence);
+    // CX:DX of a move from the start is unsigned: files up to 4 GB are reachable.
+    off_t to = method == dos_seek_set ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset;
+    off_t pos = ::lseek(handle, to, whence);
     if (pos < 0) {
         if (errno == ESPIPE) {
             if (position) *position = 0;

@@ -488,7 +488,7 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
     std::uint32_t len = 0;
     dos_seek(h, 0, dos_seek_end, &len);
     v.length = len;
-    v.blocks = (len + viewer_block - 1) / viewer_block;
+    v.blocks = static_cast<std::uint32_t>((std::uint64_t{len} + viewer_block - 1) / viewer_block);
     load_block(0);
     v.empty = v.block_bytes == 0;
     const std::uint8_t* b = buffer();
@@ -500,8 +500,8 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
         put_repeat(bottom + 1, 0, highlight, ' ', 80);
         int year = ((v.date >> 9) + 1980) % 100;
         put_fmt(bottom + 1, 1, highlight,
-                "Line:        Col:           %9ld bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
-                static_cast<long>(len), (v.date >> 5) & 15, v.date & 31, year, v.time >> 11, (v.time >> 5) & 63,
+                "Line:        Col:           %9lu bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
+                static_cast<unsigned long>(len), (v.date >> 5) & 15, v.date & 31, year, v.time >> 11, (v.time >> 5) & 63,
                 (v.time & 31) * 2);
     }
     go_home();

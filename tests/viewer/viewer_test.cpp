@@ -292,25 +292,30 @@ TEST(Viewer, EmbeddedViewerEndsWithEnterAndHasNoHexMode) {
     EXPECT_EQ(s.at[0][21].find("Line:"), std::string::npos);
 }
 
-TEST(Viewer, AGigabyteFileOpensAndShowsItsEnd) {
-    velm_env env;
-    std::string host = env.host("big.dat");
-    int fd = ::open(host.c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, (1L << 30) - 3), 0);
-    ASSERT_EQ(::pwrite(fd, "tail\r\nend", 9, (1L << 30) - 12), 9);
-    ::close(fd);
-    shots s;
-    env.steps({{{}, s.take()}, {{key_end}, s.take()}, {{key_esc}, nullptr}});
-    view_full("C:\\BIG.DAT");
-    ASSERT_EQ(s.at.size(), 2u);
-    EXPECT_NE(s.at[0][23].find("1073741821 bytes"), std::string::npos) << s.at[0][23];
-    int found = -1;
-    for (int r = 1; r <= 21; ++r)
-        if (s.at[1][r].substr(0, 5) == "\xB3" "end ") found = r;
-    EXPECT_GT(found, 0);
-    // The viewer gave its buffer back.
-    EXPECT_EQ(viewer().buffer_seg, 0);
+// Past 2 GB the block offsets no longer fit a signed 32-bit seek: DOS
+// takes the offset of a seek from the start as unsigned.
+TEST(Viewer, GigabyteFilesOpenAndShowTheirEnd) {
+    for (long size : {(1L << 30) - 3, (3L << 30) - 3}) {
+        SCOPED_TRACE(size);
+        velm_env env;
+        std::string host = env.host("big.dat");
+        int fd = ::open(host.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::pwrite(fd, "tail\r\nend", 9, size - 9), 9);
+        ::close(fd);
+        shots s;
+        env.steps({{{}, s.take()}, {{key_end}, s.take()}, {{key_esc}, nullptr}});
+        view_full("C:\\BIG.DAT");
+        ASSERT_EQ(s.at.size(), 2u);
+        EXPECT_NE(s.at[0][23].find(std::to_string(size) + " bytes"), std::string::npos) << s.at[0][23];
+        int found = -1;
+        for (int r = 1; r <= 21; ++r)
+            if (s.at[1][r].substr(0, 5) == "\xB3" "end ") found = r;
+        EXPECT_GT(found, 0);
+        // The viewer gave its buffer back.
+        EXPECT_EQ(viewer().buffer_seg, 0);
+    }
 }
 
 }  // namespace
