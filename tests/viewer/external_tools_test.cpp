@@ -323,6 +323,43 @@ TEST(UserMenu, ProgramLineRunsWithItsWordsInItsDirectory) {
                                                            e.env.host("docs/a.txt") + "]\n[.]\n");
 }
 
+// With tags the handler asks; H runs the highlighted member only, T and Esc
+// every tagged one, and the one chosen last stays current afterwards.
+TEST(UserMenu, HighlightedOrTaggedMembers) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    edit_env e("exit 0\n");
+    test::write_file(e.env.host("echoargs"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/args.log\"\n");
+    fs::permissions(e.env.host("echoargs"), fs::perms::owner_all);
+    startup_state& su = startup();
+    su.user_menu[0].program.assign("ECHOARGS $M");
+    su.user_menu_count = 1;
+    struct row {
+        int answer;
+        const char* runs;
+    } rows[] = {{'h', "alpha.txt\n"}, {'t', "alpha.txt\ngamma.doc\n"}, {key_esc, "alpha.txt\ngamma.doc\n"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.answer);
+        fs::remove(e.env.host("args.log"));
+        for (int i = 0; i < member_count(); ++i) member_at(i).tag = 1;
+        tools().current = e.member("ALPHA.TXT");
+        e.screens.clear();
+        e.answer_all(r.answer);
+        EXPECT_EQ(user_menu_handler(0), 1);
+        EXPECT_TRUE(e.shown("Process against highlighted or all tagged?"));
+        EXPECT_EQ(test::read_file(e.env.host("args.log")), r.runs);
+        EXPECT_EQ(tools().current, e.member("ALPHA.TXT"));
+    }
+    // No tags: no question, one run.
+    fs::remove(e.env.host("args.log"));
+    for (int i = 0; i < member_count(); ++i) member_at(i).tag = 0;
+    e.screens.clear();
+    e.answer_all('t');
+    EXPECT_EQ(user_menu_handler(0), 1);
+    EXPECT_FALSE(e.shown("Process against highlighted or all tagged?"));
+    EXPECT_EQ(test::read_file(e.env.host("args.log")), "alpha.txt\n");
+}
+
 TEST(UserMenu, ParameterPromptTakesTextAsItIsAndEscCancels) {
     VELM_REQUIRE_PROGRAM("zip");
     edit_env e("exit 0\n");
