@@ -4,6 +4,7 @@
 #include "archiver/archiver.h"
 #include "archiver/services.h"
 #include "archivewin/archive_window.h"
+#include "archivewin/commands.h"
 #include "catalogue/catalogue.h"
 #include "config/ini.h"
 #include "exec/exec_state.h"
@@ -44,6 +45,8 @@ void connect_program() {
     input.idle2 = clock_routine;
     input_rec.idle = clock_routine;
     input.time_slice = release_time_slice;
+    // Keystroke macros see every key read and feed their own back.
+    install_macro_hooks();
 
     // The runner ends the program after an EMS failure.
     exec().exit_program = [](int code) { program_end(code); };

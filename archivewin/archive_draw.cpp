@@ -126,12 +126,12 @@ void window_detail::draw_header_marks() {
     const config_record& cfg = config();
     int h = attr_of(cfg.hattr);
     const archiver_state& ar = archiver();
-    if (ar.authenticity) put_char(2, 7, h, '!');
-    if (ar.restore_label) put_char(2, 8, h, '$');
-    if (ar.path_mode == 1) put_text(2, 61, h, "[SAVE]");
-    else if (ar.path_mode == 2) put_text(2, 61, h, "[SAVE-R]");
-    if (ar.password[0]) put_text(2, 69, h, "[Passwrd]");
-    if (ar.overwrite) put_char(2, 78, h, 'O');
+    // A switch turned off leaves a blank where its mark was.
+    put_char(2, 7, h, ar.authenticity ? '!' : ' ');
+    put_char(2, 8, h, ar.restore_label ? '$' : ' ');
+    put_text(2, 61, h, ar.path_mode == 1 ? "[SAVE]  " : ar.path_mode == 2 ? "[SAVE-R]" : "        ");
+    put_text(2, 69, h, ar.password[0] ? "[Passwrd]" : "         ");
+    put_char(2, 78, h, ar.overwrite ? 'O' : ' ');
 }
 
 void window_detail::draw_scroll_bar() {
@@ -202,12 +202,12 @@ void recompute_totals() {
 
 void show_function_key_line() {
     archive_window_state& w = archive_window();
-    if (w.totals_line) {
-        show_totals_line();
-        return;
-    }
     if (input_rec.plain_keys) {
         input_rec.plain_keys();
+        return;
+    }
+    if (w.totals_line) {
+        show_totals_line();
         return;
     }
     const config_record& cfg = config();

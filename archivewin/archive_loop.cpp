@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
 #include "base/paths.h"
 #include "catalogue/catalogue.h"
@@ -115,6 +116,8 @@ archive_window_hooks& archive_window_hooks_ref() { return g_hooks; }
 void archive_window_reset() {
     g_window = archive_window_state{};
     g_hooks = archive_window_hooks{};
+    macros_reset();
+    archive_menus_reset();
 }
 
 void archive_window_geometry(int nrows, bool with_mouse) {
@@ -258,6 +261,7 @@ open_result open_spec() {
     draw_frame_and_header();
     draw_title_line();
     w.first_draw = true;
+    install_function_key_lines();
     show_function_key_line();
     show_opening_warnings();
     if (w.restore) {
@@ -427,20 +431,6 @@ int untag_then_down() { return change_tag(untagged, key_down); }
 int toggle_in_place() { return change_tag(toggled, 0); }
 int toggle_then_up() { return change_tag(toggled, key_up); }
 
-int untag_everything() {
-    untag_all();
-    recompute_totals();
-    redraw_list(g_window.top);
-    return hr_none;
-}
-
-int tag_everything() {
-    tag_all();
-    recompute_totals();
-    redraw_list(g_window.top);
-    return hr_none;
-}
-
 int switch_totals_line() {
     archive_window_state& w = g_window;
     w.totals_line = !w.totals_line;
@@ -464,70 +454,9 @@ int leave_archive() {
     return hr_none;
 }
 
-int statistics() {
-    show_stat_window();
-    return hr_none;
-}
-
-int time_stamp() {
-    time_stamp_command();
-    return hr_none;
-}
-
-int quit() {
-    end_program(0);
-    return hr_none;
-}
-
-int quit_to_extract_dir() {
-    startup().exit_to_extract = true;
-    end_program(0);
-    return hr_none;
-}
-
 int mouse_click() {
     archive_window_state& w = g_window;
     zone_click(w.zones, w.hl_row, w.thumb_row, key_mouse);
-    return hr_none;
-}
-
-// Runs a command of the command hook with the screen kept around it.
-int run_handler(int key) {
-    archive_window_state& w = g_window;
-    if (!g_hooks.command) return hr_none;
-    saved_area whole(0, 0, rows() - 1, 79);
-    w.current = &member_at(w.hl_index);
-    sync_tools_context();
-    int r = g_hooks.command(key);
-    if (w.ended) {
-        whole.keep();
-        return hr_none;
-    }
-    change_dir(start_directory().c_str());
-    input.help_topic = "main";
-    whole.restore();
-    return r;
-}
-
-// Enter opens a member that is itself an archive and shows any other member
-// with the viewer.
-int enter() {
-    archive_window_state& w = g_window;
-    if (member_count() == 0) return hr_none;
-    saved_area whole(0, 0, rows() - 1, 79);
-    w.current = &member_at(w.hl_index);
-    sync_tools_context();
-    int r = view_member(key_enter);
-    if (w.ended) {
-        whole.keep();
-        return hr_none;
-    }
-    change_dir(start_directory().c_str());
-    input.help_topic = "main";
-    if (r == 2) {
-        whole.keep();
-        return hr_restart;
-    }
     return hr_none;
 }
 
@@ -552,18 +481,9 @@ constexpr key_command window_keys[] = {
     {key_alt_t, switch_totals_line},
     {key_f2, new_specification},
     {key_esc, leave_archive},
-    {'I', statistics},
-    {'Z', set_member_mask},
-    {key_alt_s, speed_search},
-    {key_f9, sort_command},
-    {key_alt_f9, sort_order_command},
-    {key_ctrl_t, time_stamp},
-    {key_ctrl_u, untag_everything},
-    {key_ctrl_space, tag_everything},
-    {key_alt_q, quit},
-    {key_ctrl_x, quit_to_extract_dir},
+    {'/', run_menu},
+    {'\\', run_menu},
     {key_mouse, mouse_click},
-    {key_enter, enter},
     {0, nullptr},
 };
 
@@ -575,7 +495,7 @@ int handle_key(int key) {
     if (member_count() == 0) key = 'z';
     if (key >= 'a' && key <= 'z' && key != 's') key = key - 'a' + 'A';
     if (const key_command* c = find_key_command(window_keys, key)) return c->handler();
-    return run_handler(key);
+    return dispatch_command(key);
 }
 
 }  // namespace
@@ -625,9 +545,14 @@ int archive_window_loop() {
             bool relist = false;
             while (!relist) {
                 key_cycle_draw();
-                if (!w.macro_started && g_hooks.play_macro) {
+                if (!w.macro_started) {
                     w.macro_started = true;
-                    g_hooks.play_macro(nullptr);
+                    startup_state& su = startup();
+                    if (!su.macro_file.empty()) {
+                        fixed_str<81> name = su.macro_file;
+                        su.macro_file.clear();
+                        play_macro_file(name.c_str());
+                    }
                 }
                 int r = handle_key(key_from_input());
                 if (w.ended) return w.exit_code;

@@ -81,18 +81,16 @@ struct archive_window_state {
     int start_year = 0, start_month = 1, start_day = 1;
 
     mouse_zone zones[8] = {};  // the list's click zones, rebuilt before each key
+    fixed_str<81> second_path;  // last path of the second file window
     int thumb_row = 0;         // scroll bar thumb row
 };
 
 archive_window_state& archive_window();
 void archive_window_reset();
 
-// Connections to commands that live elsewhere (the command table, the view
-// command, the directory window, putting an inner archive back). Unset, the
-// window handles only its own keys.
+// Connections to what lives above or beside the window (the directory
+// window, the viewer, putting an inner archive back, the end of the program).
 struct archive_window_hooks {
-    // The command table: returns a handler result, or -1 when the key has no command.
-    int (*command)(int key) = nullptr;
     // Chooses an archive for a wildcard specification; the result codes of
     // the directory window (the chosen path is put into the specification).
     int (*choose_archive)(char* spec, int size) = nullptr;
@@ -102,8 +100,9 @@ struct archive_window_hooks {
     bool (*extract_member)(const member_record& m, char* out, int size) = nullptr;
     // Puts a changed inner archive back into its parent: exit code.
     int (*put_back)(const nest_entry& e, const char* inner_path) = nullptr;
-    // Plays the start-up macro file once.
-    void (*play_macro)(const char* path) = nullptr;
+    // The second file window: the directory window on a completed
+    // specification; its result (-10 and -9 end the program).
+    int (*second_window)(const char* spec) = nullptr;
     // Ends the program with the exit code (runs the exit routine). When it
     // returns (tests), the loop returns too.
     void (*end_program)(int code) = nullptr;
@@ -117,7 +116,7 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path);
 // One entry of a key table: a key code and its handler, which returns a
 // handler result (hr_none stays in the key cycle). A table ends with key 0.
 // The window's own keys are one such table; keys it does not hold go to the
-// command hook.
+// command table (commands.h).
 using key_handler = int (*)();
 struct key_command {
     int key;

@@ -587,4 +587,78 @@ std::vector<add_file> find_add_files(const std::string& spec_in, bool recurse, b
     return out;
 }
 
+bool write_names(const std::string& path, const std::vector<std::string>& names) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& n : names) {
+        if (n.find_first_of("\r\n") != std::string::npos) {
+            say("name with a line end left out: " + n);
+            continue;
+        }
+        out << n << '\n';
+    }
+    out.close();
+    if (!out) say("cannot write " + path);
+    return static_cast<bool>(out);
+}
+
+std::vector<add_group> group_add_files(const std::vector<std::string>& specs, bool recurse, bool keep_paths,
+                                       const std::string& archive, const std::vector<std::string>& excludes) {
+    std::vector<add_group> groups;
+    for (const auto& s : specs)
+        for (const auto& f : find_add_files(s, recurse, keep_paths)) {
+            bool skip = false;
+            for (const auto& x : excludes) skip = skip || dos_name_match(x, fs::path(f.rel).filename().string());
+            std::error_code ec;
+            if (skip || fs::equivalent(fs::path(f.base) / f.rel, archive, ec)) continue;
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const add_group& g) { return g.base == f.base; });
+            if (it == groups.end()) {
+                groups.push_back({f.base, {}});
+                it = groups.end() - 1;
+            }
+            if (std::find(it->rel.begin(), it->rel.end(), f.rel) == it->rel.end()) it->rel.push_back(f.rel);
+        }
+    return groups;
+}
+
+int unar_extract(const std::string& archive, const std::vector<member>& members, const std::string& password,
+                 const std::string& stage) {
+    std::string unar = host_tool("unar", "unar");
+    if (unar.empty()) return -1;
+    // -nr: an archive inside is a member like any other, never unpacked too.
+    std::vector<std::string> args{unar, "-q", "-nr", "-D", "-f", "-k", "skip", "-o", stage};
+    if (!password.empty()) {
+        args.push_back("-p");
+        args.push_back(password);
+    }
+    args.push_back("-i");
+    args.push_back("--");
+    args.push_back(archive);
+    for (const auto& m : members) args.push_back(std::to_string(m.index));
+    tool_options o;
+    o.stdin_closed = true;
+    o.quiet = true;
+    return run_tool(args, o);
+}
+
+int lsar_test(const std::string& archive, const std::string& password) {
+    std::string lsar = host_tool("lsar", "unar");
+    if (lsar.empty()) return -1;
+    std::vector<std::string> args{lsar, "-t"};
+    if (!password.empty()) {
+        args.push_back("-p");
+        args.push_back(password);
+    }
+    args.push_back("--");
+    args.push_back(archive);
+    tool_options o;
+    o.stdin_closed = true;
+    return run_tool(args, o);
+}
+
+std::string with_extension(const std::string& path, const std::string& ext) {
+    fs::path p(path);
+    p.replace_extension(ext);
+    return p.string();
+}
+
 }  // namespace velm::dosbin

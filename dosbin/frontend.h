@@ -151,4 +151,30 @@ std::vector<add_file> find_add_files(const std::string& spec, bool recurse, bool
 // Host path of the running front end's own folder.
 std::string self_dir();
 
+// ---- Shared steps of the front ends --------------------------------------
+
+// Writes names one per line (LF) for a host tool's list file; names that a
+// line cannot hold (a line end inside) are left out with a message.
+bool write_names(const std::string& path, const std::vector<std::string>& names);
+
+// Files to add grouped by the folder the archiver runs in, in order of first
+// appearance; the archive itself and names matching an exclusion are left out.
+struct add_group {
+    std::string base;
+    std::vector<std::string> rel;
+};
+std::vector<add_group> group_add_files(const std::vector<std::string>& specs, bool recurse, bool keep_paths,
+                                       const std::string& archive, const std::vector<std::string>& excludes = {});
+
+// Extraction of selected members through unar (every format it reads), by
+// listing index, so no name is taken for a pattern. Returns unar's code.
+int unar_extract(const std::string& archive, const std::vector<member>& members, const std::string& password,
+                 const std::string& stage);
+
+// Integrity test through lsar -t: 0 when every member passes.
+int lsar_test(const std::string& archive, const std::string& password);
+
+// "NAME.EXT" of an archive path with the extension replaced.
+std::string with_extension(const std::string& path, const std::string& ext);
+
 }  // namespace velm::dosbin

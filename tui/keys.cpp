@@ -37,6 +37,19 @@ bool key_waiting() {
     return !r.zf;
 }
 
+int peek_bios_key() {
+    pc::regs r;
+    r.ax = 0x0100;
+    pc::int16(r);
+    return r.zf ? -1 : int(r.ax);
+}
+
+void tone(unsigned hz, int centis) {
+    pc::sound(hz);
+    seam::delay_centis(centis);
+    pc::sound(0);
+}
+
 int bios_key() {
     while (!key_waiting())
         if (input.time_slice) input.time_slice();

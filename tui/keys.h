@@ -9,23 +9,52 @@ namespace velm {
 
 // Key codes: characters 1-255, 256 + scan code for keys without a character.
 enum key_code : int {
+    key_ctrl_a = 1,
+    key_ctrl_d = 4,
+    key_ctrl_e = 5,
+    key_ctrl_f = 6,
     key_backspace = 8,
     key_tab = 9,
     key_enter = 13,
+    key_ctrl_p = 16,
+    key_ctrl_q = 17,
+    key_ctrl_s = 19,
     key_ctrl_t = 20,
     key_ctrl_u = 21,
+    key_ctrl_v = 22,
     key_ctrl_x = 24,
+    key_ctrl_y = 25,
     key_esc = 27,
     key_space = 32,
     key_ctrl_enter = 266,
     key_shift_tab = 271,
     key_alt_q = 272,
+    key_alt_e = 274,
+    key_alt_r = 275,
     key_alt_t = 276,
+    key_alt_y = 277,
+    key_alt_u = 278,
+    key_alt_i = 279,
+    key_alt_o = 280,
+    key_alt_p = 281,
+    key_alt_a = 286,
     key_alt_s = 287,
+    key_alt_d = 288,
+    key_alt_f = 289,
+    key_alt_g = 290,
+    key_alt_z = 300,
+    key_alt_x = 301,
+    key_alt_c = 302,
+    key_alt_v = 303,
+    key_alt_b = 304,
+    key_alt_n = 305,
+    key_alt_m = 306,
     key_ctrl_space = 313,
     key_f1 = 315,
     key_f2 = 316,
     key_f3 = 317,
+    key_f7 = 321,
+    key_f8 = 322,
     key_f9 = 323,
     key_f10 = 324,
     key_home = 327,
@@ -40,7 +69,10 @@ enum key_code : int {
     key_del = 339,
     key_shift_f1 = 340,
     key_ctrl_f1 = 350,
+    key_ctrl_f8 = 357,
     key_alt_f1 = 360,
+    key_alt_f2 = 361,
+    key_alt_f8 = 367,
     key_alt_f9 = 368,
     key_alt_f10 = 369,
     key_ctrl_left = 371,
@@ -48,6 +80,13 @@ enum key_code : int {
     key_ctrl_end = 373,
     key_ctrl_home = 375,
     key_alt_1 = 376,
+    key_alt_4 = 379,
+    key_alt_5 = 380,  // the pause mark of a recorded macro
+    key_alt_6 = 381,
+    key_alt_7 = 382,
+    key_alt_8 = 383,
+    key_alt_9 = 384,
+    key_alt_0 = 385,
     key_alt_minus = 386,
     key_alt_equals = 387,
     key_mouse = 500,       // left click no zone claimed
@@ -165,6 +204,8 @@ int read_key(int mode);
 void wait_key_in(char* out, const char* allowed);
 bool key_waiting();  // a key is in the BIOS buffer
 int bios_key();      // raw BIOS key word, waiting for one
+int peek_bios_key(); // the key word waiting in the BIOS buffer, left there; -1 when none
+void tone(unsigned hz, int centis);  // the speaker for a moment
 
 void push_keys(int key, int count);
 bool pending_key();

@@ -43,9 +43,6 @@ tools_context& tools();
 int tools_copy_file(const char* from, const char* to);
 void tools_reset();
 
-// Keys that choose how view_member shows a file.
-constexpr int key_ctrl_q = 17;
-
 int ask_highlighted_or_tagged();
 int extract_for_view(int index);
 int show_with_viewer(const char* path, int key);

@@ -337,39 +337,5 @@ TEST(ArchiveWindow, WildcardOpensTheFirstArchiveAndEscEnds) {
 namespace velm {
 namespace {
 
-std::vector<int> g_commands;
-
-int scribbling_command(int key) {
-    g_commands.push_back(key);
-    put_text(10, 0, 0x07, "SCRIBBLED");
-    return hr_none;
-}
-
-// Keys the window has no entry for go to the command hook, upper-cased except
-// "s", and the screen comes back after it; the window's own keys never reach it.
-TEST(ArchiveWindow, KeysOutsideItsTableGoToTheCommandHook) {
-    VELM_REQUIRE_PROGRAM("zip");
-    velm_env env;
-    make_zip(env);
-    env.write_config();
-    env.put_help_file();
-    g_commands.clear();
-    std::string row10_before, row10_after;
-    int hl_after = -1;
-    env.steps({{{}, [&] {
-                    archive_window_hooks_ref().command = scribbling_command;
-                    row10_before = screen_row(10);
-                }},
-               {{'x', 's', key_down, key_ctrl_space, '/'}, [&] {
-                    row10_after = screen_row(10);
-                    hl_after = archive_window().hl_index;
-                }}});
-    env.run({"TEST.ZIP"});
-    EXPECT_EQ(g_commands, (std::vector<int>{'X', 's', '/'}));
-    EXPECT_EQ(row10_after, row10_before);
-    EXPECT_EQ(hl_after, 1);
-    EXPECT_EQ(compute_tag_totals().count, 3);
-}
-
 }  // namespace
 }  // namespace velm

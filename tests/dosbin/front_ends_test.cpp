@@ -6,6 +6,7 @@
 //
 // Drives: C: and D: are throw-away folders (D: holds the archives), E: is the
 // front ends' build folder.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -118,6 +119,7 @@ struct front_end_test : ::testing::Test {
 
     // The list file of tagged members or files, and its reference.
     std::string list(char type, const std::string& lines) {
+        select_archiver(type);
         write_file(d / "$Z.$", lines);
         return list_reference("D:\\$Z.$").c_str();
     }
@@ -144,6 +146,29 @@ struct front_end_test : ::testing::Test {
         return dos_name;
     }
     std::vector<std::string> zip_names(const char* a) { return lister({"zipinfo", "-1", host_name(a)}); }
+    // Member names as lsar (a third-party reader) lists them, in stored order.
+    std::vector<std::string> lsar_names(const char* a) {
+        auto lines = lister({"lsar", host_name(a)});
+        if (!lines.empty()) lines.erase(lines.begin());
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines;
+    }
+    // Files under OUT, relative, sorted.
+    std::vector<std::string> out_files() {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(d / "OUT"))
+            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), d / "OUT").string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void clear_out() {
+        fs::remove_all(d / "OUT");
+        fs::create_directory(d / "OUT");
+    }
+    void no_work_folders_left() {
+        for (auto& e : fs::recursive_directory_iterator(d))
+            EXPECT_EQ(e.path().filename().string().rfind(".velm", 0), std::string::npos) << e.path();
+    }
 
     // A front end run directly, its messages captured.
     int direct(const char* program, const std::vector<std::string>& args, const fs::path& dir, std::string* out) {
@@ -351,6 +376,165 @@ TEST_F(front_end_test, zip_hostile_member_names) {
     EXPECT_EQ(direct("PKUNZIP.EXE", {"-o", (d / "EVIL.ZIP").string(), "*.*"}, d / "OUT", &said), 1);
     for (const char* n : {"../UP.TXT", "/ABS.TXT", "C:/DRV.TXT"})
         EXPECT_NE(said.find(std::string("member ") + n + " refused"), std::string::npos) << said;
+}
+
+// ---- ARJ: ARJ.EXE ---------------------------------------------------------
+
+TEST_F(front_end_test, arj_round_trips) {
+    VELM_REQUIRE_PROGRAM("arj");
+    VELM_REQUIRE_PROGRAM("lsar");
+    ASSERT_EQ(run({"arj", "a", "-2d", "-y", "-r", "X.ARJ", "SRC"}, d), 0);
+    const zip_row rows[] = {
+        {"highlighted", 0, false, &archiver_record::extract, "A.TXT", nullptr, "SRC/",
+         {{"A.TXT", "alpha\n"}, {"B.TXT", ""}}},
+        {"highlighted with its folder (x -jyco)", 1, false, &archiver_record::extract, "DEEP.TXT", nullptr,
+         "SRC\\SUB\\", {{"SRC/SUB/DEEP.TXT", "deep\n"}, {"DEEP.TXT", ""}}},
+        {"tagged through the list file, any case", 0, false, &archiver_record::extract, "@", "src/b.txt\nSRC/README\n",
+         nullptr, {{"B.TXT", "beta\n"}, {"README", "no extension\n"}, {"A.TXT", ""}}},
+        {"all, names without a dot too", 0, false, &archiver_record::extract, "*.*", nullptr, nullptr,
+         {{"A.TXT", "alpha\n"}, {"README", "no extension\n"}, {"DEEP.TXT", "deep\n"}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear_out();
+        archiver().path_mode = r.path_mode;
+        std::string member = r.member[0] == '@' ? list('R', r.list_lines) : r.member;
+        EXPECT_EQ(op('R', r.command, "D:\\X.ARJ", member.c_str(), r.extra, side_extract, "D:\\OUT"), 0)
+            << last_command;
+        for (auto& [file, bytes] : r.expect) {
+            if (*bytes)
+                EXPECT_EQ(read_file(d / "OUT" / file), bytes) << file;
+            else
+                EXPECT_FALSE(fs::exists(d / "OUT" / file)) << file;
+        }
+    }
+    archiver().path_mode = 0;
+
+    // Overwrite and newer only.
+    clear_out();
+    write_file(d / "OUT" / "A.TXT", "mine, older\n");
+    write_file(d / "OUT" / "B.TXT", "mine, newer\n");
+    fs::last_write_time(d / "OUT" / "A.TXT", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    fs::last_write_time(d / "OUT" / "B.TXT", fs::file_time_type::clock::now() + std::chrono::hours(24));
+    EXPECT_EQ(op('R', &archiver_record::extract, "D:\\X.ARJ", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "mine, older\n");
+    EXPECT_EQ(op('R', &archiver_record::extract_newer, "D:\\X.ARJ", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "mine, newer\n");
+    EXPECT_EQ(op('R', &archiver_record::extract_overwrite, "D:\\X.ARJ", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "beta\n");
+
+    EXPECT_EQ(op('R', &archiver_record::test, "D:\\X.ARJ", nullptr, nullptr, side_read), 0);
+
+    // Add tagged files with paths, through the "!" list; DOS stamps (-2d).
+    archiver().path_mode = 1;
+    std::string l = list('R', "D:\\SRC\\A.TXT\r\nD:\\SRC\\README\r\n");
+    EXPECT_EQ(op('R', &archiver_record::add, "D:\\NEW.ARJ", l.c_str(), nullptr, side_change), 0) << last_command;
+    EXPECT_EQ(lsar_names("NEW.ARJ"), (std::vector<std::string>{"SRC/A.TXT", "SRC/README"}));
+    std::string v;
+    ASSERT_EQ(run({"arj", "v", host_name("NEW.ARJ")}, d, &v), 0);
+    EXPECT_NE(v.find("MS-DOS"), std::string::npos) << v;
+    // By specification: no paths, then paths and recursion.
+    archiver().path_mode = 0;
+    EXPECT_EQ(op('R', &archiver_record::add, "D:\\FLAT.ARJ", "D:\\SRC\\*.TXT", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.ARJ"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    archiver().path_mode = 2;
+    EXPECT_EQ(op('R', &archiver_record::add, "D:\\TREE.ARJ", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("TREE.ARJ"),
+              (std::vector<std::string>{"SRC/A.TXT", "SRC/B.TXT", "SRC/README", "SRC/SUB/DEEP.TXT"}));
+    archiver().path_mode = 0;
+
+    // Freshen replaces only what the archive holds; update adds new files too.
+    write_file(d / "SRC" / "A.TXT", "alpha 2\n");
+    fs::last_write_time(d / "SRC" / "A.TXT", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    write_file(d / "SRC" / "C.TXT", "gamma\n");
+    EXPECT_EQ(op('R', &archiver_record::freshen, "D:\\FLAT.ARJ", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.ARJ"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    std::string out;
+    ASSERT_EQ(run({"arj", "p", host_name("FLAT.ARJ"), "A.TXT"}, d, &out), 0);
+    EXPECT_NE(out.find("alpha 2"), std::string::npos);
+    EXPECT_EQ(op('R', &archiver_record::update, "D:\\FLAT.ARJ", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.ARJ"), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "README"}));
+
+    // Delete highlighted (any case) and tagged.
+    EXPECT_EQ(op('R', &archiver_record::delete_, "D:\\FLAT.ARJ", "b.txt", "", side_change), 0);
+    l = list('R', "C.TXT\nREADME\n");
+    EXPECT_EQ(op('R', &archiver_record::delete_, "D:\\FLAT.ARJ", l.c_str(), nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.ARJ"), std::vector<std::string>{"A.TXT"});
+
+    // Move: added, then the source file is gone.
+    write_file(d / "M1.DAT", "one\n");
+    EXPECT_EQ(op('R', &archiver_record::move, "D:\\FLAT.ARJ", "D:\\M1.DAT", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.ARJ"), (std::vector<std::string>{"A.TXT", "M1.DAT"}));
+    EXPECT_FALSE(fs::exists(d / "M1.DAT"));
+
+    // Archive comment from a file (" -z" and the path appended).
+    write_file(d / "CMT.TXT", "the comment\n");
+    select_archiver('R');
+    archiver().options.command = archiver().current.archive_comment;
+    build_command("D:\\FLAT.ARJ", nullptr, "", nullptr, side_read);
+    archiver().command.append(" -zD:\\CMT.TXT");
+    // (Run directly: the command processor that mode 9 goes through is not part of this test.)
+    EXPECT_EQ(run_compress_program(0), 0) << archiver().command.c_str();
+    ASSERT_EQ(run({"arj", "v", host_name("FLAT.ARJ")}, d, &v), 0);
+    EXPECT_NE(v.find("the comment"), std::string::npos) << v;
+
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+    no_work_folders_left();
+}
+
+TEST_F(front_end_test, arj_password_refusals_and_failures) {
+    VELM_REQUIRE_PROGRAM("arj");
+    VELM_REQUIRE_PROGRAM("lsar");
+    copy_field(archiver().password, "s3cret");
+    EXPECT_EQ(op('R', &archiver_record::add, "D:\\P.ARJ", "D:\\SRC\\A.TXT", nullptr, side_change), 0);
+    EXPECT_EQ(op('R', &archiver_record::extract, "D:\\P.ARJ", "A.TXT", "", side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    copy_field(archiver().password, "wrong");
+    clear_out();
+    EXPECT_EQ(op('R', &archiver_record::extract, "D:\\P.ARJ", "A.TXT", "", side_extract, "D:\\OUT"), 3);
+    EXPECT_FALSE(fs::exists(d / "OUT" / "A.TXT"));
+    copy_field(archiver().password, "");
+
+    std::string before = read_file(d / "P.ARJ");
+    write_file(d / "BAD.ARJ", "this is no ARJ archive at all");
+    struct row {
+        const char* name;
+        field command;
+        const char* archive;
+        const char* member;
+        int side;
+        int code;
+    } rows[] = {
+        {"no such member", &archiver_record::extract, "D:\\P.ARJ", "NOPE.TXT", side_extract, 1},
+        {"not an ARJ archive", &archiver_record::extract, "D:\\BAD.ARJ", "*.*", side_extract, 9},
+        {"no archive", &archiver_record::extract, "D:\\NONE.ARJ", "A.TXT", side_extract, 6},
+        {"delete of no member", &archiver_record::delete_, "D:\\P.ARJ", "NOPE.TXT", side_change, 1},
+        {"add of no file", &archiver_record::add, "D:\\P.ARJ", "D:\\SRC\\*.XYZ", side_change, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        EXPECT_EQ(op('R', r.command, r.archive, r.member, "", r.side, "D:\\OUT"), r.code) << last_command;
+        EXPECT_TRUE(screen_shows("ERROR CODE=" + std::to_string(r.code)));
+        EXPECT_EQ(read_file(d / "P.ARJ"), before);
+    }
+    // A volume label cannot be stored here: one line naming it, exit 7.
+    std::string said;
+    EXPECT_EQ(direct("ARJ.EXE", {"a", "-e", "-$C", (d / "P.ARJ").string(), "..."}, d, &said), 7);
+    EXPECT_NE(said.find("ARJ: ARJ volume label storing is not possible here"), std::string::npos) << said;
+    EXPECT_EQ(read_file(d / "P.ARJ"), before);
+    no_work_folders_left();
+}
+
+TEST_F(front_end_test, arj_hostile_member_names) {
+    VELM_REQUIRE_PROGRAM("arj");
+    VELM_REQUIRE_PROGRAM("lsar");
+    const char* odd[] = {"we;ird|$(x).txt", "back`q`.txt", "qu'o\"te.txt"};
+    for (const char* n : odd) write_file(d / "SRC" / n, n);
+    EXPECT_EQ(op('R', &archiver_record::add, "D:\\ODD.ARJ", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(op('R', &archiver_record::extract, "D:\\ODD.ARJ", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    for (const char* n : odd) EXPECT_EQ(read_file(d / "OUT" / n), n);
 }
 
 }  // namespace

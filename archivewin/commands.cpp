@@ -1,0 +1,311 @@
+// The archive window's command table and the commands that belong to the
+// window itself: the exit commands, the one-key switches, tagging all and
+// the second file window.
+#include "archivewin/commands.h"
+
+#include <cstring>
+#include <string>
+
+#include "archiver/archiver.h"
+#include "archivewin/window_internal.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "catalogue/catalogue.h"
+#include "config/config.h"
+#include "config/startup_state.h"
+#include "exec/run_program.h"
+#include "platform/dos.h"
+#include "tools/text_search.h"
+#include "tui/boxes.h"
+#include "tui/editors.h"
+#include "tui/hooks.h"
+#include "tui/keys.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+#include "viewer/external_tools.h"
+
+namespace velm {
+
+using namespace window_detail;
+
+namespace {
+
+const command_entry* g_running = nullptr;
+
+// ---- handlers of the window's own commands ----
+
+int statistics() {
+    show_stat_window();
+    return hr_none;
+}
+
+int overwrite_switch() {
+    toggle_overwrite();
+    return hr_none;
+}
+
+int authenticity_switch() {
+    toggle_authenticity();
+    return hr_none;
+}
+
+int volume_label_switch() {
+    toggle_restore_label();
+    return hr_none;
+}
+
+int path_options() {
+    choose_path_mode();
+    return hr_none;
+}
+
+int untag_every_member() {
+    untag_all();
+    recompute_totals();
+    return hr_keep;
+}
+
+int tag_every_member() {
+    tag_all();
+    recompute_totals();
+    return hr_keep;
+}
+
+int time_stamp() {
+    time_stamp_command();
+    return hr_none;
+}
+
+// The view commands; a member that is itself an archive opens in the window.
+int view_with(int key) { return view_member(key) == 2 ? hr_restart : hr_none; }
+int view_pager() { return view_with('V'); }
+int view_enter() { return member_count() == 0 ? hr_none : view_with(key_enter); }
+int view_internal() { return view_with(key_ctrl_q); }
+int view_alternate() { return view_with(key_ctrl_enter); }
+
+int edit_highlighted() { return edit_member() == 1 ? hr_reread : hr_none; }
+
+int browse_any_file() {
+    const config_record& cfg = config();
+    int a = attr_of(cfg.gattr);
+    char name[80] = {};
+    {
+        saved_area under(5, 1, 7, 76);
+        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
+                    "Press ENTER to process -- ESC to cancel");
+        if (edit_line(6, 2, 74, "==>", name, 80, a) == key_esc) return hr_none;
+    }
+    text_trim_right(name);
+    text_trim_left(name);
+    if (name[0] == '\0') return hr_none;
+    upper(name);
+    if (check_drive(name) != 0) return hr_none;
+    if (!file_exists(name)) {
+        error_box("File not found", name);
+        return hr_none;
+    }
+    show_with_viewer(name, key_enter);
+    return hr_none;
+}
+
+int text_search_command() {
+    string_search();
+    return hr_none;
+}
+
+int run_against_tagged_command() {
+    run_against_tagged();
+    return hr_none;
+}
+
+int shell(int key) {
+    const config_record& cfg = config();
+    shell_to_dos(key, cfg.dos_exit, cfg.paging, startup().extract_dir.c_str());
+    return hr_none;
+}
+int shell_here() { return shell(key_f10); }
+int shell_in_extract_dir() { return shell(key_alt_f10); }
+
+// The second file window. The path is asked and completed here; the window
+// itself is the directory window's, through the hook.
+int second_file_window() {
+    archive_window_state& w = archive_window();
+    const config_record& cfg = config();
+    if (w.second_path.empty()) {
+        const startup_state& su = startup();
+        std::string first = !su.extract_dir.empty() ? std::string(su.extract_dir.c_str()) : start_directory();
+        if (first.empty() || first.back() != '\\') first += '\\';
+        w.second_path.assign(first);
+    }
+    int a = attr_of(cfg.gattr);
+    char text[80] = {};
+    std::strncpy(text, w.second_path.c_str(), 79);
+    {
+        saved_area under(5, 1, 7, 76);
+        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\ TO DISPLAY:",
+                    "PRESS ESC CANCEL");
+        if (edit_line(6, 2, 74, "==>", text, 80, a) == key_esc) return hr_none;
+    }
+    text_trim_right(text);
+    text_trim_left(text);
+    upper(text);
+    std::string path = text;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    if (is_directory(path.c_str()) && path.back() != '\\') path += '\\';
+    spec_parts p = split_spec(path);
+    if (p.drive.empty()) p.drive = std::string(1, static_cast<char>('A' + dos_get_current_drive())) + ":";
+    if (p.dir.empty()) p.dir = "\\";
+    if (p.name.empty() && p.ext.empty()) p.name = "*";
+    path = p.drive + p.dir + p.name + p.ext;
+    if (check_drive(path.c_str()) != 0) return hr_none;
+    w.second_path.assign(p.drive + p.dir);
+    archive_window_hooks& h = archive_window_hooks_ref();
+    if (!h.second_window) {
+        info_box("The second file window needs the directory window,", "which is not available yet.",
+                 "Press any key to continue", 0);
+        return hr_none;
+    }
+    int r = h.second_window(path.c_str());
+    change_dir(startup().start_dir.empty() ? start_directory().c_str() : startup().start_dir.c_str());
+    if (r == -10 || r == -9) {
+        w.last_key = r == -9 ? key_ctrl_x : key_alt_q;
+        return exit_program();
+    }
+    return hr_keep;
+}
+
+constexpr command_entry commands[] = {
+    {'A', not_available, "a", 1, "Add files"},
+    {'D', not_available, "d", 1, "Delete the highlighted file"},
+    {'E', not_available, "e", 0, "Extract the highlighted file"},
+    {'F', not_available, "f", 1, "Freshen files"},
+    {'G', not_available, "g", 0, "Password for the compressed file"},
+    {'I', statistics, "i", 0, "Statistics window"},
+    {'M', not_available, "m", 1, "Move files"},
+    {'O', overwrite_switch, "o", 0, "Toggle overwrite mode"},
+    {'P', path_options, "p", 0, "Set path options"},
+    {'R', not_available, nullptr, 1, "Execute the highlighted file"},
+    {'S', not_available, "sfts", 1, "File comments, all files"},
+    {'s', not_available, "s", 1, "File comment of the highlighted file"},
+    {'T', not_available, "t", 1, "Test the compressed file"},
+    {'U', not_available, "u", 1, "Update files"},
+    {'V', view_pager, "v", 0, "View a file"},
+    {'Z', set_member_mask, "z", 0, "Specify file mask"},
+    {'$', not_available, "avol", 0, "Add a volume label"},
+    {key_alt_a, not_available, "alta", 1, "Add files from a list"},
+    {key_alt_b, browse_any_file, "altb", 0, "Browse any file"},
+    {key_alt_c, not_available, "altc", 1, "Archive comment"},
+    {key_alt_d, not_available, "altd", 0, "Delete extracted files"},
+    {key_alt_e, not_available, "alte", 0, "Prompt for files to extract"},
+    {key_alt_f, not_available, "altf", 1, "Freshen files from a list"},
+    {key_alt_g, text_search_command, "altg", 0, "Search for a string in files"},
+    {key_alt_i, not_available, "alti", 1, "Optimize a UC2 archive"},
+    {key_alt_m, not_available, "altm", 1, "Move files from a list"},
+    {key_alt_n, not_available, "altn", 0, "Extract all/tagged newer files"},
+    {key_alt_o, not_available, "alto", 1, "Format a floppy disk"},
+    {key_alt_u, not_available, "altu", 1, "Update files from a list"},
+    {key_alt_p, not_available, "altp", 0, "Enter the extract path"},
+    {key_alt_q, exit_program, "q", 0, "Exit the program"},
+    {key_alt_s, speed_search, "alts", 0, "Speed search"},
+    {key_alt_r, not_available, "altr", 1, "Rename the highlighted file"},
+    {key_alt_v, not_available, "altv", 1, "View archive comment records"},
+    {key_alt_x, not_available, "altx", 0, "Extract all files"},
+    {key_alt_y, run_against_tagged_command, "alty", 1, "Run a program against tagged files"},
+    {key_alt_z, not_available, "altz", 1, "Check for viruses"},
+    {key_alt_1, authenticity_switch, "alt1", 0, "Toggle authenticity mode"},
+    {key_alt_4, volume_label_switch, "vol", 0, "Toggle volume label processing"},
+    {key_mouse_both, quick_command_list, "main", 0, "Quick command list"},
+    {key_ctrl_a, quick_command_list, "main", 0, "Quick command list"},
+    {key_ctrl_d, not_available, "ctld", 1, "Delete tagged files"},
+    {key_ctrl_e, not_available, "ctle", 0, "Extract tagged files"},
+    {key_ctrl_f, not_available, "mcf", 0, "Disk information"},
+    {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
+    {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
+    {key_ctrl_s, not_available, "ctls", 1, "Strip comments from ZIP/ARJ"},
+    {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},
+    {key_ctrl_u, untag_every_member, "ctlu", 0, "Untag all files"},
+    {key_ctrl_v, not_available, "ctlv", 1, "Convert SFX back to normal"},
+    {key_ctrl_y, not_available, "ctly", 0, "Copy tagged files to another archive"},
+    {key_ctrl_x, exit_program, "ctlx", 0, "Exit to the extract directory"},
+    {key_ctrl_space, tag_every_member, "ctlsp", 0, "Tag all files"},
+    {key_del, not_available, "d", 1, "Delete the highlighted or tagged files"},
+    {key_enter, view_enter, "v", 0, "View a file"},
+    {key_ctrl_enter, view_alternate, "v", 0, "Alternate file viewer"},
+    {key_f10, shell_here, "f10", 0, "Temporary exit to DOS"},
+    {key_alt_f10, shell_in_extract_dir, "f10", 0, "Temporary exit to DOS in the extract directory"},
+    {key_f7, not_available, "c", 0, "Create a new compressed file"},
+    {key_f8, edit_highlighted, "f8", 1, "Edit the highlighted file"},
+    {key_f9, sort_command, "f9", 1, "Sort"},
+    {key_alt_f9, sort_order_command, "af9", 1, "Sort order"},
+    {key_tab, second_file_window, nullptr, 0, "Second file window"},
+    {key_alt_f2, not_available, nullptr, 1, "Smart extract of tagged files"},
+    {key_alt_f8, uuencode_members, "uue", 1, "UUENCODE the highlighted file"},
+    {key_ctrl_f8, uudecode_members, "uue", 1, "UUDECODE the highlighted file"},
+    {0, nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+const command_entry* command_table() { return commands; }
+
+const command_entry* find_command(int key) {
+    for (const command_entry* c = commands; c->key != 0; ++c)
+        if (c->key == key) return c;
+    return nullptr;
+}
+
+const command_entry* running_command() { return g_running; }
+
+int not_available() {
+    const char* what = g_running && g_running->what ? g_running->what : "This command";
+    info_box(what, "is not available yet.", "Press any key to continue", 0);
+    return hr_none;
+}
+
+namespace {
+bool refused_on_spanned(const command_entry* c) {
+    if (!c || !c->spanned || !catalogue().spanned) return false;
+    error_box("Not supported for spanned ZIP files.", "");
+    return true;
+}
+}  // namespace
+
+int run_command(const command_entry* c, int (*call)(const command_entry*, const void*), const void* arg) {
+    archive_window_state& w = archive_window();
+    if (refused_on_spanned(c)) return hr_none;
+    saved_area whole(0, 0, rows() - 1, 79);
+    if (c && c->help) input.help_topic = c->help;
+    if (member_count() > 0) w.current = &member_at(w.hl_index);
+    sync_tools_context();
+    const command_entry* outer = g_running;
+    g_running = c;
+    int r = call(c, arg);
+    g_running = outer;
+    if (w.ended) {
+        whole.keep();
+        return hr_none;
+    }
+    const startup_state& su = startup();
+    change_dir(su.start_dir.empty() ? start_directory().c_str() : su.start_dir.c_str());
+    input.help_topic = "main";
+    // What a re-read or a new start draws again needs no restoring.
+    if (r == hr_reread || r == hr_restart) whole.keep();
+    else whole.restore();
+    return r;
+}
+
+int dispatch_command(int key) {
+    const command_entry* c = find_command(key);
+    if (!c) return hr_none;
+    return run_command(c, [](const command_entry* e, const void*) { return e->handler(); }, nullptr);
+}
+
+int exit_program() {
+    if (macro_state() == 1) return hr_none;
+    archive_window_state& w = archive_window();
+    if (w.last_key == key_ctrl_x) startup().exit_to_extract = true;
+    end_program(0);
+    return hr_none;
+}
+
+}  // namespace velm
