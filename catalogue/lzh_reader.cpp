@@ -4,7 +4,6 @@
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
-#include "platform/host_entry.h"
 
 namespace velm {
 
@@ -48,15 +47,6 @@ bool read_ext_headers(cursor& cur, std::size_t size, int level, std::string& nam
         size = get_u16le(next);
     }
     return true;
-}
-
-void unix_to_dos(std::uint32_t t, std::uint16_t& date, std::uint16_t& time) {
-    host_local_time tm = host_local_from_unix(t);
-    int year = tm.year;
-    if (year < 1980) year = 1980;  // DOS dates cannot say earlier
-    if (year > 2107) year = 2107;
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | (tm.month << 5) | tm.day);
-    time = static_cast<std::uint16_t>((tm.hour << 11) | (tm.minute << 5) | (tm.second / 2));
 }
 
 }  // namespace
@@ -111,7 +101,7 @@ int read_lzh(const char* path, std::int32_t start) {
         m.size = get_u32le(b + h_usize);
         if (level == 2) {
             std::uint16_t d = 0, t = 0;
-            unix_to_dos(get_u32le(b + h_time), d, t);
+            dos_stamp_from_unix(get_u32le(b + h_time), d, t);
             m.date = d;
             m.time = t;
         } else {

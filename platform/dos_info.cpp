@@ -413,7 +413,7 @@ std::string find_command_processor_host() {
     std::string self = host_self_path();
     if (!self.empty()) {
         std::string dir = host_parent(self);
-        for (const char* rel : {"/command", "/../platform/command/command"})
+        for (const char* rel : {"/command", "/../platform/command/command", "/../lib/velm/command"})
             if (executable(dir + rel)) return dir + rel;
     }
 #ifdef VELM_COMMAND_HOST
