@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
@@ -281,6 +282,17 @@ store store_member(const member_record& m) {
         return store::full;
     }
     return store::kept;
+}
+
+void dos_stamp_from_unix(std::uint32_t t, std::uint16_t& date, std::uint16_t& time) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) year = 1980;  // DOS dates cannot say earlier
+    if (year > 2107) year = 2107;
+    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
 void set_comment_collapsed(std::string_view text) {

@@ -414,7 +414,7 @@ std::string find_command_processor_host() {
     if (n > 0) {
         self[n] = '\0';
         std::string dir = host_parent(self);
-        for (const char* rel : {"/command", "/../platform/command/command"})
+        for (const char* rel : {"/command", "/../platform/command/command", "/../lib/velm/command"})
             if (executable(dir + rel)) return dir + rel;
     }
 #ifdef VELM_COMMAND_HOST
