@@ -537,5 +537,199 @@ TEST_F(front_end_test, arj_hostile_member_names) {
     for (const char* n : odd) EXPECT_EQ(read_file(d / "OUT" / n), n);
 }
 
+// ---- LZH: LHA.EXE -----------------------------------------------------------
+
+TEST_F(front_end_test, lzh_round_trips) {
+    VELM_REQUIRE_PROGRAM("jlha");
+    VELM_REQUIRE_PROGRAM("lsar");
+    VELM_REQUIRE_PROGRAM("lhasa");
+    ASSERT_EQ(run({"jlha", "a1", "X.LZH", "SRC/A.TXT", "SRC/B.TXT", "SRC/README", "SRC/SUB/DEEP.TXT"}, d), 0);
+    // The default record (LHA 2.11) extracts with "e"; the older row with
+    // "x" and "/x" for folders.
+    struct row {
+        const char* name;
+        int lzh_version, path_mode;
+        const char* member;
+        const char* list_lines;
+        const char* extra;
+        std::vector<std::pair<const char*, const char*>> expect;
+    } rows[] = {
+        {"highlighted", 211, 0, "A.TXT", nullptr, "SRC\\", {{"A.TXT", "alpha\n"}, {"B.TXT", ""}}},
+        {"highlighted, folders asked, 2.11 has none", 211, 1, "DEEP.TXT", nullptr, "SRC\\SUB\\",
+         {{"DEEP.TXT", "deep\n"}}},
+        {"highlighted with its folder (/x)", 200, 1, "DEEP.TXT", nullptr, "SRC\\SUB\\",
+         {{"SRC/SUB/DEEP.TXT", "deep\n"}, {"DEEP.TXT", ""}}},
+        {"tagged through the list file, any case", 211, 0, "@", "src\\b.txt\nSRC\\README\n", nullptr,
+         {{"B.TXT", "beta\n"}, {"README", "no extension\n"}, {"A.TXT", ""}}},
+        {"all", 211, 0, "*.*", nullptr, nullptr,
+         {{"A.TXT", "alpha\n"}, {"README", "no extension\n"}, {"DEEP.TXT", "deep\n"}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear_out();
+        config().lzh_version = static_cast<decltype(config().lzh_version)>(r.lzh_version);
+        init_archiver_table();
+        archiver().path_mode = r.path_mode;
+        std::string member = r.member[0] == '@' ? list('L', r.list_lines) : r.member;
+        EXPECT_EQ(op('L', &archiver_record::extract, "D:\\X.LZH", member.c_str(), r.extra, side_extract, "D:\\OUT"),
+                  0)
+            << last_command;
+        for (auto& [file, bytes] : r.expect) {
+            if (*bytes)
+                EXPECT_EQ(read_file(d / "OUT" / file), bytes) << file;
+            else
+                EXPECT_FALSE(fs::exists(d / "OUT" / file)) << file;
+        }
+    }
+    config().lzh_version = 211;
+    init_archiver_table();
+    archiver().path_mode = 0;
+
+    // Plain extraction asks (nobody answers: kept); newer only; overwrite.
+    clear_out();
+    write_file(d / "OUT" / "A.TXT", "mine, older\n");
+    write_file(d / "OUT" / "B.TXT", "mine, newer\n");
+    fs::last_write_time(d / "OUT" / "A.TXT", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    fs::last_write_time(d / "OUT" / "B.TXT", fs::file_time_type::clock::now() + std::chrono::hours(24));
+    EXPECT_EQ(op('L', &archiver_record::extract, "D:\\X.LZH", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "mine, older\n");
+    EXPECT_EQ(op('L', &archiver_record::extract_newer, "D:\\X.LZH", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "mine, newer\n");
+    EXPECT_EQ(op('L', &archiver_record::extract_overwrite, "D:\\X.LZH", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "beta\n");
+
+    EXPECT_EQ(op('L', &archiver_record::test, "D:\\X.LZH", nullptr, nullptr, side_read), 0);
+
+    // Add tagged files with folders through the "@" list; checked with lhasa.
+    archiver().path_mode = 1;
+    std::string l = list('L', "D:\\SRC\\A.TXT\r\nD:\\SRC\\README\r\n");
+    EXPECT_EQ(op('L', &archiver_record::add, "D:\\NEW.LZH", l.c_str(), nullptr, side_change), 0) << last_command;
+    EXPECT_EQ(lsar_names("NEW.LZH"), (std::vector<std::string>{"SRC/A.TXT", "SRC/README"}));
+    std::string v;
+    ASSERT_EQ(run({"lhasa", "t", host_name("NEW.LZH")}, d, &v), 0);
+    // By specification: no folders, then folders and recursion.
+    archiver().path_mode = 0;
+    EXPECT_EQ(op('L', &archiver_record::add, "D:\\FLAT.LZH", "D:\\SRC\\*.TXT", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.LZH"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    archiver().path_mode = 2;
+    EXPECT_EQ(op('L', &archiver_record::add, "D:\\TREE.LZH", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("TREE.LZH"),
+              (std::vector<std::string>{"SRC/A.TXT", "SRC/B.TXT", "SRC/README", "SRC/SUB/DEEP.TXT"}));
+    archiver().path_mode = 0;
+
+    // Freshen ("NAME.EXT DIR\") replaces only what the archive holds; update
+    // adds new files too.
+    write_file(d / "SRC" / "A.TXT", "alpha 2\n");
+    fs::last_write_time(d / "SRC" / "A.TXT", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    write_file(d / "SRC" / "C.TXT", "gamma\n");
+    EXPECT_EQ(op('L', &archiver_record::freshen, "D:\\FLAT.LZH", "D:\\SRC\\*.*", nullptr, side_change), 0)
+        << last_command;
+    EXPECT_EQ(lsar_names("FLAT.LZH"), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+    std::string out;
+    ASSERT_EQ(run({"lhasa", "p", host_name("FLAT.LZH"), "a.txt"}, d, &out), 0);
+    EXPECT_NE(out.find("alpha 2"), std::string::npos) << out;
+    EXPECT_EQ(op('L', &archiver_record::update, "D:\\FLAT.LZH", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.LZH"), (std::vector<std::string>{"B.TXT", "A.TXT", "C.TXT", "README"}));
+
+    // Delete highlighted (any case) and tagged.
+    EXPECT_EQ(op('L', &archiver_record::delete_, "D:\\FLAT.LZH", "b.txt", "", side_change), 0);
+    l = list('L', "C.TXT\nREADME\n");
+    EXPECT_EQ(op('L', &archiver_record::delete_, "D:\\FLAT.LZH", l.c_str(), nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.LZH"), std::vector<std::string>{"A.TXT"});
+
+    // Move: added, then the source file is gone.
+    write_file(d / "M1.DAT", "one\n");
+    EXPECT_EQ(op('L', &archiver_record::move, "D:\\FLAT.LZH", "D:\\M1.DAT", nullptr, side_change), 0);
+    EXPECT_EQ(lsar_names("FLAT.LZH"), (std::vector<std::string>{"A.TXT", "M1.DAT"}));
+    EXPECT_FALSE(fs::exists(d / "M1.DAT"));
+
+    // The last member deleted: the archive goes, as LHA does it.
+    l = list('L', "A.TXT\nM1.DAT\n");
+    EXPECT_EQ(op('L', &archiver_record::delete_, "D:\\FLAT.LZH", l.c_str(), nullptr, side_change), 0);
+    EXPECT_FALSE(fs::exists(d / host_name("FLAT.LZH")));
+
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+    no_work_folders_left();
+}
+
+TEST_F(front_end_test, lzh_refusals_failures_and_hostile_names) {
+    VELM_REQUIRE_PROGRAM("jlha");
+    VELM_REQUIRE_PROGRAM("lsar");
+    ASSERT_EQ(run({"jlha", "a1", "P.LZH", "SRC/A.TXT"}, d), 0);
+    std::string before = read_file(d / "P.LZH");
+    write_file(d / "BAD.LZH", "this is no LZH archive at all");
+    write_file(d / "CUT.LZH", before.substr(0, before.size() - 4));
+    struct row {
+        const char* name;
+        field command;
+        const char* archive;
+        const char* member;
+        int side;
+        int code;  // 1 from LHA shows no box, and extraction takes it for success
+    } rows[] = {
+        {"no such member", &archiver_record::extract, "D:\\P.LZH", "NOPE.TXT", side_extract, 0},
+        {"not an LZH archive", &archiver_record::extract, "D:\\BAD.LZH", "*.*", side_extract, 2},
+        {"truncated, test", &archiver_record::test, "D:\\CUT.LZH", nullptr, side_read, 2},
+        {"no archive", &archiver_record::extract, "D:\\NONE.LZH", "A.TXT", side_extract, 2},
+        {"delete of no member", &archiver_record::delete_, "D:\\P.LZH", "NOPE.TXT", side_change, 1},
+        {"add of no file", &archiver_record::add, "D:\\P.LZH", "D:\\SRC\\*.XYZ", side_change, 1},
+        {"delete in no LZH archive", &archiver_record::delete_, "D:\\BAD.LZH", "A.TXT", side_change, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        EXPECT_EQ(op('L', r.command, r.archive, r.member, "", r.side, "D:\\OUT"), r.code) << last_command;
+        EXPECT_EQ(screen_shows("ERROR CODE="), r.code > 1);
+        EXPECT_EQ(read_file(d / "P.LZH"), before);
+    }
+    // The front end's own codes, which VELM hides for 1.
+    std::string said;
+    EXPECT_EQ(direct("LHA.EXE", {"e", "/c", (d / "P.LZH").string(), "NOPE.TXT"}, d / "OUT", &said), 1);
+    EXPECT_NE(said.find("no matching members"), std::string::npos) << said;
+    EXPECT_EQ(direct("LHA.EXE", {"s", "/x", (d / "P.LZH").string()}, d, &said), 2);
+    EXPECT_NE(said.find("LHA: LZH self-extracting archive creation is not possible here"), std::string::npos) << said;
+    EXPECT_EQ(direct("LHA.EXE", {"e", "/q", (d / "P.LZH").string()}, d / "OUT", &said), 2);
+
+    // Metacharacters stay one word; "-" at the start stays a name.
+    const char* odd[] = {"we;ird|$(x).txt", "back`q`.txt", "qu'o\"te.txt", "-dash.txt"};
+    for (const char* n : odd) write_file(d / "SRC" / n, n);
+    EXPECT_EQ(op('L', &archiver_record::add, "D:\\ODD.LZH", "D:\\SRC\\*.*", nullptr, side_change), 0);
+    EXPECT_EQ(op('L', &archiver_record::extract, "D:\\ODD.LZH", "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+    for (const char* n : odd) EXPECT_EQ(read_file(d / "OUT" / n), n);
+    EXPECT_EQ(direct("LHA.EXE", {"d", (d / "ODD.LZH").string(), "-dash.txt"}, d, &said), 0) << said;
+    auto left = lsar_names("ODD.LZH");
+    EXPECT_EQ(left.size(), 6u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "-dash.txt"), 0);
+
+    // "..", absolute and drive-letter members are refused, the rest extracts.
+    ASSERT_EQ(run({"python3", "-c",
+                   "import struct\n"
+                   "def crc(d):\n"
+                   "    c=0\n"
+                   "    for x in d:\n"
+                   "        c^=x\n"
+                   "        for _ in range(8): c=(c>>1)^0xA001 if c&1 else c>>1\n"
+                   "    return c\n"
+                   "def h(name, data):\n"
+                   "    n=name.encode(); b=struct.pack('<5sIIHHBB', b'-lh0-', len(data), len(data), 0, 0x21, 0x20, 0)\n"
+                   "    b+=bytes([len(n)])+n+struct.pack('<H', crc(data))\n"
+                   "    hdr=bytes([len(b), sum(b)&255])+b\n"
+                   "    return hdr+data\n"
+
+                   "out=b''\n"
+                   "for nm in ['..\\\\UP.TXT','\\\\ABS.TXT','C:\\\\DRV.TXT','OK.TXT']: out+=h(nm, nm.encode())\n"
+                   "open('EVIL.LZH','wb').write(out+b'\\0')\n"},
+                  d),
+              0);
+    clear_out();
+    EXPECT_EQ(direct("LHA.EXE", {"e", "/c", "/m", (d / "EVIL.LZH").string()}, d / "OUT", &said), 1) << said;
+    EXPECT_FALSE(fs::exists(d / "UP.TXT"));
+    std::vector<std::string> in_out;
+    for (auto& e : fs::recursive_directory_iterator(d / "OUT")) in_out.push_back(e.path().filename().string());
+    EXPECT_EQ(in_out, std::vector<std::string>{"OK.TXT"}) << said;
+    no_work_folders_left();
+}
+
 }  // namespace
 }  // namespace velm::test
