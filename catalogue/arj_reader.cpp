@@ -22,10 +22,11 @@ constexpr std::size_t max_basic = 2169;
 constexpr std::int64_t search_limit = 25000;
 
 // Basic header fields.
-constexpr std::size_t bh_first_size = 0, bh_flags = 4, bh_method = 5, bh_file_type = 6, bh_stamp = 8,
+constexpr std::size_t bh_first_size = 0, bh_host_os = 3, bh_flags = 4, bh_method = 5, bh_file_type = 6, bh_stamp = 8,
                       bh_csize = 12, bh_usize = 16, bh_fixed = 20;
 constexpr std::uint8_t af_garbled = 0x01, af_secured = 0x40;
 constexpr std::uint8_t ft_volume_bit = 0x04;
+constexpr std::uint8_t os_unix = 2;
 constexpr std::size_t max_name = 80;
 
 constexpr std::array<std::uint32_t, 256> crc_table = [] {
@@ -151,8 +152,17 @@ int read_arj(const char* path, std::int32_t /*start: the header search finds it*
         m.size = get_u32le(basic + bh_usize);
         m.method = basic[bh_method];
         std::uint32_t stamp = get_u32le(basic + bh_stamp);
-        m.time = static_cast<std::uint16_t>(stamp);
-        m.date = static_cast<std::uint16_t>(stamp >> 16);
+        // ARJ made on Unix keeps the Unix time in the stamp field; read as
+        // DOS fields it would give dates of 2002-2033 or none at all.
+        if (basic[bh_host_os] == os_unix) {
+            std::uint16_t date = 0, time = 0;  // the record is packed: no references into it
+            dos_stamp_from_unix(stamp, date, time);
+            m.date = date;
+            m.time = time;
+        } else {
+            m.time = static_cast<std::uint16_t>(stamp);
+            m.date = static_cast<std::uint16_t>(stamp >> 16);
+        }
         if (basic[bh_file_type] & ft_volume_bit) m.flags = mf_volume;
         if (basic[bh_flags] & af_garbled) m.flags = mf_encrypted;
         if (store_member(m) == store::full) return rd_ok;

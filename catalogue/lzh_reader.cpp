@@ -1,5 +1,4 @@
 // LZH/LHA directory reader, header levels 0, 1 and 2.
-#include <ctime>
 #include <string>
 
 #include "catalogue/cat_io.h"
@@ -48,17 +47,6 @@ bool read_ext_headers(cursor& cur, std::size_t size, int level, std::string& nam
         size = get_u16le(next);
     }
     return true;
-}
-
-void unix_to_dos(std::uint32_t t, std::uint16_t& date, std::uint16_t& time) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    int year = tm.tm_year + 1900;
-    if (year < 1980) year = 1980;  // DOS dates cannot say earlier
-    if (year > 2107) year = 2107;
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
 }  // namespace
@@ -113,7 +101,7 @@ int read_lzh(const char* path, std::int32_t start) {
         m.size = get_u32le(b + h_usize);
         if (level == 2) {
             std::uint16_t d = 0, t = 0;
-            unix_to_dos(get_u32le(b + h_time), d, t);
+            dos_stamp_from_unix(get_u32le(b + h_time), d, t);
             m.date = d;
             m.time = t;
         } else {

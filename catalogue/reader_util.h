@@ -34,6 +34,10 @@ inline bool catalogue_full() { return catalogue().full; }
 // Comment as ZIP and HAP keep it: CR and LF deleted, runs of blanks made one.
 void set_comment_collapsed(std::string_view text);
 
+// A Unix time (seconds since 1970, UTC) as local DOS date and time, held to
+// the years DOS can say (1980-2107): LZH level 2 and ARJ made on Unix.
+void dos_stamp_from_unix(std::uint32_t t, std::uint16_t& date, std::uint16_t& time);
+
 // Length of a NUL-terminated text inside a fixed field.
 inline std::size_t field_len(const char* p, std::size_t n) {
     std::size_t i = 0;

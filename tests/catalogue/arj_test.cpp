@@ -97,6 +97,38 @@ TEST(arj_reader, matches_arj_listing_field_by_field) {
     EXPECT_EQ(l.comment, "Archive  comment ");
 }
 
+// arj on Unix stores the Unix time in the stamp field unless given -2d (and
+// then marks the header as made on DOS); both read as the file's local stamp.
+TEST(arj_reader, unix_made_stamps_read_as_local_time) {
+    VELM_REQUIRE_PROGRAM("arj");
+    struct stamp_case {
+        const char* touched;
+        const char* date;
+        const char* time;
+    };
+    const stamp_case cases[] = {
+        {"2008-10-06 12:34:56", "2008-10-06", "12:34:56"},
+        {"1999-12-31 23:59:59", "1999-12-31", "23:59:58"},  // odd seconds truncated
+        {"1985-01-02 03:04:06", "1985-01-02", "03:04:06"},
+    };
+    for (const char* dos_switch : {"", "-2d"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.touched) + " " + dos_switch);
+            temp_dir t;
+            write_file(t / "f.txt", "stamp\n");
+            touch(t / "f.txt", c.touched);
+            std::vector<std::string> cmd = {"arj", "a", "-y", "a.arj", "f.txt"};
+            if (*dos_switch) cmd.insert(cmd.begin() + 2, dos_switch);
+            ASSERT_EQ(run(cmd, t.path()), 0);
+            listing l = read_path((t / "a.arj").string());
+            ASSERT_EQ(l.result, rd_ok);
+            ASSERT_EQ(l.members.size(), 1u);
+            EXPECT_EQ(l.members[0].date, c.date);
+            EXPECT_EQ(l.members[0].time, c.time);
+        }
+    }
+}
+
 // ---- hand-built headers
 
 std::string arj_header(std::uint8_t flags, std::uint8_t method, std::uint8_t file_type, std::uint32_t stamp,
