@@ -185,8 +185,8 @@ std::string dos_short_name(const std::string& host_file) {
     bool dot = false;
     std::string name = fs::path(host_file).filename().string();
     split_ext(name, &base, &ext, &dot);
-    std::string out = to_upper(base.substr(0, 8));
-    if (dot) out += "." + to_upper(ext.substr(0, 3));
+    std::string out = text_upper(base.substr(0, 8));
+    if (dot) out += "." + text_upper(ext.substr(0, 3));
     return out;
 }
 
