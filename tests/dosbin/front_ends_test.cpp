@@ -904,5 +904,149 @@ TEST_F(front_end_test, arc_password_refusals_and_failures) {
     no_work_folders_left();
 }
 
+// ---- Formats the host reads but cannot write: ZOO.EXE, RAR.EXE, SQZ.EXE,
+// HAP.EXE / PAH.EXE, UC.EXE over unar and lsar --------------------------------
+
+TEST_F(front_end_test, zoo_and_rar_from_the_corpus) {
+    VELM_REQUIRE_PROGRAM("unar");
+    VELM_REQUIRE_CORPUS(zoo, "booz_sample.zoo");
+    VELM_REQUIRE_CORPUS(rar, "test_read_format_rar.rar");
+    VELM_REQUIRE_CORPUS(rar_enc, "test_read_format_rar_encryption_data.rar");
+    fs::copy_file(zoo, d / "BOOZ.ZOO");
+    fs::copy_file(rar, d / "T.RAR");
+    fs::copy_file(rar_enc, d / "ENC.RAR");
+    std::string readme, test_txt;
+    ASSERT_EQ(run({"unar", "-q", "-o", (tmp / "ref").string(), zoo.string()}, d), 0);
+    ASSERT_EQ(run({"unar", "-q", "-D", "-o", (tmp / "ref").string(), rar.string(), "test.txt"}, d), 0);
+    readme = read_file(tmp / "ref" / "readme");
+    test_txt = read_file(tmp / "ref" / "test.txt");
+    ASSERT_FALSE(test_txt.empty());
+    ASSERT_FALSE(readme.empty());
+
+    struct row {
+        const char* name;
+        char type;
+        int path_mode;
+        field command;
+        const char* archive;
+        const char* member;
+        const char* extra;
+        std::vector<std::pair<const char*, std::string>> expect;
+    } rows[] = {
+        {"ZOO highlighted, any case", 'O', 0, &archiver_record::extract, "D:\\BOOZ.ZOO", "README", "",
+         {{"readme", readme}}},
+        {"ZOO all (ZOO's lone star)", 'O', 0, &archiver_record::extract, "D:\\BOOZ.ZOO", "*", nullptr,
+         {{"readme", readme}}},
+        {"RAR highlighted in a folder, flat", 'Q', 0, &archiver_record::extract, "D:\\T.RAR", "TEST.TXT", "TESTDIR\\",
+         {{"test.txt", test_txt}, {"testdir/test.txt", ""}}},
+        {"RAR with folders (x -y)", 'Q', 1, &archiver_record::extract, "D:\\T.RAR", "*.*", nullptr,
+         {{"testdir/test.txt", test_txt}, {"test.txt", test_txt}, {"testlink", ""}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear_out();
+        archiver().path_mode = r.path_mode;
+        EXPECT_EQ(op(r.type, r.command, r.archive, r.member, r.extra, side_extract, "D:\\OUT"), 0) << last_command;
+        for (auto& [file, bytes] : r.expect) {
+            if (!bytes.empty())
+                EXPECT_EQ(read_file(d / "OUT" / file), bytes) << file;
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(d / "OUT" / file))) << file;
+        }
+    }
+    archiver().path_mode = 0;
+    // Overwrite and newer only (ZOO: "xOS" and "xO"; RAR: "x -o+" and "x -u").
+    for (char type : {'O', 'Q'}) {
+        SCOPED_TRACE(type);
+        const char* a = type == 'O' ? "D:\\BOOZ.ZOO" : "D:\\T.RAR";
+        const char* m = type == 'O' ? "readme" : "test.txt";
+        const std::string& bytes = type == 'O' ? readme : test_txt;
+        clear_out();
+        write_file(d / "OUT" / m, "mine, newer\n");
+        fs::last_write_time(d / "OUT" / m, fs::file_time_type::clock::now() + std::chrono::hours(24));
+        EXPECT_EQ(op(type, &archiver_record::extract, a, m, "", side_extract, "D:\\OUT"), 0);
+        EXPECT_EQ(op(type, &archiver_record::extract_newer, a, m, "", side_extract, "D:\\OUT"), 0) << last_command;
+        EXPECT_EQ(read_file(d / "OUT" / m), "mine, newer\n");
+        EXPECT_EQ(op(type, &archiver_record::extract_overwrite, a, m, "", side_extract, "D:\\OUT"), 0)
+            << last_command;
+        EXPECT_EQ(read_file(d / "OUT" / m), bytes);
+        EXPECT_EQ(op(type, &archiver_record::test, a, nullptr, nullptr, side_read), 0) << last_command;
+    }
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+
+    // What the host cannot do: one line, the archiver's error code.
+    struct refusal {
+        const char* name;
+        char type;
+        field command;
+        const char* archive;
+        const char* member;
+        int side;
+        int code;
+    } refusals[] = {
+        {"ZOO add", 'O', &archiver_record::add, "D:\\BOOZ.ZOO", "D:\\SRC\\A.TXT", side_change, 1},
+        {"ZOO delete", 'O', &archiver_record::delete_, "D:\\BOOZ.ZOO", "readme", side_change, 1},
+        {"RAR add", 'Q', &archiver_record::add, "D:\\NEW.RAR", "D:\\SRC\\A.TXT", side_change, 7},
+        {"RAR no such member", 'Q', &archiver_record::extract, "D:\\T.RAR", "NOPE.TXT", side_extract, 1},
+        {"RAR without its password", 'Q', &archiver_record::extract, "D:\\ENC.RAR", "*.*", side_extract, 3},
+        {"ZOO not a ZOO archive", 'O', &archiver_record::extract, "D:\\SRC\\A.TXT", "*", side_extract, 1},
+    };
+    std::string zoo_before = read_file(d / "BOOZ.ZOO");
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        clear_out();
+        EXPECT_EQ(op(r.type, r.command, r.archive, r.member, "", r.side, "D:\\OUT"), r.code) << last_command;
+        EXPECT_TRUE(screen_shows("ERROR CODE=" + std::to_string(r.code)));
+        EXPECT_TRUE(out_files().empty());
+    }
+    EXPECT_EQ(read_file(d / "BOOZ.ZOO"), zoo_before);
+    EXPECT_FALSE(fs::exists(d / "NEW.RAR"));
+    std::string said;
+    EXPECT_EQ(direct("ZOO.EXE", {"ahP:", (d / "BOOZ.ZOO").string(), "x"}, d, &said), 1);
+    EXPECT_NE(said.find("ZOO: ZOO creating or changing archives (command ahP:) is not possible here: zoo for DOS"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(direct("RAR.EXE", {"s", "-std", (d / "T.RAR").string()}, d, &said), 7);
+    EXPECT_NE(said.find("RAR self-extracting archive creation is not possible here"), std::string::npos) << said;
+}
+
+TEST_F(front_end_test, formats_no_host_tool_reads) {
+    // SQZ, HAP and UC2: nothing on the host reads them. Every operation ends
+    // with one line and an error code; nothing is written.
+    write_file(d / "X.SQZ", std::string("HLSQZ1\x1a\0\0\0\0\0\0\0", 14));
+    write_file(d / "X.HAP", std::string("\x91\x33HAP\0\0\0\0\0\0\0", 12));
+    write_file(d / "X.UC2", std::string("UC2\x1a\0\0\0\0\0\0\0\0", 12));
+    struct row {
+        const char* program;
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } rows[] = {
+        {"SQZ.EXE", {"e", "/o2", "X.SQZ", "A.TXT"}, 2, "SQZ: SQZ reading is not possible here: SQZ for DOS"},
+        {"SQZ.EXE", {"a", "X.SQZ", "SRC\\A.TXT"}, 2, "SQZ creating or changing archives (command a)"},
+        {"PAH.EXE", {"e", "X.HAP", "A.TXT"}, 2, "PAH: HAP reading is not possible here"},
+        {"PAH.EXE", {"l", "X.HAP"}, 2, "HAP reading is not possible here"},
+        {"HAP.EXE", {"a3", "X.HAP", "SRC\\A.TXT"}, 2, "HAP creating or changing archives (command a3)"},
+        {"UC.EXE", {"e", "-F", "X.UC2", "A.TXT;1"}, 2, "UC: UC2 reading is not possible here"},
+        {"UC.EXE", {"t", "X.UC2"}, 2, "UC2 reading is not possible here"},
+        {"UC.EXE", {"O", "X.UC2"}, 2, "UC2 creating or changing archives (command O)"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.program + (" " + r.args[0]));
+        std::string said;
+        EXPECT_EQ(direct(r.program, r.args, d, &said), r.code);
+        EXPECT_NE(said.find(r.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    EXPECT_EQ(read_file(d / "X.UC2"), std::string("UC2\x1a\0\0\0\0\0\0\0\0", 12));
+    // Through VELM: the program error box with the code.
+    clear_out();
+    EXPECT_EQ(op('S', &archiver_record::extract, "D:\\X.SQZ", "A.TXT", "", side_extract, "D:\\OUT"), 2);
+    EXPECT_TRUE(screen_shows("ERROR CODE=2"));
+    EXPECT_TRUE(out_files().empty());
+    no_work_folders_left();
+}
+
 }  // namespace
 }  // namespace velm::test
