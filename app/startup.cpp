@@ -15,6 +15,7 @@
 #include "exec/exec_config.h"
 #include "exec/exec_state.h"
 #include "exec/run_program.h"
+#include "filemgr/dir_window.h"
 #include "platform/end_signals.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -734,7 +735,11 @@ void allocate_tables() {
     // 42. Two of file1_s entries of 23 bytes.
     std::uint32_t dir_bytes = static_cast<std::uint32_t>(cfg.file1_s) * 23u;
     bool tables_ok = allocate_conventional(dir_bytes * 2, &g_exit.dir_tables_seg);
-    if (tables_ok) mem_fill(far_addr(g_exit.dir_tables_seg, 0), 0, dir_bytes * 2);
+    if (tables_ok) {
+        mem_fill(far_addr(g_exit.dir_tables_seg, 0), 0, dir_bytes * 2);
+        far_ptr first = far_addr(g_exit.dir_tables_seg, 0);
+        file_manager_set_tables(first, first + dir_bytes, cfg.file1_s);
+    }
     // 43.
     if (trace2) show_memory_diagnostics(dir_bytes);
     // 44-46.
