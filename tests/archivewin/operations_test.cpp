@@ -208,7 +208,8 @@ TEST_P(operations_test, t_shows_the_test_run_and_waits) {
         EXPECT_NE(env.out().find("Pausing to view results - Press any key to continue"), std::string::npos);
     }
     // Without a terminal the tester writes to standard output, not a pty.
-    EXPECT_NE(env.out().find("alpha.txt"), std::string::npos) << env.out();
+    const char* words = GetParam().maker == std::string("zip") ? "No errors detected" : "alpha.txt";
+    EXPECT_NE(env.out().find(words), std::string::npos) << env.out();
 }
 
 TEST_P(operations_test, alt_d_deletes_extracted_files_but_keeps_newer_copies) {
