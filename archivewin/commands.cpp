@@ -212,6 +212,9 @@ int volume_label_command() { return window_result(add_volume_label()); }
 int strip_comments_command() { return window_result(strip_comments()); }
 int delete_extracted_command() { return window_result(delete_extracted()); }
 int execute_command() { return window_result(execute_member()); }
+int copy_command() { return window_result(copy_tagged()); }
+int rename_command() { return window_result(rename_member()); }
+int smart_extract_command() { return window_result(smart_extract()); }
 
 constexpr command_entry commands[] = {
     {'A', add_command, "a", 1, "Add files"},
@@ -246,7 +249,7 @@ constexpr command_entry commands[] = {
     {key_alt_p, output_dir_command, "altp", 0, "Enter the extract path"},
     {key_alt_q, exit_program, "q", 0, "Exit the program"},
     {key_alt_s, speed_search, "alts", 0, "Speed search"},
-    {key_alt_r, not_available, "altr", 1, "Rename the highlighted file"},
+    {key_alt_r, rename_command, "altr", 1, "Rename the highlighted file"},
     {key_alt_v, view_comments_command, "altv", 1, "View archive comment records"},
     {key_alt_x, extract_all_command, "altx", 0, "Extract all files"},
     {key_alt_y, run_against_tagged_command, "alty", 1, "Run a program against tagged files"},
@@ -264,7 +267,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},
     {key_ctrl_u, untag_every_member, "ctlu", 0, "Untag all files"},
     {key_ctrl_v, not_available, "ctlv", 1, "Convert SFX back to normal"},
-    {key_ctrl_y, not_available, "ctly", 0, "Copy tagged files to another archive"},
+    {key_ctrl_y, copy_command, "ctly", 0, "Copy tagged files to another archive"},
     {key_ctrl_x, exit_program, "ctlx", 0, "Exit to the extract directory"},
     {key_ctrl_space, tag_every_member, "ctlsp", 0, "Tag all files"},
     {key_del, delete_key_command, "d", 1, "Delete the highlighted or tagged files"},
@@ -277,7 +280,7 @@ constexpr command_entry commands[] = {
     {key_f9, sort_command, "f9", 1, "Sort"},
     {key_alt_f9, sort_order_command, "af9", 1, "Sort order"},
     {key_tab, second_file_window, nullptr, 0, "Second file window"},
-    {key_alt_f2, not_available, nullptr, 1, "Smart extract of tagged files"},
+    {key_alt_f2, smart_extract_command, nullptr, 1, "Smart extract of tagged files"},
     {key_alt_f8, uuencode_members, "uue", 1, "UUENCODE the highlighted file"},
     {key_ctrl_f8, uudecode_members, "uue", 1, "UUDECODE the highlighted file"},
     {0, nullptr, nullptr, 0, nullptr},

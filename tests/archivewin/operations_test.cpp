@@ -291,3 +291,97 @@ TEST(StripComments, a_5000_byte_comment_is_out_of_reach_and_the_file_stays) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Keys that replace a field's text with text and end it with Enter.
+std::vector<int> retype(const std::string& text, bool enter = true) {
+    std::vector<int> k{key_home, key_ctrl_end};
+    for (char c : text) k.push_back(static_cast<unsigned char>(c));
+    if (enter) k.push_back(key_enter);
+    return k;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names) {
+        std::string a = n, b = name;
+        for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (a == b) return true;
+    }
+    return false;
+}
+
+TEST_P(operations_test, a_adds_by_specification_and_m_moves) {
+    if (!GetParam().front_ends) GTEST_SKIP() << "Info-ZIP's zip does not expand DOS wildcards";
+    fs::create_directories(env.host("new"));
+    test::write_file(env.host("new/delta.txt"), "delta\n");
+    test::write_file(env.host("new/eps.txt"), "eps\n");
+    test::write_file(env.host("moved.txt"), "moved\n");
+    std::vector<std::string> shown;
+    env.steps({{std::vector<int>{'A'} + retype("C:\\NEW\\*.*"), [&] {}},
+               {std::vector<int>{'M'} + retype("C:\\MOVED.TXT"), [&] { shown = window_names(); }}});
+    env.run({GetParam().archive});
+    std::vector<std::string> names = host_listing();
+    EXPECT_TRUE(listed(names, "delta.txt")) << env.out();
+    EXPECT_TRUE(listed(names, "eps.txt"));
+    EXPECT_TRUE(listed(names, "moved.txt"));
+    EXPECT_EQ(shown.size(), 6u);
+    // The added files stay; the moved one went into the archive.
+    EXPECT_TRUE(fs::exists(env.host("new/delta.txt")));
+    EXPECT_FALSE(fs::exists(env.host("moved.txt")));
+}
+
+TEST_P(operations_test, alt_e_extracts_by_specification_into_a_new_alt_p_directory) {
+    std::string header;
+    // Alt-P to a directory that does not exist: F10 creates it.
+    env.steps({{std::vector<int>{key_alt_p} + retype("C:\\NEWOUT"), [&] {}},
+               {{key_f10}, [&] { header = screen_row(1); }},
+               {std::vector<int>{key_alt_e} + retype("beta.txt"), [&] {}}});
+    env.run({GetParam().archive});
+    EXPECT_NE(header.find("[TO:C:\\NEWOUT\\]"), std::string::npos) << header;
+    EXPECT_EQ(test::read_file(fs::path(env.host("newout")) / "beta.txt"), "beta\n") << env.out();
+    EXPECT_FALSE(fs::exists(fs::path(env.host("newout")) / "alpha.txt"));
+}
+
+TEST_P(operations_test, alt_r_renames_a_member_in_its_directory) {
+    if (!GetParam().front_ends) GTEST_SKIP() << "Info-ZIP's zip does not expand DOS wildcards";
+    std::vector<std::string> shown;
+    env.steps({{std::vector<int>{key_down, key_down, key_alt_r} + retype("DELTA.TXT"),
+                [&] { shown = window_names(); }}});
+    env.run({GetParam().archive});
+    std::vector<std::string> names = host_listing();
+    EXPECT_TRUE(listed(names, "docs/delta.txt")) << env.out();
+    EXPECT_FALSE(listed(names, "docs/gamma.txt"));
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_TRUE(listed(shown, "delta.txt"));
+    // The work directory holds nothing of it afterwards.
+    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+}
+
+TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
+    if (!GetParam().front_ends) GTEST_SKIP() << "Info-ZIP's zip does not expand DOS wildcards";
+    std::string ext = std::string(GetParam().archive).substr(4);
+    std::string target = "C:\\COPY" + ext;
+    bool asked = false;
+    env.steps({{std::vector<int>{key_space, key_space, key_ctrl_y} + retype(target),
+                [&] { asked = on_screen("File to copy to does not exist"); }},
+               {{key_f10}, [&] {}}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(asked);
+    std::string out;
+    ASSERT_EQ(test::run({"lsar", env.host("copy" + lower(ext))}, {}, &out), 0) << env.out();
+    EXPECT_NE(out.find("alpha.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("beta.txt"), std::string::npos) << out;
+    EXPECT_EQ(out.find("gamma.txt"), std::string::npos) << out;
+    EXPECT_EQ(host_listing().size(), 3u);
+}
+
+}  // namespace
+}  // namespace velm
