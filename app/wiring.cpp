@@ -13,6 +13,7 @@
 #include "exec/uc2_run.h"
 #include "filemgr/dir_window.h"
 #include "tools/text_search.h"
+#include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "viewer/external_tools.h"
@@ -58,6 +59,14 @@ void connect_program() {
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
     text_search().show_file = show_with_viewer;
+
+    // UUENCODE and UUDECODE ask for their target with the OUTPUT DIR prompt;
+    // Escape there leaves no target, so nothing is written.
+    uu().ask_output_dir = [] {
+        int r = output_dir();
+        if (r == op_nothing) startup().extract_dir.clear();
+        return r;
+    };
 
     // Key waits: Ctrl-C answered Y ends the program; the clock and the time
     // slices run while the program waits.
