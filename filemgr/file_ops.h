@@ -12,6 +12,31 @@
 
 namespace velm {
 
+// ---- the engine ----
+
+// Copies (C), moves (D) or renames (R) one file, asks for a destination only
+// (O), copies raw from a byte offset to the destination given as title (X),
+// or re-arms the batch prompt (Z). A lower-case letter is a batch call: only
+// the first asks for the destination. 0 success, 1 failure or cancelled.
+int copy_move_file(const char* source, char op, const char* title, std::uint32_t offset);
+// The destination given last ("D:\DIR\"), empty when none.
+fixed_str<81> remembered_destination();
+void file_ops_engine_reset();
+
+// ---- directories and disks ----
+
+// Removes a directory with everything under it, never following a link
+// out of it: 0 removed, 1 failure.
+int remove_tree(const char* path, bool show_progress);
+// The "DIR->" prompt; every level of the path is made: 0 made or
+// cancelled, 1 failure.
+int make_directory();
+void edit_attributes(const char* path, dir_entry* entry);
+void disk_info();
+// The directory tree of a drive (f9_dirs entries at most): true with the
+// chosen full path.
+bool choose_directory(const char* start, int colour, fixed_str<81>* out);
+
 // ---- descriptions ----
 
 // True under 4DOS or NDOS (INT 2Fh D44Dh / E44Dh).
