@@ -52,8 +52,6 @@ struct exit_state {
     std::uint16_t xms_handle = 0;
     std::uint16_t ems_handle = 0;
     std::uint16_t ems_frame = 0;
-    // What a VELMWORK directory held before VELM ran: the exit leaves it.
-    std::vector<std::string> work_kept;
 };
 exit_state g_exit;
 
@@ -167,7 +165,7 @@ int make_work_directory(int work_drive) {
         if (full.size() > 3 && full.back() == '\\') full.pop_back();
         bool above_start = start == full || start.compare(0, full.size() + 1, full + "\\") == 0;
         if (full.size() <= 3 || above_start ||
-            dos_tree_entries(full, &g_exit.work_kept) != 0) {
+            dos_tree_entries(full, &su.work_kept) != 0) {
             outf("Working Dir %s\n", w.c_str());
             out("specified by environment variable VELMWORK, can not be used:\n");
             out("it may not be a drive root, the start directory or one above it.\n");
@@ -828,7 +826,7 @@ void empty_work_directory() {
     const startup_state& su = startup();
     if (!su.velmwork_set && !su.work_parent.empty()) change_dir(su.work_parent.c_str());
     // Only what VELM put there goes; links are removed, never followed.
-    if (!su.work_dir.empty()) dos_empty_tree(su.work_dir.view(), su.velmwork_set ? &g_exit.work_kept : nullptr);
+    empty_work_dir();
 }
 
 // Exit step 3: the break intercept given back, the mouse pointer hidden.
