@@ -11,6 +11,10 @@
 #include "exec/exec_state.h"
 #include "exec/uc2_run.h"
 #include "filemgr/dir_window.h"
+#include "filemgr/file_ops.h"
+#include "archiver/operations.h"
+#include "config/config.h"
+#include <cstring>
 #include "tools/text_search.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
@@ -46,6 +50,19 @@ void connect_program() {
         program_end(code);
     };
     fm.macro_recording = [] { return macro_state() == 1; };
+    fm.macro_speed = macro_speed_command;
+    // F9 in the operations' prompts: a file list, the directory tree, and
+    // the directory window for tagging files to add.
+    operations_hooks& ops = operations().hooks;
+    ops.pick_file = [](const char* spec, char* out, int size) { return choose_file(spec, dw_chooser, out, size); };
+    ops.pick_directory = [](const char* start, char* out, int size) {
+        fixed_str<81> chosen;
+        if (!choose_directory(start, config().gattr & 0xFF, &chosen)) return false;
+        std::strncpy(out, chosen.c_str(), static_cast<std::size_t>(size - 1));
+        out[size - 1] = '\0';
+        return true;
+    };
+    ops.tag_files = tag_files_in_window;
 
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -95,20 +94,21 @@ const char* month(int m) {
     return n[std::clamp(m, 1, 12) - 1];
 }
 
+// Day of the week (0 Sunday) of a date of the proleptic Gregorian calendar.
+int day_of_week(int y, int m, int d) {
+    static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3) y -= 1;
+    return (y + y / 4 - y / 100 + y / 400 + t[(m - 1) % 12] + d) % 7;
+}
+
 // "Mon Jan 02 10:20:30 1995", as the C library's time text without its line feed.
 std::string stamp_text(std::uint16_t date, std::uint16_t time) {
-    std::tm tm{};
-    tm.tm_year = ((date >> 9) & 0x7F) + 80;
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = (time >> 11) & 0x1F;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
-    tm.tm_isdst = -1;
-    std::mktime(&tm);
+    int year = ((date >> 9) & 0x7F) + 1980;
+    int mon = std::clamp((date >> 5) & 0x0F, 1, 12);
+    int day = std::clamp(date & 0x1F, 1, 31);
     char out[40];
-    format_string(out, "%s %s %02d %02d:%02d:%02d %4d", weekday(tm.tm_wday), month(tm.tm_mon + 1), tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+    format_string(out, "%s %s %02d %02d:%02d:%02d %4d", weekday(day_of_week(year, mon, day)), month(mon), day,
+                  (time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2, year);
     return out;
 }
 

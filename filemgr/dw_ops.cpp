@@ -2,6 +2,8 @@
 // highlighted or tagged entries and hand them to the file operations.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/paths.h"
 #include "config/startup_state.h"
@@ -18,6 +20,7 @@
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "viewer/external_tools.h"
 
 namespace velm {
 
@@ -358,9 +361,31 @@ int dw::describe_key(dwin& w) {
     return act_redraw;
 }
 
-int dw::menu_key(dwin& w) { return not_built(w); }
-int dw::diz_import_key(dwin& w) { return not_built(w); }
-int dw::diz_view_key(dwin& w) { return not_built(w); }
+// Alt-F1 and Ctrl-F1 over the highlighted archive or each tagged one.
+int diz_keys(dwin& w, int key) {
+    if (key == key_ctrl_f1 && needs_4dos()) return act_none;
+    std::vector<std::pair<std::string, std::string>> which;
+    if (tagged_count(w) > 0 && ask_highlighted_or_tagged() != 0) {
+        for (int i = 0; i < w.count; ++i)
+            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i]))
+                which.emplace_back(path_of(w, w.table[i]), w.table[i].name);
+    } else if (dir_entry* e = current(w); e && is_plain_file(*e)) {
+        which.emplace_back(path_of(w, *e), e->name);
+    }
+    int last = 0;
+    for (const auto& [path, name] : which) last = file_id_diz(path.c_str(), name.c_str(), key);
+    if (key == key_ctrl_f1) {
+        reload_descriptions(w);
+    } else if (which.size() == 1) {
+        // Enter moves on to the next archive, Ctrl-Enter opens this one.
+        if (last == key_enter) push_keys(key_down, 1);
+        else if (last == key_ctrl_enter) push_keys(key_enter, 1);
+    }
+    return act_redraw;
+}
+
+int dw::diz_import_key(dwin& w) { return diz_keys(w, key_ctrl_f1); }
+int dw::diz_view_key(dwin& w) { return diz_keys(w, key_alt_f1); }
 
 void file_ops_reset() { file_ops_engine_reset(); }
 

@@ -37,6 +37,12 @@ void disk_info();
 // chosen full path.
 bool choose_directory(const char* start, int colour, fixed_str<81>* out);
 
+// ---- self-extractors ----
+
+// Writes the archive inside a self-extracting file beside it as a plain
+// archive of its type's extension: 0, or 1 after the message.
+int unsfx(const char* path);
+
 // ---- descriptions ----
 
 // True under 4DOS or NDOS (INT 2Fh D44Dh / E44Dh).
@@ -51,5 +57,9 @@ const char* find_description(const char* name, const char* buf);
 // Joins the lines of a FILE_ID.DIZ into one line of at most max_len
 // characters: 0, or 1 when a file cannot be opened.
 int flatten_description(const char* in_path, const char* out_path, int max_len);
+// Extracts FILE_ID.DIZ (or DESC.SDI) of an archive into the work directory;
+// Alt-F1 shows it (the key that ended the viewer, or 13 when there is none),
+// Ctrl-F1 makes it the archive's 4DOS description (0).
+int file_id_diz(const char* archive_path, const char* archive_name, int key);
 
 }  // namespace velm
