@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "archiver/archiver.h"
+#include "archiver/operations.h"
 #include "archiver/services.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
@@ -16,6 +17,7 @@
 #include "config/config.h"
 #include <cstring>
 #include "tools/text_search.h"
+#include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "viewer/external_tools.h"
@@ -64,9 +66,24 @@ void connect_program() {
     };
     ops.tag_files = tag_files_in_window;
 
+    // The archive operations' F9 lists are the directory window's choosers.
+    operations_hooks& ops = operations().hooks;
+    ops.pick_file = [](const char* spec, char* out, int size) { return choose_file(spec, dw_chooser, out, size); };
+    ops.pick_directory = [](const char* start, char* out, int size) {
+        return choose_file(start, dw_path, out, size);
+    };
+
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
     text_search().show_file = show_with_viewer;
+
+    // UUENCODE and UUDECODE ask for their target with the OUTPUT DIR prompt;
+    // Escape there leaves no target, so nothing is written.
+    uu().ask_output_dir = [] {
+        int r = output_dir();
+        if (r == op_nothing) startup().extract_dir.clear();
+        return r;
+    };
 
     // Key waits: Ctrl-C answered Y ends the program; the clock and the time
     // slices run while the program waits.
