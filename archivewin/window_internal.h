@@ -35,6 +35,7 @@ void upper(char* s);
 // Drawing of the key cycle.
 void draw_to_field();
 void draw_header_marks();
+void draw_position();
 void draw_scroll_bar();
 void paint_highlight();
 void fill_window_background();
