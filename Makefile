@@ -4,11 +4,17 @@ GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 # ccache, when the machine has it, shares compiled objects between checkouts.
 GEN += $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all run test bench deps clean fuzz-smoke
+.PHONY: all run test bench deps clean fuzz-smoke install
 
 all:
 	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
+
+# velm and velmcfg in PREFIX/bin, their command processor, DOS front ends and
+# help file in PREFIX/lib/velm (DESTDIR for staging).
+PREFIX ?= /usr/local
+install: all
+	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
 
 deps:
 	@bash .ci/install-packages

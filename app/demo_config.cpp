@@ -1,32 +1,44 @@
 // velm-democfg PATH [INITIAL_SPEC]: writes the velm.cfg of the demo set-up,
 // the default record with the settings under which the host's own archivers
-// do the work.
+// do the work. It goes through the same safe replace as every other save, so
+// a failed write leaves the old file in place.
+#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "archiver/host_profile.h"
 #include "base/fixed_str.h"
 #include "config/config.h"
+#include "platform/dos.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: velm-democfg PATH [INITIAL_SPEC]\n", stderr);
         return 2;
     }
+    velm::dos_reset();
+    velm::dos_configure_from_host();
     velm::config_record rec = velm::default_config();
     velm::apply_host_profile(rec);
     rec.velm_ver = velm::config_version;
     if (argc > 2) velm::copy_field(rec.initial_spec, argv[2]);
     // The demo shows self-extractors and single compressed files beside the archives.
     velm::copy_field(rec.wild_ext, std::string(rec.wild_ext) + ",.EXE,.TX_");
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::perror(argv[1]);
+
+    // The file may not exist yet: its folder is named in DOS form and the
+    // name follows.
+    std::string host = argv[1];
+    std::size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash == 0 ? 1 : slash);
+    std::string dos;
+    if (velm::host_to_dos(dir, &dos) != 0) {
+        std::fprintf(stderr, "velm-democfg: cannot reach the folder of %s\n", argv[1]);
         return 1;
     }
-    bool ok = std::fwrite(&rec, sizeof rec, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
+    if (dos.back() != '\\') dos += '\\';
+    for (char c : host.substr(slash == std::string::npos ? 0 : slash + 1))
+        dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (velm::write_config(rec, dos.c_str()) != 0) {
         std::fprintf(stderr, "velm-democfg: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -1,16 +1,14 @@
 // The host side of the program's entry: power on the emulated PC, give it
 // the real terminal when there is one, hand the command line over in DOS
 // form, then run VELM.
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host_entry.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_curses.h"
 #include "platform/platform.h"
@@ -23,7 +21,7 @@ namespace {
 // (a wildcard keeps its last part); options stay as they are.
 std::string dos_form(const std::string& arg) {
     std::string dos;
-    if (access(arg.c_str(), F_OK) == 0) return velm::host_to_dos(arg, &dos) == 0 ? dos : arg;
+    if (velm::host_path_exists(arg)) return velm::host_to_dos(arg, &dos) == 0 ? dos : arg;
     if (!arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos) return arg;
     std::size_t slash = arg.rfind('/');
     if (slash == std::string::npos) return arg;
@@ -35,23 +33,19 @@ std::string dos_form(const std::string& arg) {
 }
 
 void read_plain_key() {
-    unsigned char c = 0;
-    if (read(STDIN_FILENO, &c, 1) != 1) c = 27;  // no more input: Esc
+    int c = velm::host_read_stdin_byte();
+    if (c < 0) c = 27;  // no more input: Esc
     if (c == '\n') return;
-    velm::keyboard_push(c);
+    velm::keyboard_push(static_cast<std::uint16_t>(c));
 }
 
 // Without a terminal the keys come from standard input; when it has no more
 // to give, VELM ends through its exit routine (work directory removed)
 // instead of waiting for ever or aborting.
 void read_piped_key() {
-    unsigned char c = 0;
-    ssize_t n;
-    do {
-        n = read(STDIN_FILENO, &c, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) velm::program_end(1);
-    if (c != '\n') velm::keyboard_push(c);
+    int c = velm::host_read_stdin_byte();
+    if (c < 0) velm::program_end(1);
+    if (c != '\n') velm::keyboard_push(static_cast<std::uint16_t>(c));
 }
 
 void open_real_terminal() {
@@ -74,20 +68,19 @@ int main(int argc, char** argv) {
     }
     velm::dos_reset();  // C: is the host root until the settings say otherwise
     velm::dos_configure_from_host();
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (velm::host_stdin_is_terminal() && velm::host_stdout_is_terminal()) {
         // Until start-up takes the screen, its questions are answered on the
         // plain terminal, a line at a time.
         velm::set_starved_hook(read_plain_key);
         velm::set_screen_takeover(open_real_terminal);
-    } else if (!isatty(STDIN_FILENO)) {
+    } else if (!velm::host_stdin_is_terminal()) {
         velm::set_starved_hook(read_piped_key);
     }
 
 
     std::vector<std::string> args;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string exe = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv[0]);
+    std::string exe = velm::host_self_path();
+    if (exe.empty()) exe = argv[0];
     std::string dos_exe;
     args.push_back(velm::host_to_dos(exe, &dos_exe) == 0 ? dos_exe : exe);
     for (int i = 1; i < argc; ++i) args.push_back(dos_form(argv[i]));

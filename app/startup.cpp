@@ -15,6 +15,7 @@
 #include "exec/exec_config.h"
 #include "exec/exec_state.h"
 #include "exec/run_program.h"
+#include "filemgr/dir_window.h"
 #include "platform/end_signals.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -51,8 +52,6 @@ struct exit_state {
     std::uint16_t xms_handle = 0;
     std::uint16_t ems_handle = 0;
     std::uint16_t ems_frame = 0;
-    // What a VELMWORK directory held before VELM ran: the exit leaves it.
-    std::vector<std::string> work_kept;
 };
 exit_state g_exit;
 
@@ -166,7 +165,7 @@ int make_work_directory(int work_drive) {
         if (full.size() > 3 && full.back() == '\\') full.pop_back();
         bool above_start = start == full || start.compare(0, full.size() + 1, full + "\\") == 0;
         if (full.size() <= 3 || above_start ||
-            dos_tree_entries(full, &g_exit.work_kept) != 0) {
+            dos_tree_entries(full, &su.work_kept) != 0) {
             outf("Working Dir %s\n", w.c_str());
             out("specified by environment variable VELMWORK, can not be used:\n");
             out("it may not be a drive root, the start directory or one above it.\n");
@@ -734,7 +733,11 @@ void allocate_tables() {
     // 42. Two of file1_s entries of 23 bytes.
     std::uint32_t dir_bytes = static_cast<std::uint32_t>(cfg.file1_s) * 23u;
     bool tables_ok = allocate_conventional(dir_bytes * 2, &g_exit.dir_tables_seg);
-    if (tables_ok) mem_fill(far_addr(g_exit.dir_tables_seg, 0), 0, dir_bytes * 2);
+    if (tables_ok) {
+        mem_fill(far_addr(g_exit.dir_tables_seg, 0), 0, dir_bytes * 2);
+        far_ptr first = far_addr(g_exit.dir_tables_seg, 0);
+        file_manager_set_tables(first, first + dir_bytes, cfg.file1_s);
+    }
     // 43.
     if (trace2) show_memory_diagnostics(dir_bytes);
     // 44-46.
@@ -823,7 +826,7 @@ void empty_work_directory() {
     const startup_state& su = startup();
     if (!su.velmwork_set && !su.work_parent.empty()) change_dir(su.work_parent.c_str());
     // Only what VELM put there goes; links are removed, never followed.
-    if (!su.work_dir.empty()) dos_empty_tree(su.work_dir.view(), su.velmwork_set ? &g_exit.work_kept : nullptr);
+    empty_work_dir();
 }
 
 // Exit step 3: the break intercept given back, the mouse pointer hidden.

@@ -2,14 +2,18 @@
 
 #include "app/startup.h"
 #include "archiver/archiver.h"
+#include "archiver/operations.h"
 #include "archiver/services.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
 #include "catalogue/catalogue.h"
 #include "config/ini.h"
+#include "config/startup_state.h"
 #include "exec/exec_state.h"
 #include "exec/uc2_run.h"
+#include "filemgr/dir_window.h"
 #include "tools/text_search.h"
+#include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "viewer/external_tools.h"
@@ -34,10 +38,28 @@ void connect_program() {
     win.show_file = [](const char* path) { show_with_viewer(path, key_enter); };
     win.extract_member = extract_member_to_work;
     win.put_back = put_back_inner_archive;
+    // The directory window chooses archives for wildcard specifications and
+    // is the second file window; its exit keys end the program.
+    win.choose_archive = choose_archive_file;
+    win.second_window = second_file_window;
+    file_manager_hooks& fm = file_manager().hooks;
+    fm.end_program = [](int code, bool extract_dir) {
+        if (extract_dir) startup().exit_to_extract = true;
+        program_end(code);
+    };
+    fm.macro_recording = [] { return macro_state() == 1; };
 
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
     text_search().show_file = show_with_viewer;
+
+    // UUENCODE and UUDECODE ask for their target with the OUTPUT DIR prompt;
+    // Escape there leaves no target, so nothing is written.
+    uu().ask_output_dir = [] {
+        int r = output_dir();
+        if (r == op_nothing) startup().extract_dir.clear();
+        return r;
+    };
 
     // Key waits: Ctrl-C answered Y ends the program; the clock and the time
     // slices run while the program waits.

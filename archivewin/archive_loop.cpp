@@ -201,7 +201,9 @@ open_result open_spec() {
         int r = g_hooks.choose_archive ? g_hooks.choose_archive(chosen, sizeof chosen)
                                        : first_matching_archive(chosen, sizeof chosen);
         switch (r) {
-        case -1: return open_again;
+        case -1:
+            w.spec.assign(chosen);  // the directory window's new specification
+            return open_again;
         case -2: return open_again;
         case -3: return handle_no_match();
         case -4:
@@ -215,11 +217,15 @@ open_result open_spec() {
             end_program(0);
             return open_end;
         default:
+            w.list_spec = w.spec;  // Esc from the archive lists again
             w.spec.assign(chosen);
+            w.chosen_archive = w.spec;
             break;
         }
     } else {
-        w.wildcard_mode = false;
+        // Read again after a command, the archive chosen in the directory
+        // window still goes back there on Esc.
+        w.wildcard_mode = !w.list_spec.empty() && w.spec == w.chosen_archive.view();
         // A name that matches no file gets the same box as a pattern that
         // matches none, rather than a silent end.
         if (!file_exists(w.spec.c_str())) return handle_no_match();
@@ -460,7 +466,10 @@ int leave_archive() {
         return hr_restart;
     }
     // Back to the directory window; without one, Esc there would end the program.
-    if (w.wildcard_mode && g_hooks.choose_archive) return hr_restart;
+    if (w.wildcard_mode && g_hooks.choose_archive) {
+        if (!w.list_spec.empty()) w.spec = w.list_spec;
+        return hr_restart;
+    }
     end_program(0);
     return hr_none;
 }

@@ -40,6 +40,8 @@ constexpr const char* velm_version_text = "VELM 10.6";
 
 struct archive_window_state {
     fixed_str<81> spec;        // what to open next
+    fixed_str<81> list_spec;   // the wildcard an archive was chosen from
+    fixed_str<81> chosen_archive;  // the archive chosen there
     fixed_str<81> first_spec;  // the first specification ever used
     fixed_str<9> default_name{"*"};
     fixed_str<5> default_ext{".zip"};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
+#include "archiver/operations.h"
 #include "archivewin/window_internal.h"
 #include "base/paths.h"
 #include "base/text.h"
@@ -174,50 +175,77 @@ int second_file_window() {
     return hr_keep;
 }
 
+// What an archive operation asks of the window.
+int window_result(int op) {
+    switch (op) {
+    case op_reread: return hr_reread;
+    case op_redraw: return hr_keep;
+    default: return hr_none;
+    }
+}
+
+int extract_highlighted_command() { return window_result(extract_highlighted()); }
+int extract_tagged_command() { return window_result(extract_tagged()); }
+int extract_all_command() { return window_result(extract_all()); }
+int extract_newer_command() { return window_result(extract_newer()); }
+int delete_highlighted_command() { return window_result(delete_highlighted()); }
+int delete_tagged_command() { return window_result(delete_tagged()); }
+int delete_key_command() { return window_result(delete_key()); }
+int extract_by_spec_command() { return window_result(extract_by_spec()); }
+int output_dir_command() { return window_result(output_dir()); }
+int add_command() { return window_result(add_by_spec(add_add)); }
+int move_command() { return window_result(add_by_spec(add_move)); }
+int update_command() { return window_result(add_by_spec(add_update)); }
+int freshen_command() { return window_result(add_by_spec(add_freshen)); }
+int add_list_command() { return window_result(add_tagged_files(add_add)); }
+int move_list_command() { return window_result(add_tagged_files(add_move)); }
+int update_list_command() { return window_result(add_tagged_files(add_update)); }
+int freshen_list_command() { return window_result(add_tagged_files(add_freshen)); }
+
 constexpr command_entry commands[] = {
-    {'A', not_available, "a", 1, "Add files"},
-    {'D', not_available, "d", 1, "Delete the highlighted file"},
-    {'E', not_available, "e", 0, "Extract the highlighted file"},
-    {'F', not_available, "f", 1, "Freshen files"},
+    {'A', add_command, "a", 1, "Add files"},
+    {'D', delete_highlighted_command, "d", 1, "Delete the highlighted file"},
+    {'E', extract_highlighted_command, "e", 0, "Extract the highlighted file"},
+    {'F', freshen_command, "f", 1, "Freshen files"},
     {'G', not_available, "g", 0, "Password for the compressed file"},
     {'I', statistics, "i", 0, "Statistics window"},
-    {'M', not_available, "m", 1, "Move files"},
+    {'M', move_command, "m", 1, "Move files"},
     {'O', overwrite_switch, "o", 0, "Toggle overwrite mode"},
     {'P', path_options, "p", 0, "Set path options"},
     {'R', not_available, nullptr, 1, "Execute the highlighted file"},
     {'S', not_available, "sfts", 1, "File comments, all files"},
     {'s', not_available, "s", 1, "File comment of the highlighted file"},
     {'T', not_available, "t", 1, "Test the compressed file"},
-    {'U', not_available, "u", 1, "Update files"},
+    {'U', update_command, "u", 1, "Update files"},
     {'V', view_pager, "v", 0, "View a file"},
     {'Z', set_member_mask, "z", 0, "Specify file mask"},
     {'$', not_available, "avol", 0, "Add a volume label"},
-    {key_alt_a, not_available, "alta", 1, "Add files from a list"},
+    {key_alt_a, add_list_command, "alta", 1, "Add files from a list"},
     {key_alt_b, browse_any_file, "altb", 0, "Browse any file"},
     {key_alt_c, not_available, "altc", 1, "Archive comment"},
     {key_alt_d, not_available, "altd", 0, "Delete extracted files"},
-    {key_alt_e, not_available, "alte", 0, "Prompt for files to extract"},
-    {key_alt_f, not_available, "altf", 1, "Freshen files from a list"},
+    {key_alt_e, extract_by_spec_command, "alte", 0, "Prompt for files to extract"},
+    {key_alt_f, freshen_list_command, "altf", 1, "Freshen files from a list"},
     {key_alt_g, text_search_command, "altg", 0, "Search for a string in files"},
     {key_alt_i, not_available, "alti", 1, "Optimize a UC2 archive"},
-    {key_alt_m, not_available, "altm", 1, "Move files from a list"},
-    {key_alt_n, not_available, "altn", 0, "Extract all/tagged newer files"},
+    {key_alt_m, move_list_command, "altm", 1, "Move files from a list"},
+    {key_alt_n, extract_newer_command, "altn", 0, "Extract all/tagged newer files"},
     {key_alt_o, not_available, "alto", 1, "Format a floppy disk"},
-    {key_alt_u, not_available, "altu", 1, "Update files from a list"},
-    {key_alt_p, not_available, "altp", 0, "Enter the extract path"},
+    {key_alt_u, update_list_command, "altu", 1, "Update files from a list"},
+    {key_alt_p, output_dir_command, "altp", 0, "Enter the extract path"},
     {key_alt_q, exit_program, "q", 0, "Exit the program"},
     {key_alt_s, speed_search, "alts", 0, "Speed search"},
     {key_alt_r, not_available, "altr", 1, "Rename the highlighted file"},
     {key_alt_v, not_available, "altv", 1, "View archive comment records"},
-    {key_alt_x, not_available, "altx", 0, "Extract all files"},
+    {key_alt_x, extract_all_command, "altx", 0, "Extract all files"},
     {key_alt_y, run_against_tagged_command, "alty", 1, "Run a program against tagged files"},
     {key_alt_z, not_available, "altz", 1, "Check for viruses"},
     {key_alt_1, authenticity_switch, "alt1", 0, "Toggle authenticity mode"},
     {key_alt_4, volume_label_switch, "vol", 0, "Toggle volume label processing"},
     {key_mouse_both, quick_command_list, "main", 0, "Quick command list"},
     {key_ctrl_a, quick_command_list, "main", 0, "Quick command list"},
-    {key_ctrl_d, not_available, "ctld", 1, "Delete tagged files"},
-    {key_ctrl_e, not_available, "ctle", 0, "Extract tagged files"},
+    {key_ctrl_d, delete_tagged_command, "ctld", 1, "Delete tagged files"},
+    {key_ctrl_e, extract_tagged_command, "ctle", 0, "Extract tagged files"},
     {key_ctrl_f, not_available, "mcf", 0, "Disk information"},
     {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
     {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
@@ -228,7 +256,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_y, not_available, "ctly", 0, "Copy tagged files to another archive"},
     {key_ctrl_x, exit_program, "ctlx", 0, "Exit to the extract directory"},
     {key_ctrl_space, tag_every_member, "ctlsp", 0, "Tag all files"},
-    {key_del, not_available, "d", 1, "Delete the highlighted or tagged files"},
+    {key_del, delete_key_command, "d", 1, "Delete the highlighted or tagged files"},
     {key_enter, view_enter, "v", 0, "View a file"},
     {key_ctrl_enter, view_alternate, "v", 0, "Alternate file viewer"},
     {key_f10, shell_here, "f10", 0, "Temporary exit to DOS"},
@@ -277,6 +305,9 @@ int run_command(const command_entry* c, int (*call)(const command_entry*, const 
     if (c && c->help) input.help_topic = c->help;
     if (member_count() > 0) w.current = &member_at(w.hl_index);
     sync_tools_context();
+    operations_state& ops = operations();
+    ops.archive_path = w.archive_path;
+    ops.current = member_count() > 0 ? w.hl_index : -1;
     const command_entry* outer = g_running;
     g_running = c;
     int r = call(c, arg);

@@ -81,6 +81,8 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
     build_command(archive_window().archive_path.c_str(), level.c_str(), m.name,
                   dir.empty() ? nullptr : dir.c_str(), side_extract);
     int rc = run_extract_program(0);
+    // A member stored as a link would lead out of the work directory.
+    dos_remove_links(level);
     reset_option_set();
     ar.path_mode = saved_mode;
     std::string path = level + "\\" + dir + m.name;

@@ -82,6 +82,8 @@ int dir_usable(const char* path) {
 int is_directory(const char* path) {
     if (!path || !*path) return 0;
     if (has_drive(path) && path[2] == '\\' && path[3] == '\0') return 1;
+    // A wildcard names files to list, even when a directory happens to match it.
+    if (std::strpbrk(path, "*?")) return 0;
     std::uint8_t attr = 0;
     if (platform_seam::find_entry(path, attr_hidden | attr_system | attr_directory, &attr) != 0) return 0;
     return (attr & attr_directory) ? 1 : 0;

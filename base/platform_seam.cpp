@@ -1,12 +1,11 @@
 #include "base/platform_seam.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host_entry.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -74,24 +73,18 @@ int country_date_order() {
 // The emulated PC has no clock of its own: DOS time and date are the host's
 // local time, as the file dates are.
 void clock_now(int* hours, int* minutes, int* seconds, int* hundredths) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    *hours = tm.tm_hour;
-    *minutes = tm.tm_min;
-    *seconds = tm.tm_sec;
-    *hundredths = static_cast<int>(ms / 10);
+    host_local_time now = host_now();
+    *hours = now.hour;
+    *minutes = now.minute;
+    *seconds = now.second;
+    *hundredths = now.hundredths;
 }
 
 void date_now(int* year, int* month, int* day) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    *year = tm.tm_year + 1900;
-    *month = tm.tm_mon + 1;
-    *day = tm.tm_mday;
+    host_local_time now = host_now();
+    *year = now.year;
+    *month = now.month;
+    *day = now.day;
 }
 
 void flush_bios_keys() { keyboard_flush(); }

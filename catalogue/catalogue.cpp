@@ -3,11 +3,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
 #include "config/config.h"
+#include "platform/host_entry.h"
 
 namespace velm {
 
@@ -285,14 +285,12 @@ store store_member(const member_record& m) {
 }
 
 void dos_stamp_from_unix(std::uint32_t t, std::uint16_t& date, std::uint16_t& time) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    int year = tm.tm_year + 1900;
+    host_local_time tm = host_local_from_unix(t);
+    int year = tm.year;
     if (year < 1980) year = 1980;  // DOS dates cannot say earlier
     if (year > 2107) year = 2107;
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    date = static_cast<std::uint16_t>(((year - 1980) << 9) | (tm.month << 5) | tm.day);
+    time = static_cast<std::uint16_t>((tm.hour << 11) | (tm.minute << 5) | (tm.second / 2));
 }
 
 void set_comment_collapsed(std::string_view text) {

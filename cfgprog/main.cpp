@@ -1,7 +1,5 @@
 // The host side of velmcfg's entry: power on the emulated PC, give it the
 // real terminal when there is one, hand the command line over, run velmcfg.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "cfgprog/velmcfg.h"
 #include "platform/dos.h"
+#include "platform/host_entry.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 #include "platform/terminal_curses.h"
@@ -20,7 +19,7 @@ int main(int argc, char** argv) {
     }
     velm::dos_reset();  // C: is the host root until the settings say otherwise
     velm::dos_configure_from_host();
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (velm::host_stdin_is_terminal() && velm::host_stdout_is_terminal()) {
         std::string why;
         auto t = velm::open_curses_terminal(&why);
         if (!t) {

@@ -231,7 +231,7 @@ int read_config(const char* path, config_record& rec) {
     return 0;
 }
 
-int write_config(const config_record& rec) { return write_record_safely("velm.cfg", rec); }
+int write_config(const config_record& rec, const char* path) { return write_record_safely(path, rec); }
 
 int load_config_file(const char* path, config_record& rec, cfg_messages& msg) {
     msg = cfg_messages{};

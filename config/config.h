@@ -264,9 +264,10 @@ bool config_markers_valid(const config_record& rec);
 // left as it was). Neither markers nor version are checked here.
 int read_config(const char* path, config_record& rec);
 
-// Writes rec to "velm.cfg" in the current directory. 1 when the file cannot
-// be made (the old file is then untouched), else the result of closing it.
-int write_config(const config_record& rec);
+// Writes rec to path ("velm.cfg" in the current directory unless another DOS
+// path is given). 1 when the file cannot be made (the old file is then
+// untouched), else the result of closing it.
+int write_config(const config_record& rec, const char* path = "velm.cfg");
 
 // ---- velmcfg's loading and saving -----------------------------------------
 

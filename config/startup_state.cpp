@@ -1,5 +1,7 @@
 #include "config/startup_state.h"
 
+#include "platform/dos.h"
+
 namespace velm {
 
 namespace {
@@ -11,8 +13,13 @@ void startup_state_reset() { g_startup = startup_state{}; }
 
 std::string nesting_work_dir(int depth) {
     std::string work = g_startup.work_dir.c_str();
-    if (depth < 0) return work;
+    if (depth < 0 && !g_startup.velmwork_set) return work;
     return work + "\\NEST" + static_cast<char>('0' + (depth + 1));
+}
+
+int empty_work_dir() {
+    if (g_startup.work_dir.empty()) return 0;
+    return dos_empty_tree(g_startup.work_dir.view(), g_startup.velmwork_set ? &g_startup.work_kept : nullptr);
 }
 
 }  // namespace velm

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <cstdint>
 
@@ -32,6 +33,8 @@ struct startup_state {
     fixed_str<81> trace{"N"};
     fixed_str<81> comspec{"COMMAND.COM"};
     bool velmwork_set = false;
+    // What a VELMWORK folder held before VELM came: never removed.
+    std::vector<std::string> work_kept;
     bool lcd = false;
     bool four_dos = false;
     bool zip_authenticity = false;
@@ -60,6 +63,12 @@ void startup_state_reset();
 // extracted into a folder of their own: the work directory at the top,
 // "NEST<d+1>" in it below, so that an inner archive never meets a copy of
 // another level (X.ZIP inside X.ZIP) and each level can be emptied alone.
+// A VELMWORK folder may hold the user's own files, which an extracted
+// member of the same name would replace: there the top level is "NEST0".
 std::string nesting_work_dir(int depth);
+
+// Empties the work directory of everything VELM put there, leaving what a
+// VELMWORK folder held before. 0 or the DOS error.
+int empty_work_dir();
 
 }  // namespace velm

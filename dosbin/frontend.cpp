@@ -12,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/dos.h"
 #include "platform/host_exec.h"
 
 namespace velm::dosbin {
@@ -162,6 +163,32 @@ int refuse(const std::string& format, const std::string& operation, const std::s
 }
 
 std::string self_dir() { return host_self_dir(); }
+
+std::string dos_short_name(const std::string& host_file) {
+    static bool mapped = false;
+    if (!mapped) {
+        dos_reset();
+        for (int i = 0; i < 26; ++i) {
+            std::string var = std::string("VELM_DRIVE_") + static_cast<char>('A' + i);
+            if (const char* root = std::getenv(var.c_str())) dos_map_drive(i, root);
+        }
+        mapped = true;
+    }
+    std::string dos;
+    std::error_code ec;
+    if (host_to_dos(fs::absolute(host_file, ec).string(), &dos) == 0) {
+        auto cut = dos.rfind('\\');
+        return cut == std::string::npos ? dos : dos.substr(cut + 1);
+    }
+    // Off every drive: the name cut to 8.3 as DOS would take it.
+    std::string_view base, ext;
+    bool dot = false;
+    std::string name = fs::path(host_file).filename().string();
+    split_ext(name, &base, &ext, &dot);
+    std::string out = to_upper(base.substr(0, 8));
+    if (dot) out += "." + to_upper(ext.substr(0, 3));
+    return out;
+}
 
 std::string host_tool(const char* name, const char* package) {
     std::string p = host_find_program(name, host_self_dir());

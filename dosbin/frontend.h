@@ -148,6 +148,10 @@ struct add_file {
 };
 std::vector<add_file> find_add_files(const std::string& spec, bool recurse, bool keep_paths);
 
+// The 8.3 name DOS shows for a host file (upper case, or the alias VELM
+// shows for a long name), for archivers that store DOS names only.
+std::string dos_short_name(const std::string& host_file);
+
 // Host path of the running front end's own folder.
 std::string self_dir();
 

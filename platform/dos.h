@@ -118,6 +118,11 @@ int dos_remove_dir(std::string_view path);
 // directory itself to leave, as dos_tree_entries named them. 0 or the last
 // DOS error.
 int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* keep = nullptr);
+// Removes every symbolic link below a directory (its whole tree, links
+// never followed) and returns how many went. DOS has no links; an archiver
+// that made one in the work directory (a member stored as a link) would let
+// the next extraction or a viewer reach through it out of that directory.
+int dos_remove_links(std::string_view dos_dir);
 // The entries of a directory as dos_empty_tree knows them (opaque names).
 int dos_tree_entries(std::string_view dos_dir, std::vector<std::string>* names);
 

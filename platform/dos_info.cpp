@@ -15,6 +15,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos_internal.h"
+#include "platform/host_entry.h"
 #include "platform/program_start.h"
 
 extern char** environ;
@@ -409,12 +410,10 @@ bool executable(const std::string& p) {
 // build put it.
 std::string find_command_processor_host() {
     if (const char* v = host_env("VELM_COMSPEC")) return v;
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
+    std::string self = host_self_path();
+    if (!self.empty()) {
         std::string dir = host_parent(self);
-        for (const char* rel : {"/command", "/../platform/command/command"})
+        for (const char* rel : {"/command", "/../platform/command/command", "/../lib/velm/command"})
             if (executable(dir + rel)) return dir + rel;
     }
 #ifdef VELM_COMMAND_HOST
@@ -426,10 +425,8 @@ std::string find_command_processor_host() {
 // The DOS front ends' folder (dosbin/): beside the running program, where
 // the build puts it, or where make install puts it.
 std::string find_front_ends_host() {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    self[n] = '\0';
+    std::string self = host_self_path();
+    if (self.empty()) return {};
     std::string dir = host_parent(self);
     for (const char* rel : {"/dosbin", "/../dosbin", "/../lib/velm/dosbin"})
         if (executable(dir + rel + "/PKZIP.EXE")) {

@@ -76,6 +76,26 @@ int empty_below(int dfd, const std::string& host, const std::set<std::string>* k
     return failure;
 }
 
+// Unlinks every symbolic link below the open directory dfd, entering real
+// directories only. Returns the number removed.
+int links_below(int dfd, const std::string& host) {
+    int removed = 0;
+    for (const std::string& n : entry_names(dfd)) {
+        struct stat st {};
+        if (::fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            if (::unlinkat(dfd, n.c_str(), 0) == 0) ++removed;
+        } else if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(dfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) continue;
+            fd_guard g{sub};
+            removed += links_below(sub, host + "/" + n);
+        }
+    }
+    if (removed) dos_forget_dir(host);
+    return removed;
+}
+
 int open_tree(std::string_view dos_dir, std::string* host) {
     dos_resolved r;
     if (int rc = dos_resolve(dos_dir, &r)) return -rc;
@@ -98,6 +118,14 @@ int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* kee
     if (keep) kept.insert(keep->begin(), keep->end());
     int rc = empty_below(fd, host, keep ? &kept : nullptr);
     return rc == 0 ? 0 : dos_fail(dos_error_from_errno(rc));
+}
+
+int dos_remove_links(std::string_view dos_dir) {
+    std::string host;
+    int fd = open_tree(dos_dir, &host);
+    if (fd < 0) return 0;
+    fd_guard g{fd};
+    return links_below(fd, host);
 }
 
 int dos_tree_entries(std::string_view dos_dir, std::vector<std::string>* names) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_entry.h"
+
 extern char** environ;
 
 namespace velm {
@@ -114,11 +116,8 @@ std::string host_find_program(const std::string& name, const std::string& skip_d
 }
 
 std::string host_self_dir() {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    self[n] = '\0';
-    std::string s(self);
+    std::string s = host_self_path();
+    if (s.empty()) return {};
     auto cut = s.find_last_of('/');
     return cut == std::string::npos ? std::string() : s.substr(0, cut ? cut : 1);
 }

@@ -71,7 +71,10 @@ text_search_state& text_search() { return g_search; }
 void text_search_reset() { g_search = text_search_state{}; }
 
 int run_on_tagged_members(const char* program, const char* parameters, bool swap, bool pause, int screen_mode) {
-    const startup_state& su = startup();
+    // The top level's folder: inside a VELMWORK folder, apart from the
+    // user's own files.
+    std::string area = nesting_work_dir(-1);
+    dos_make_dir(area);
     const char* archive = g_search.archive_path ? g_search.archive_path() : "";
     archiver_state& ar = archiver();
     for (int i = 0; i < member_count(); ++i) {
@@ -83,9 +86,10 @@ int run_on_tagged_members(const char* program, const char* parameters, bool swap
         reset_option_set();
         ar.options.command = ar.current.extract;
         std::string dir(dir_text(m.dir));
-        build_command(archive, su.work_dir.c_str(), m.name, dir.empty() ? nullptr : dir.c_str(), side_read);
+        build_command(archive, area.c_str(), m.name, dir.empty() ? nullptr : dir.c_str(), side_read);
         run_extract_program(screen_mode);
-        std::string path = std::string(su.work_dir.c_str()) + "\\" + m.name;
+        dos_remove_links(area);  // a member stored as a link leads elsewhere
+        std::string path = area + "\\" + m.name;
         char cmd[command_buffer_size];
         text_copy_list(cmd, sizeof cmd, {program, " ", parameters});
         text_replace(cmd, "$F", path.c_str());
@@ -137,16 +141,19 @@ int string_search() {
     char params[command_buffer_size];
     text_copy_list(params, sizeof params,
                    {(names == 'Y' || names == 'y') ? " -@ox" : " -flox", regex ? "r" : "", " \"", pattern, "\" ", " $F "});
-    const startup_state& su = startup();
-    change_dir(su.work_dir.c_str());
+    std::string area = nesting_work_dir(-1);
+    dos_make_dir(area);
+    change_dir(area.c_str());
     int rc = run_on_tagged_members(sgrep, params, false, false, 0);
+    std::string out = area + "\\sgrep.out";
     if (rc == 0) {
-        std::string out = std::string(su.work_dir.c_str()) + "\\sgrep.out";
         if (s.show_file) s.show_file(out.c_str(), 17);
         int k = ask_choice("Save results of this search ?", "(Y or N)->", "YN\x1b", 0);
         if ((k == 'Y' || k == 'y') && s.copy_file) s.copy_file(out.c_str());
     }
-    dos_empty_tree(su.work_dir.c_str());
+    // Each member went after its run; only the result is left. The rest of
+    // the work directory (the copies of open nesting levels) stays.
+    dos_delete(out);
     if (tagged_here) untag_all();
     return 0;
 }

@@ -158,10 +158,9 @@ int put_back(bool for_editor, std::uint16_t date, std::uint16_t time) {
 }
 
 void empty_work_directory() {
-    const char* work = startup().work_dir.c_str();
-    if (!*work) return;
-    // What lies there came from archives and may hold links: they go as links.
-    dos_empty_tree(work);
+    // What lies there came from archives and may hold links: they go as
+    // links. A VELMWORK folder keeps what the user had there.
+    empty_work_dir();
 }
 
 // The dir and name of the current member in the work directory.
@@ -238,6 +237,8 @@ int extract_for_view(int index) {
     ar.uc2_version_pending = false;
     std::string cmd = ar.command.c_str();
     t.last_result = run_extract_program(0);
+    // A member stored as a link would lead out of the work directory.
+    dos_remove_links(level);
     ar.path_mode = saved_mode;
     back_to_start_dir();
     build_extracted_path(cmd.c_str());

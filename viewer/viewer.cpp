@@ -199,7 +199,10 @@ void draw_record(int row) {
         return;
     }
     put_repeat(row, v.left + 1, a, ' ', text_width());
-    put_fmt(row, v.left + 1, a, " %06.6lx ", static_cast<long>(v.record_offset));
+    // Past 256 MB the offset has eight digits: it takes the leading blank's
+    // place so that it does not run into the first byte.
+    if (v.record_offset > 0xFFFFFFFu) put_fmt(row, v.left + 1, a, "%lx ", static_cast<unsigned long>(v.record_offset));
+    else put_fmt(row, v.left + 1, a, " %06.6lx ", static_cast<long>(v.record_offset));
     for (int i = 0; i < v.record_len; ++i) {
         int b = static_cast<unsigned char>(v.record[i]);
         int col = i < 8 ? v.left + 10 + 3 * i : v.left + 12 + 3 * i;

@@ -314,23 +314,6 @@ TEST(ArchiveWindow, OpensEveryCorpusArchive) {
 namespace velm {
 namespace {
 
-// A wildcard opens the first matching archive (no directory window yet); Esc
-// then ends the program instead of opening the same archive again.
-TEST(ArchiveWindow, WildcardOpensTheFirstArchiveAndEscEnds) {
-    VELM_REQUIRE_PROGRAM("zip");
-    velm_env env;
-    test::write_file(env.host("notes.txt"), "not an archive\n");
-    test::write_file(env.host("b.txt"), "member\n");
-    ASSERT_EQ(test::run({"zip", "-q", "-X", "only.zip", "b.txt"}, env.dir().path()), 0);
-    env.write_config();
-    env.put_help_file();
-    std::string frame;
-    env.steps({{{}, [&] { frame = screen_row(1); }}, {{key_esc}, nullptr}});
-    int code = env.run({"C:\\*.*"});
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(frame.find("ONLY.ZIP]"), std::string::npos) << frame;
-}
-
 }  // namespace
 }  // namespace velm
 

@@ -12,6 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
 #include "exec/exec_state.h"
+#include "filemgr/dir_window.h"
 #include "platform/end_signals.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -64,6 +65,7 @@ velm_env::velm_env() {
     config_reset();
     startup_state_reset();
     archive_window_reset();
+    file_manager_reset();
     catalogue_reset();
     reset_archiver_state();
     ems_xms_reset();

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <thread>
 
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 
 struct tmux_server {
     std::string socket = "velmcfg" + std::to_string(getpid());
+    std::string session = "cfg";
     ~tmux_server() { tmux({"kill-server"}); }
     int tmux(std::vector<std::string> args, std::string* out = nullptr) const {
         args.insert(args.begin(), {"tmux", "-L", socket});
@@ -25,7 +28,7 @@ struct tmux_server {
     }
     std::string screen() const {
         std::string out;
-        tmux({"capture-pane", "-p", "-t", "cfg"}, &out);
+        tmux({"capture-pane", "-p", "-t", session}, &out);
         return out;
     }
     bool wait_for(const std::string& text, std::string* shown) const {
@@ -120,6 +123,111 @@ TEST(VelmcfgTerminal, SaveRefusedToAnUnprivilegedUserKeepsTheOldFile) {
     std::size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u) << "no scratch file left behind";
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// The front end a demo archive needs under the default record, when it is
+// installed (names compared as DOS compares them).
+bool front_end_installed(const fs::path& dosbin, const std::string& name) {
+    std::string want = name;
+    for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const auto& e : fs::directory_iterator(dosbin)) {
+        std::string have = e.path().filename().string();
+        for (char& c : have) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (have == want) return true;
+    }
+    return false;
+}
+
+// A new user's whole path from the installed programs alone: velmcfg with no
+// file saves the default record, and velm started on each demo archive with
+// that file has its help and extracts a member through its front end
+// (QuickView shows the member's text). The archives are the demo set.
+TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    for (const char* p : {"zip", "unzip", "arj", "arc", "jlha", "lha", "mscompress", "msexpand"})
+        if (test::run({"sh", "-c", std::string("command -v ") + p + " >/dev/null"}) != 0)
+            GTEST_SKIP() << p << " is missing: the demo set cannot be made";
+    test::temp_dir dir;
+    const fs::path prefix = dir / "opt";
+    ASSERT_EQ(test::run({CMAKE_COMMAND, "--install", VELM_BINARY_DIR, "--prefix", prefix.string()}), 0);
+    for (const char* f : {"bin/velm", "bin/velmcfg", "lib/velm/command", "lib/velm/dosbin/VELM.HLP"})
+        ASSERT_TRUE(fs::exists(prefix / f)) << f << " is not installed";
+    const fs::path demo = dir / "demo";
+    ASSERT_EQ(test::run({"bash", std::string(VELM_SOURCE_DIR) + "/data/make-demo.sh", demo.string()}), 0);
+
+    // velmcfg: no /C, no VELMCFG, C: the throw-away folder, so nothing is found.
+    tmux_server t;
+    const std::string env = "unset VELMCFG; export VELM_DRIVE_C='" + dir.path().string() + "' TERM=xterm-256color; ";
+    const std::string cfg_exit = (dir / "cfg.code").string();
+    ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "cfg", "-x", "80", "-y", "25",
+                      "cd '" + demo.string() + "' && " + env + "'" + (prefix / "bin/velmcfg").string() +
+                          "'; echo $? > '" + cfg_exit + "'; sleep 5"}),
+              0);
+    std::string shown;
+    ASSERT_TRUE(t.wait_for("VELM 10.6 CONFIG MENU", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "A"});
+    ASSERT_TRUE(t.wait_for("Has been updated.", &shown)) << shown;
+    t.tmux({"send-keys", "-t", "cfg", "Space"});
+    for (int i = 0; i < 100 && !fs::exists(cfg_exit); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(test::read_file(cfg_exit), "0\n");
+    config_record def = default_config();
+    ASSERT_EQ(test::read_file(demo / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
+    t.tmux({"kill-session", "-t", "cfg"});
+
+    // Each demo archive, the front end its default program needs, and the
+    // text of the member on the first row.
+    struct demo_case {
+        const char* archive;
+        const char* front_end;
+        const char* text;
+    };
+    const demo_case cases[] = {
+        {"DEMO.ZIP", "PKUNZIP.EXE", "VELM DEMO FOLDER"},   {"ZIPSFX.EXE", "PKUNZIP.EXE", "VELM DEMO FOLDER"},
+        {"DEMO.ARJ", "ARJ.EXE", "VELM DEMO FOLDER"},       {"ARJSFX.EXE", "ARJ.EXE", "VELM DEMO FOLDER"},
+        {"DEMO.LZH", "LHA.EXE", "VELM DEMO FOLDER"},       {"DEMO.ARC", "PKUNPAK.EXE", "HELLO.C - greets the user"},
+        {"NESTED.ZIP", "ARJ.EXE", "VELM DEMO FOLDER"},
+    };
+    const fs::path dosbin = prefix / "lib/velm/dosbin";
+    std::string waiting;
+    for (const demo_case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        if (!front_end_installed(dosbin, c.front_end)) {
+            waiting += std::string(" ") + c.archive + " (" + c.front_end + ")";
+            continue;
+        }
+        const std::string velm_exit = (dir / "velm.code").string();
+        fs::remove(velm_exit);
+        ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "velm", "-x", "80", "-y", "25",
+                          "cd '" + demo.string() + "' && " + env + "'" + (prefix / "bin/velm").string() + "' " +
+                              c.archive + "; echo $? > '" + velm_exit + "'; sleep 5"}),
+                  0);
+        t.session = "velm";
+        const std::string title = std::string("[C:\\DEMO\\") + c.archive + "]";
+        ASSERT_TRUE(t.wait_for(title, &shown)) << shown;
+        if (std::string(c.archive) == "NESTED.ZIP") {
+            // The first member is DEMO.ARJ: QuickView opens it inside.
+            t.tmux({"send-keys", "-t", "velm", "C-q"});
+            ASSERT_TRUE(t.wait_for("DEMO.ARJ]", &shown)) << shown;
+            ASSERT_TRUE(t.wait_for("MANUAL", &shown)) << shown;
+        }
+        t.tmux({"send-keys", "-t", "velm", "C-q"});
+        EXPECT_TRUE(t.wait_for(c.text, &shown)) << shown;
+        EXPECT_NE(shown.find("Line:     1"), std::string::npos) << shown;
+        t.tmux({"send-keys", "-t", "velm", "Escape"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        t.tmux({"send-keys", "-t", "velm", "M-q"});
+        for (int i = 0; i < 100 && !fs::exists(velm_exit); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(test::read_file(velm_exit), "0\n") << t.screen();
+        t.tmux({"kill-session", "-t", "velm"});
+    }
+    if (!waiting.empty()) std::cout << "[ note ] front ends not installed yet for:" << waiting << "\n";
 }
 
 }  // namespace

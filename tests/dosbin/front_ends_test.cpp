@@ -731,5 +731,178 @@ TEST_F(front_end_test, lzh_refusals_failures_and_hostile_names) {
     no_work_folders_left();
 }
 
+// ---- ARC and PAK: PKPAK.EXE / PKUNPAK.EXE / PAK.EXE over arc ----------------
+
+// VELM's own reader on an archive a front end wrote: its names, in order.
+std::vector<std::string> catalogue_names(const char* dos_path, char expect_type) {
+    std::vector<std::string> names;
+    EXPECT_EQ(read_catalogue(dos_path), 0) << dos_path;
+    EXPECT_EQ(type_letter(catalogue().type), expect_type);
+    for (int i = 0; i < member_count(); ++i) names.push_back(member_at(i).name);
+    return names;
+}
+
+TEST_F(front_end_test, arc_and_pak_round_trips) {
+    VELM_REQUIRE_PROGRAM("arc");
+    VELM_REQUIRE_PROGRAM("lsar");
+    write_file(d / "SRC" / "longname.text", "long\n");
+    for (char type : {'A', 'K'}) {
+        SCOPED_TRACE(type);
+        std::string a = type == 'A' ? "D:\\X.ARC" : "D:\\X.PAK";
+        const char* host = type == 'A' ? "X.ARC" : "X.PAK";
+        // Add tagged files (the "@folder" first line, then the files), a long
+        // name under its 8.3 alias; VELM's reader and lsar read the result
+        // (arc keeps its members sorted).
+        std::string l = list(type, "@D:\\SRC\\\nD:\\SRC\\A.TXT\nD:\\SRC\\README\nD:\\SRC\\LONGNA~1.TEX\n");
+        EXPECT_EQ(op(type, &archiver_record::add, a.c_str(), l.c_str(), nullptr, side_change), 0) << last_command;
+        EXPECT_EQ(lsar_names(host), (std::vector<std::string>{"A.TXT", "LONGNA~1.TEX", "README"}));
+        EXPECT_EQ(catalogue_names(a.c_str(), type), (std::vector<std::string>{"A.TXT", "LONGNA~1.TEX", "README"}));
+        EXPECT_EQ(op(type, &archiver_record::add, a.c_str(), "D:\\SRC\\B.TXT", nullptr, side_change), 0);
+
+        const zip_row rows[] = {
+            {"highlighted, any case", 0, false, &archiver_record::extract, "a.txt", nullptr, "",
+             {{"A.TXT", "alpha\n"}, {"B.TXT", ""}}},
+            {"tagged through the list file", 0, false, &archiver_record::extract, "@", "B.TXT\nREADME\n", nullptr,
+             {{"B.TXT", "beta\n"}, {"README", "no extension\n"}, {"A.TXT", ""}}},
+            {"all", 0, false, &archiver_record::extract, "*.*", nullptr, nullptr,
+             {{"A.TXT", "alpha\n"}, {"README", "no extension\n"}, {"LONGNA~1.TEX", "long\n"}}},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            clear_out();
+            std::string member = r.member[0] == '@' ? list(type, r.list_lines) : r.member;
+            EXPECT_EQ(op(type, r.command, a.c_str(), member.c_str(), r.extra, side_extract, "D:\\OUT"), 0)
+                << last_command;
+            for (auto& [file, bytes] : r.expect) {
+                if (*bytes)
+                    EXPECT_EQ(read_file(d / "OUT" / file), bytes) << file;
+                else
+                    EXPECT_FALSE(fs::exists(d / "OUT" / file)) << file;
+            }
+        }
+        // Asking (nobody answers: kept), newer only, overwrite.
+        clear_out();
+        write_file(d / "OUT" / "A.TXT", "mine, older\n");
+        write_file(d / "OUT" / "B.TXT", "mine, newer\n");
+        fs::last_write_time(d / "OUT" / "A.TXT", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        fs::last_write_time(d / "OUT" / "B.TXT", fs::file_time_type::clock::now() + std::chrono::hours(24));
+        EXPECT_EQ(op(type, &archiver_record::extract, a.c_str(), "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+        EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "mine, older\n");
+        EXPECT_EQ(op(type, &archiver_record::extract_newer, a.c_str(), "*.*", nullptr, side_extract, "D:\\OUT"), 0);
+        EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+        EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "mine, newer\n");
+        EXPECT_EQ(op(type, &archiver_record::extract_overwrite, a.c_str(), "*.*", nullptr, side_extract, "D:\\OUT"),
+                  0);
+        EXPECT_EQ(read_file(d / "OUT" / "B.TXT"), "beta\n");
+        EXPECT_EQ(op(type, &archiver_record::test, a.c_str(), nullptr, nullptr, side_read), 0);
+
+        // Freshen replaces only what the archive holds; update adds new files.
+        write_file(d / "SRC" / "A.TXT", "alpha 2\n");
+        fs::last_write_time(d / "SRC" / "A.TXT", fs::file_time_type::clock::now() + std::chrono::hours(1));
+        write_file(d / "SRC" / "C.TXT", "gamma\n");
+        EXPECT_EQ(op(type, &archiver_record::freshen, a.c_str(), "D:\\SRC\\*.TXT", nullptr, side_change), 0);
+        EXPECT_EQ(lsar_names(host).size(), 4u);
+        std::string out;
+        ASSERT_EQ(run({"arc", "p", host_name(host), "A.TXT"}, d, &out), 0);
+        EXPECT_NE(out.find("alpha 2"), std::string::npos) << out;
+        EXPECT_EQ(op(type, &archiver_record::update, a.c_str(), "D:\\SRC\\*.TXT", nullptr, side_change), 0);
+        EXPECT_EQ(lsar_names(host).size(), 5u);
+        write_file(d / "SRC" / "A.TXT", "alpha\n");
+
+        // Delete highlighted and tagged; move.
+        EXPECT_EQ(op(type, &archiver_record::delete_, a.c_str(), "b.txt", "", side_change), 0);
+        l = list(type, "C.TXT\nREADME\nLONGNA~1.TEX\n");
+        EXPECT_EQ(op(type, &archiver_record::delete_, a.c_str(), l.c_str(), nullptr, side_change), 0);
+        EXPECT_EQ(lsar_names(host), std::vector<std::string>{"A.TXT"});
+        write_file(d / "M1.DAT", "one\n");
+        EXPECT_EQ(op(type, &archiver_record::move, a.c_str(), "D:\\M1.DAT", nullptr, side_change), 0) << last_command;
+        EXPECT_EQ(lsar_names(host), (std::vector<std::string>{"A.TXT", "M1.DAT"}));
+        EXPECT_FALSE(fs::exists(d / "M1.DAT"));
+        EXPECT_EQ(catalogue_names(a.c_str(), type), (std::vector<std::string>{"A.TXT", "M1.DAT"}));
+        // The last members deleted: the archive goes.
+        l = list(type, "A.TXT\nM1.DAT\n");
+        EXPECT_EQ(op(type, &archiver_record::delete_, a.c_str(), l.c_str(), nullptr, side_change), 0);
+        EXPECT_FALSE(fs::exists(d / host_name(host)));
+    }
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+    no_work_folders_left();
+}
+
+TEST_F(front_end_test, arc_password_refusals_and_failures) {
+    VELM_REQUIRE_PROGRAM("arc");
+    VELM_REQUIRE_PROGRAM("lsar");
+    copy_field(archiver().password, "s3cret");
+    EXPECT_EQ(op('A', &archiver_record::add, "D:\\P.ARC", "D:\\SRC\\A.TXT", nullptr, side_change), 0)
+        << last_command;
+    EXPECT_EQ(op('A', &archiver_record::extract, "D:\\P.ARC", "A.TXT", "", side_extract, "D:\\OUT"), 0);
+    EXPECT_EQ(read_file(d / "OUT" / "A.TXT"), "alpha\n");
+    EXPECT_EQ(op('A', &archiver_record::test, "D:\\P.ARC", nullptr, nullptr, side_read), 0);
+    copy_field(archiver().password, "wrong");
+    EXPECT_EQ(op('A', &archiver_record::test, "D:\\P.ARC", nullptr, nullptr, side_read), 2);
+    copy_field(archiver().password, "");
+
+    std::string before = read_file(d / "P.ARC");
+    write_file(d / "BAD.ARC", "this is no ARC archive at all");
+    struct row {
+        const char* name;
+        field command;
+        const char* archive;
+        const char* member;
+        int side;
+        int code;
+    } rows[] = {
+        {"no such member", &archiver_record::extract, "D:\\P.ARC", "NOPE.TXT", side_extract, 1},
+        {"not an ARC archive", &archiver_record::extract, "D:\\BAD.ARC", "*.*", side_extract, 2},
+        {"not an ARC archive, test", &archiver_record::test, "D:\\BAD.ARC", nullptr, side_read, 2},
+        {"no archive", &archiver_record::extract, "D:\\NONE.ARC", "A.TXT", side_extract, 2},
+        {"delete of no member", &archiver_record::delete_, "D:\\P.ARC", "NOPE.TXT", side_change, 1},
+        {"add of no file", &archiver_record::add, "D:\\P.ARC", "D:\\SRC\\*.XYZ", side_change, 1},
+        {"file comment", &archiver_record::file_comment, "D:\\P.ARC", "A.TXT", side_change, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        EXPECT_EQ(op('A', r.command, r.archive, r.member, "", r.side, "D:\\OUT"), r.code) << last_command;
+        EXPECT_TRUE(screen_shows("ERROR CODE=" + std::to_string(r.code)));
+        EXPECT_EQ(read_file(d / "P.ARC"), before);
+    }
+    std::string said;
+    EXPECT_EQ(direct("PKPAK.EXE", {"-c", (d / "P.ARC").string(), "A.TXT"}, d, &said), 4);
+    EXPECT_NE(said.find("PKPAK: ARC comments is not possible here"), std::string::npos) << said;
+    EXPECT_EQ(direct("PAK.EXE", {"C", "/EXE", (d / "P.ARC").string()}, d, &said), 4);
+    EXPECT_NE(said.find("PAK: PAK self-extracting archive creation is not possible here"), std::string::npos) << said;
+    // arc's "r" runs a member: PKUNPAK's -r overwrites, and nothing runs.
+    write_file(d / "RUN.BAT", "touch RAN\n");
+    ASSERT_EQ(run({"arc", "a", "RUN.ARC", "RUN.BAT"}, d), 0);
+    clear_out();
+    EXPECT_EQ(direct("PKUNPAK.EXE", {"-r", (d / "RUN.ARC").string()}, d / "OUT", &said), 0) << said;
+    EXPECT_EQ(read_file(d / "OUT" / "RUN.BAT"), "touch RAN\n");
+    EXPECT_FALSE(fs::exists(d / "OUT" / "RAN"));
+    EXPECT_FALSE(fs::exists(d / "RAN"));
+
+    // A name arc would take for a wildcard, and ".." members, are refused.
+    ASSERT_EQ(run({"python3", "-c",
+                   "import struct\n"
+                   "def crc(d):\n"
+                   "    c=0\n"
+                   "    for x in d:\n"
+                   "        c^=x\n"
+                   "        for _ in range(8): c=(c>>1)^0xA001 if c&1 else c>>1\n"
+                   "    return c\n"
+                   "def m(n, data):\n"
+                   "    return b'\\x1a\\x02'+n.encode().ljust(13,b'\\0')+struct.pack('<IHHHI',len(data),0x21,0,crc(data),len(data))+data\n"
+                   "open('EVIL.ARC','wb').write(m('..\\\\UP.TXT',b'up')+m('*.TXT',b'star')+m('OK.TXT',b'ok')+b'\\x1a\\x00')\n"},
+                  d),
+              0);
+    clear_out();
+    EXPECT_EQ(direct("PKUNPAK.EXE", {"-r", (d / "EVIL.ARC").string()}, d / "OUT", &said), 1) << said;
+    EXPECT_NE(said.find("member *.TXT refused"), std::string::npos) << said;
+    std::vector<std::string> in_out;
+    for (auto& e : fs::recursive_directory_iterator(d / "OUT")) in_out.push_back(e.path().filename().string());
+    EXPECT_EQ(in_out, std::vector<std::string>{"OK.TXT"}) << said;
+    EXPECT_FALSE(fs::exists(d / "UP.TXT"));
+    no_work_folders_left();
+}
+
 }  // namespace
 }  // namespace velm::test

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Checks the include matrix between the source folders: a folder may include
 # its own headers and those of the folders below it, never one above or
-# beside it. Prints each offending include with its file and line.
+# beside it. Also checks that only platform/ calls the host: no operating
+# system header and no host call (files, environment, clock, terminal,
+# processes) anywhere else. dosbin/ is exempt: its front ends are host
+# programs that hand the work to the host's own tools.
+# Prints each offence with its file and line.
 # Usage: check_layers.sh [source-root]
 set -u
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -49,5 +53,25 @@ for from in "${!level[@]}" "${!side[@]}"; do
   if grep -rn --include='*.h' --include='*.cpp' -E '#[[:space:]]*include[[:space:]]+"(tests|bench|fuzz)/' "$root/$from"; then
     bad=1
   fi
+done
+
+# Host headers and host calls, outside platform/ and dosbin/. Comments are
+# not code: the text behind // is dropped before the call patterns are tried.
+host_headers='#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|termios\.h|signal\.h|csignal|pwd\.h|grp\.h|spawn\.h|poll\.h|dlfcn\.h|pty\.h|utmp\.h|curses\.h|ncurses[^>]*|langinfo\.h|locale\.h|clocale|filesystem|fstream|iostream|thread|chrono|ctime|time\.h)>'
+host_calls='(^|[^_a-zA-Z0-9.>:])(getenv|secure_getenv|setenv|unsetenv|putenv|system|popen|pclose|fopen|freopen|tmpfile|tmpnam|localtime|localtime_r|gmtime|gmtime_r|mktime|clock_gettime|gettimeofday|isatty|readlink|realpath|access|getcwd|chdir|fork|vfork|execl|execlp|execv|execvp|execve|waitpid|ioctl|setlocale|signal|sigaction|raise)[[:space:]]*\(|std::(remove|rename|time|getenv|system|fopen|freopen|tmpfile|tmpnam|localtime|gmtime|mktime|signal|raise|filesystem|ifstream|ofstream|fstream|cin|cout|cerr|chrono::system_clock)\b|(^|[^_a-zA-Z0-9>.:])::(read|write|open|close|stat|lstat|fstat|unlink|rename|remove|mkdir|rmdir|opendir|readdir|isatty|readlink|access|getenv|time|localtime_r|kill|getpid|dup|dup2|pipe)[[:space:]]*\('
+for from in "${!level[@]}" "${!side[@]}"; do
+  [[ $from == platform || $from == dosbin ]] && continue
+  [[ -d $root/$from ]] || continue
+  while IFS= read -r hit; do
+    file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}; code=${rest#*:}
+    code=${code%%//*}
+    if grep -qE "$host_headers" <<<"$code"; then
+      echo "${file#$root/}:$line: $from may not include a host header: $(sed -E 's/^[[:space:]]+//' <<<"$code")"
+      bad=1
+    elif grep -qE "$host_calls" <<<"$code"; then
+      echo "${file#$root/}:$line: $from may not call the host (only platform/ does): $(sed -E 's/^[[:space:]]+//' <<<"$code")"
+      bad=1
+    fi
+  done < <(grep -rnE --include='*.h' --include='*.cpp' "$host_headers|$host_calls" "$root/$from")
 done
 exit $bad

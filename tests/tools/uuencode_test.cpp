@@ -253,3 +253,62 @@ TEST(UuMembers, TaggedMembersAreEncodedFromTheirCopies) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// The program itself: Alt-F8 asks for the target with the OUTPUT DIR
+// prompt and encodes there; Escape at the prompt writes nothing.
+TEST(UuMembers, AltF8AsksForTheTargetAndEscapeWritesNothing) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directories(env.host("src"));
+    fs::create_directory(env.host("out"));
+    test::write_file(env.host("src/A.TXT"), "uuencode me\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../t.zip", "A.TXT"}, env.host("src")), 0);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    env.write_config(rec);
+    env.put_help_file();
+    std::vector<std::string> shots;
+    auto take = [&] {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += screen_row(r) + "\n";
+        shots.push_back(all);
+    };
+    std::vector<int> typed(20, key_backspace);
+    for (char c : std::string("C:\\OUT")) typed.push_back(c);
+    typed.push_back(key_enter);
+    env.steps({{{}, [] {
+                    dos_map_drive('U' - 'A', "/usr/bin");
+                    dos_putenv("PATH=C:\\;U:\\");
+                }},
+               {{key_alt_f8}, take},
+               {typed, take},
+               {{' ', key_alt_f8}, take},
+               {{key_esc}, take}});
+    env.run({"C:\\T.ZIP"});
+    ASSERT_EQ(shots.size(), 4u) << env.out();
+    EXPECT_NE(shots[0].find("OUTPUT DIR"), std::string::npos) << shots[0];
+    EXPECT_NE(shots[1].find("C:\\OUT\\A.UUE"), std::string::npos) << shots[1];
+    EXPECT_NE(shots[1].find("Created"), std::string::npos) << shots[1];
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(env.host("out"))) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(test::read_file(made[0]).find("begin 644 A.TXT"), std::string::npos);
+    EXPECT_NE(shots[2].find("OUTPUT DIR"), std::string::npos) << shots[2];
+    EXPECT_EQ(shots[3].find("OUTPUT DIR"), std::string::npos) << shots[3];
+    EXPECT_EQ(shots[3].find("Could not open"), std::string::npos) << shots[3];
+    // Escape wrote nothing more.
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(env.host("out"))) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+    for (const auto& e : fs::recursive_directory_iterator(env.host("")))
+        if (e.path().extension() == ".uue" || e.path().extension() == ".UUE")
+            EXPECT_EQ(e.path().parent_path().filename(), "out") << e.path();
+}
+
+}  // namespace
+}  // namespace velm

@@ -305,14 +305,21 @@ TEST(Viewer, GigabyteFilesOpenAndShowTheirEnd) {
         ASSERT_EQ(::pwrite(fd, "tail\r\nend", 9, size - 9), 9);
         ::close(fd);
         shots s;
-        env.steps({{{}, s.take()}, {{key_end}, s.take()}, {{key_esc}, nullptr}});
+        env.steps({{{}, s.take()}, {{key_end}, s.take()}, {{'h', key_end}, s.take()}, {{key_esc}, nullptr}});
         view_full("C:\\BIG.DAT");
-        ASSERT_EQ(s.at.size(), 2u);
+        ASSERT_EQ(s.at.size(), 3u);
         EXPECT_NE(s.at[0][23].find(std::to_string(size) + " bytes"), std::string::npos) << s.at[0][23];
         int found = -1;
         for (int r = 1; r <= 21; ++r)
             if (s.at[1][r].substr(0, 5) == "\xB3" "end ") found = r;
         EXPECT_GT(found, 0);
+        // In hex the eight-digit offset of the last record stays clear of its bytes.
+        char last[32];
+        std::snprintf(last, sizeof last, "\xB3%08lX 00 00 00 00 74 61", static_cast<unsigned long>((size - 1) & ~15L));
+        found = -1;
+        for (int r = 1; r <= 21; ++r)
+            if (s.at[2][r].rfind(last, 0) == 0) found = r;
+        EXPECT_GT(found, 0) << last;
         // The viewer gave its buffer back.
         EXPECT_EQ(viewer().buffer_seg, 0);
     }

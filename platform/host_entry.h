@@ -1,0 +1,36 @@
+// What a program's entry needs to know from the host before the emulated PC
+// takes over: whether it has a terminal, where its own executable lives,
+// the keys piped to it, and the host's clock in local time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velm {
+
+// Standard input and output each a terminal.
+bool host_stdin_is_terminal();
+bool host_stdout_is_terminal();
+
+// The next byte of standard input, or -1 when it has no more to give (an
+// interrupted read is retried).
+int host_read_stdin_byte();
+
+// Full host path of the running executable ("" when unknown).
+std::string host_self_path();
+
+// Whether a host path names something that exists.
+bool host_path_exists(const std::string& path);
+
+// A moment as the host's local time: year (e.g. 1994), month 1-12, day 1-31,
+// hour, minute, second, hundredths.
+struct host_local_time {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+// Now, in the host's local time.
+host_local_time host_now();
+// Seconds since 1970 (UTC) in the host's local time.
+host_local_time host_local_from_unix(std::int64_t seconds);
+
+}  // namespace velm

@@ -1,0 +1,271 @@
+// The directory window on the headless PC: VELM started on a folder of real
+// files (C: mapped to a throw-away folder), keys typed, video memory read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "filemgr/dir_window.h"
+#include "filemgr/file_ops.h"
+#include "platform/dos.h"
+#include "tui/keys.h"
+#include "tui_fixture.h"
+#include "velm_fixture.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::screen_row;
+using test::velm_env;
+
+// The list rows of the main window (rows 2 to the last list row), cut to
+// the window's inside.
+std::vector<std::string> list_rows() {
+    std::vector<std::string> r;
+    for (int i = 2; i <= 20; ++i) r.push_back(screen_row(i).substr(1, 37));
+    return r;
+}
+
+bool listed(const std::vector<std::string>& rows, const std::string& text) {
+    for (const auto& r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void make_zip(velm_env& env, const std::string& name) {
+    test::write_file(env.host("m.txt"), "member text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", name, "m.txt"}, env.dir().path()), 0);
+    fs::remove(env.host("m.txt"));
+}
+
+config_record base_config() {
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    return rec;
+}
+
+// Start-up on "$.$" lists archives only: a whole item of wild_ext, never a
+// file without an extension or one whose extension merely begins with ZIP.
+TEST(DirectoryWindow, ListsArchivesOnlyForTheArchivePattern) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_zip(env, "alpha.zip");
+    test::write_file(env.host("beta.sdn"), "x");
+    test::write_file(env.host("gamma.zi"), "x");
+    test::write_file(env.host("readme"), "x");
+    test::write_file(env.host("notes.txt"), "x");
+    fs::create_directory(env.host("sub"));
+    env.write_config(base_config());
+    env.put_help_file();
+    std::vector<std::string> list;
+    std::string frame, bottom, totals, keys;
+    env.steps({{{}, [&] {
+                    list = list_rows();
+                    frame = screen_row(1);
+                    bottom = screen_row(21);
+                    totals = screen_row(22);
+                    keys = screen_row(24);
+                }}});
+    env.run({});
+    EXPECT_TRUE(listed(list, "<SUB>")) << list[0];
+    EXPECT_TRUE(listed(list, "ALPHA    ZIP"));
+    EXPECT_TRUE(listed(list, "BETA     SDN"));
+    EXPECT_FALSE(listed(list, "GAMMA"));
+    EXPECT_FALSE(listed(list, "README"));
+    EXPECT_FALSE(listed(list, "NOTES"));
+    EXPECT_EQ(list[0].substr(0, 6), " <SUB>");  // directories first
+    EXPECT_NE(frame.find("C:\\$.$"), std::string::npos) << frame;
+    EXPECT_EQ(frame[1], 'E');  // the configured sort key
+    EXPECT_NE(bottom.find("[ESC=EXIT]"), std::string::npos) << bottom;
+    EXPECT_NE(bottom.find("[   1 of "), std::string::npos) << bottom;
+    EXPECT_EQ(totals.substr(0, 39), "[FILES TAGGED=    0 TOT-SIZE=        0]");
+    EXPECT_EQ(keys.substr(0, 20), "F1=HLP F2=CD F3=VIEW");
+}
+
+// Enter on an archive opens it in the archive window; Esc there comes back
+// to the directory window where it was; Esc at the root asks, N stays.
+TEST(DirectoryWindow, EnterOpensAnArchiveAndEscComesBack) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    fs::create_directory(env.host("arcs"));
+    make_zip(env, "arcs/one.zip");
+    make_zip(env, "arcs/two.zip");
+    env.write_config(base_config());
+    env.put_help_file();
+    std::string archive_frame, back_frame, back_hl, question, after_no;
+    env.steps({
+        {{key_enter, key_down, key_down, key_enter}, [&] { archive_frame = screen_row(1); }},
+        {{key_esc}, [&] {
+             back_frame = screen_row(1);
+             back_hl = screen_row(4).substr(1, 13);
+         }},
+        {{key_esc, key_esc}, [&] {
+             for (int r = 0; r < 25; ++r)
+                 if (screen_row(r).find("Do you wish to exit VELM ?") != std::string::npos) question = screen_row(r);
+         }},
+        {{'N'}, [&] { after_no = screen_row(1); }},
+    });
+    EXPECT_EQ(env.run({}), 0);
+    EXPECT_NE(archive_frame.find("[C:\\ARCS\\TWO.ZIP]"), std::string::npos) << archive_frame;
+    EXPECT_NE(back_frame.find("C:\\ARCS\\$.$"), std::string::npos) << back_frame;
+    EXPECT_EQ(back_hl, " TWO      ZIP");  // ".." then ONE, TWO: the highlight stayed
+    EXPECT_FALSE(question.empty());
+    EXPECT_NE(after_no.find("C:\\$.$"), std::string::npos) << after_no;
+}
+
+TEST(DirectoryWindow, EscEndsAtOnceUnderEscExit) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    fs::create_directory(env.host("arcs"));
+    make_zip(env, "arcs/one.zip");
+    config_record rec = base_config();
+    rec.esc_exit = 'Y';
+    env.write_config(rec);
+    env.put_help_file();
+    bool shown = false;
+    env.steps({{{}, [&] { shown = screen_row(1).find("ARCS") != std::string::npos; }}, {{key_esc}, nullptr}});
+    EXPECT_EQ(env.run({"C:\\ARCS"}), 0);
+    EXPECT_TRUE(shown);
+}
+
+// The keys of the listing, each from a fresh start on the same folder: a
+// row after the keys. The list is "..", <DOS>, DATA.TXT, DUMP.TXT, Z.ZIP
+// on rows 2 to 6.
+TEST(DirectoryWindow, KeysOfTheListing) {
+    struct key_case {
+        const char* what;
+        std::vector<int> keys;
+        int row;              // screen row to look at
+        std::string expect;   // text of the row from column 1
+    };
+    const std::vector<key_case> cases = {
+        {"lower-case d skips the directory DOS", {'d'}, 2, " DATA     TXT"},
+        {"shifted D finds the directory", {-1, 'D'}, 2, " <DOS>"},
+        {"d again finds the next file", {'d', 'd'}, 2, " DUMP     TXT"},
+        {"space tags and moves down", {key_down, key_down, ' '}, 4, "\xFB" "DATA     TXT"},
+        {"tag all, untag all", {key_ctrl_t, key_ctrl_u}, 4, " DATA     TXT"},
+        {"sort by size descending", {key_f9, 'S', key_alt_f9, 'D'}, 4, " DUMP     TXT"},
+        {"right scrolls the line", {key_right, key_right}, 4, "ATA     TXT"},
+        {"F6 shows archives only", {key_f6}, 4, " Z        ZIP"},
+        {"enter goes into a directory", {key_down, key_enter}, 2, " <..>"},
+        {"and .. comes back", {key_down, key_enter, key_enter}, 3, " <DOS>"},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm_env env;
+        fs::create_directories(env.host("t/dos"));
+        test::write_file(env.host("t/data.txt"), std::string(10, 'd'));
+        test::write_file(env.host("t/dump.txt"), std::string(500, 'd'));
+        test::write_file(env.host("t/z.zip"), std::string(100, 'z'));
+        config_record rec = base_config();
+        rec.sort_yn[0] = 'N';
+        env.write_config(rec);
+        env.put_help_file();
+        std::string got;
+        auto look = [&] { got = screen_row(c.row).substr(1, c.expect.size()); };
+        if (c.keys[0] == -1)  // the rest typed with Shift held
+            env.steps({{{}, [] { test::set_shift(0x02); }},
+                       {std::vector<int>(c.keys.begin() + 1, c.keys.end()), [&] {
+                            look();
+                            test::set_shift(0);
+                        }}});
+        else
+            env.steps({{c.keys, look}});
+        env.run({"C:\\T\\*.*"});
+        EXPECT_EQ(got, c.expect);
+    }
+}
+
+// With 5 entries of room the table holds 4, and the entry after the last
+// one has an empty name.
+TEST(DirectoryWindow, ReadDirectoryFillsCapacityMinusOne) {
+    test::temp_dir dir;
+    for (int i = 0; i < 8; ++i) test::write_file(dir / ("f" + std::to_string(i) + ".txt"), "x");
+    dos_reset();
+    dos_map_drive(3, dir.path().string());
+    config_reset();
+    std::vector<dir_entry> table(5);
+    ASSERT_EQ(read_directory(table.data(), 5, "D:\\*.*", dw_manager), 0);
+    int n = 0;
+    while (n < 5 && table[n].name[0]) ++n;
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(read_directory(table.data(), 5, "D:\\NONE\\*.*", dw_manager), 1);
+    dos_reset();
+}
+
+TEST(DirectoryWindow, SortKeysPutDirectoriesFirst) {
+    test::temp_dir dir;
+    fs::create_directories(dir / "s" / "aaa");
+    fs::create_directory(dir / "s" / "zzz");
+    test::write_file(dir / "s" / "b.txt", std::string(30, 'x'));
+    test::write_file(dir / "s" / "c.doc", std::string(10, 'x'));
+    test::write_file(dir / "s" / "a.zip", std::string(20, 'x'));
+    ASSERT_EQ(test::run({"touch", "-d", "2020-01-01", (dir / "s" / "c.doc").string()}), 0);
+    ASSERT_EQ(test::run({"touch", "-d", "2021-01-01", (dir / "s" / "a.zip").string()}), 0);
+    ASSERT_EQ(test::run({"touch", "-d", "2022-01-01", (dir / "s" / "b.txt").string()}), 0);
+    dos_reset();
+    dos_map_drive(3, dir.path().string());
+    struct sort_case {
+        char key, order;
+        std::vector<std::string> names;
+    };
+    const std::vector<sort_case> cases = {
+        {'N', 'A', {"..", "AAA", "ZZZ", "A.ZIP", "B.TXT", "C.DOC"}},
+        {'N', 'D', {"ZZZ", "AAA", "..", "C.DOC", "B.TXT", "A.ZIP"}},
+        {'E', 'A', {"..", "AAA", "ZZZ", "C.DOC", "B.TXT", "A.ZIP"}},
+        {'D', 'A', {"..", "AAA", "ZZZ", "C.DOC", "A.ZIP", "B.TXT"}},
+        {'D', 'D', {"..", "AAA", "ZZZ", "B.TXT", "A.ZIP", "C.DOC"}},
+        {'S', 'A', {"..", "AAA", "ZZZ", "C.DOC", "A.ZIP", "B.TXT"}},
+        {'S', 'D', {"..", "AAA", "ZZZ", "B.TXT", "A.ZIP", "C.DOC"}},
+    };
+    for (const sort_case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.key) + c.order);
+        config_reset();
+        config_record& cfg = config();
+        cfg.sort_yn[0] = c.key;
+        cfg.def_sort_n = cfg.def_sort_e = cfg.def_sort_d = cfg.def_sort_s = c.order;
+        std::vector<dir_entry> table(20);
+        ASSERT_EQ(read_directory(table.data(), 20, "D:\\S\\*.*", dw_manager), 0);
+        std::vector<std::string> got;
+        for (int i = 0; i < 20 && table[i].name[0]; ++i) got.push_back(table[i].name);
+        EXPECT_EQ(got, c.names);
+    }
+    // The tag sort: tagged first, then larger first.
+    std::vector<dir_entry> table(20);
+    config().sort_yn[0] = 'N';
+    config().def_sort_n = 'A';
+    ASSERT_EQ(read_directory(table.data(), 20, "D:\\S\\*.*", dw_manager), 0);
+    table[5].status = entry_tagged;  // C.DOC
+    config().sort_yn[0] = 'T';
+    sort_entries(table.data(), 6);
+    EXPECT_STREQ(table[3].name, "C.DOC");
+    EXPECT_STREQ(table[4].name, "B.TXT");
+    EXPECT_STREQ(table[5].name, "A.ZIP");
+    dos_reset();
+}
+
+TEST(Descriptions, LookUpStartsALineAndFlattenJoinsLines) {
+    std::string buf = "\nXFOO.TXT wrong\nFOO.TXT  the right one\r\nBAR.ZIP\x1a";
+    const char* d = find_description("foo.txt", buf.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d, "the right one");
+    EXPECT_EQ(find_description("BAR.ZIP", buf.c_str()), nullptr);
+    EXPECT_EQ(find_description("OOPS.TXT", buf.c_str()), nullptr);
+
+    test::temp_dir dir;
+    test::write_file(dir / "file_id.diz", "A  fine   tool  \r\nfor   everyone  \r\n\x1a");
+    dos_reset();
+    dos_map_drive(3, dir.path().string());
+    EXPECT_EQ(flatten_description("D:\\FILE_ID.DIZ", "D:\\XYZ.DIZ", 100), 0);
+    EXPECT_EQ(test::read_file(dir / "xyz.diz"), "A fine tool for everyone ");
+    EXPECT_EQ(flatten_description("D:\\FILE_ID.DIZ", "D:\\XYZ.DIZ", 6), 0);
+    EXPECT_EQ(test::read_file(dir / "xyz.diz"), "A fine");
+    EXPECT_EQ(flatten_description("D:\\NONE.DIZ", "D:\\XYZ.DIZ", 6), 1);
+    dos_reset();
+}
+
+}  // namespace
+}  // namespace velm
