@@ -17,26 +17,13 @@
 
 namespace {
 
-// A host path given on the command line becomes the DOS path naming it
-// (a wildcard keeps its last part); options stay as they are.
-std::string dos_form(const std::string& arg) {
-    std::string dos;
-    if (velm::host_path_exists(arg)) return velm::host_to_dos(arg, &dos) == 0 ? dos : arg;
-    if (!arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos) return arg;
-    std::size_t slash = arg.rfind('/');
-    if (slash == std::string::npos) return arg;
-    std::string dir = arg.substr(0, slash == 0 ? 1 : slash);
-    if (velm::host_to_dos(dir, &dos) != 0) return arg;
-    if (dos.back() != '\\') dos += '\\';
-    for (char c : arg.substr(slash + 1)) dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return dos;
-}
-
+// Start-up's questions take one key press, as on DOS: no Enter, no echo. A
+// key a question does not accept is simply asked again; a terminal that is
+// gone ends the program through its exit routine.
 void read_plain_key() {
-    int c = velm::host_read_stdin_byte();
-    if (c < 0) c = 27;  // no more input: Esc
-    if (c == '\n') return;
-    velm::keyboard_push(static_cast<std::uint16_t>(c));
+    int c = velm::host_read_terminal_key();
+    if (c < 0) velm::program_end(1);
+    velm::keyboard_push(static_cast<std::uint16_t>(c == '\n' ? '\r' : c));
 }
 
 // Without a terminal the keys come from standard input; when it has no more
@@ -70,7 +57,7 @@ int main(int argc, char** argv) {
     velm::dos_configure_from_host();
     if (velm::host_stdin_is_terminal() && velm::host_stdout_is_terminal()) {
         // Until start-up takes the screen, its questions are answered on the
-        // plain terminal, a line at a time.
+        // plain terminal, one key at a time.
         velm::set_starved_hook(read_plain_key);
         velm::set_screen_takeover(open_real_terminal);
     } else if (!velm::host_stdin_is_terminal()) {
@@ -83,7 +70,7 @@ int main(int argc, char** argv) {
     if (exe.empty()) exe = argv[0];
     std::string dos_exe;
     args.push_back(velm::host_to_dos(exe, &dos_exe) == 0 ? dos_exe : exe);
-    for (int i = 1; i < argc; ++i) args.push_back(dos_form(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(velm::host_argument_dos_form(argv[i]));
     std::vector<const char*> av;
     for (const auto& a : args) av.push_back(a.c_str());
     av.push_back(nullptr);

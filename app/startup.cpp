@@ -77,6 +77,9 @@ std::string current_dir_text(int drive) {
 
 int wait_key() { return bios_key(); }
 
+// Free conventional memory in bytes: the memory chain counts paragraphs.
+std::uint32_t free_bytes() { return mem_total_free() * 16u; }
+
 bool yn(char c) { return c == 'Y' || c == 'N'; }
 
 // The setting repairs of start-up, applied to the record in memory.
@@ -459,6 +462,7 @@ void detect_machine_and_display() {
     }
     if (ultra_present()) {
         su.ultra_present = true;
+        screen.ultra_active = true;
         if (screen.st.columns != 80 || screen.st.rows > 50) {
             ultra_off();
             su.ultra_off = true;
@@ -635,7 +639,7 @@ void take_the_screen() {
     // 32. A conventional copy when no extended block holds it.
     int rows = screen.st.rows;
     if (cfg.save_dos_screen != 'N') {
-        if (!su.xms_in_use && !su.ems_in_use && mem_total_free() < static_cast<std::uint32_t>(rows) * 160) {
+        if (!su.xms_in_use && !su.ems_in_use && free_bytes() < static_cast<std::uint32_t>(rows) * 160) {
             report_memory_shortage();
             program_end(0);
         }
@@ -677,7 +681,7 @@ void set_rows() {
     if (want > 25 && !screen.st.ega) want = 25;
     if (want == 50 && !screen.st.vga) want = 43;
     if (!mono && want < su.rows_at_start) want = su.rows_at_start;
-    if (want != screen.st.rows && !su.ultra_present) video_set_rows(want);
+    if (want != screen.st.rows && !screen.ultra_active) video_set_rows(want);
     if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(0);
     // 38.
     int rows = screen.st.rows;
@@ -713,7 +717,7 @@ void show_memory_diagnostics(std::uint32_t dir_bytes) {
     const config_record& cfg = config();
     outf("Size of file area = %u\n", static_cast<unsigned>(dir_bytes));
     outf("Size of arc area = %lu\n", static_cast<unsigned long>((cfg.f_per_arc + 2) * 34));
-    outf("memory now available = %lu\n", static_cast<unsigned long>(mem_total_free()));
+    outf("memory now available = %lu\n", static_cast<unsigned long>(free_bytes()));
     outf("CFG-FILE=%s\n", startup().config_path.c_str());
     std::fflush(stdout);
     wait_key();
@@ -727,7 +731,7 @@ void allocate_tables() {
     bool trace2 = su.trace.c_str()[0] == '2';
     // 40.
     clear_screen(cfg.normal & 0xFF);
-    su.initial_memory = mem_total_free();
+    su.initial_memory = free_bytes();
     // 41.
     if (trace2) show_machine_diagnostics();
     // 42. Two of file1_s entries of 23 bytes.
@@ -753,7 +757,7 @@ void allocate_tables() {
         report_memory_shortage();
         program_end(0);
     }
-    su.initial_memory = mem_total_free();
+    su.initial_memory = free_bytes();
 }
 
 // Steps 47-48: the default printer port, the printer names and the user menu

@@ -49,6 +49,13 @@ void connect_program() {
     };
     fm.macro_recording = [] { return macro_state() == 1; };
 
+    // The archive operations' F9 lists are the directory window's choosers.
+    operations_hooks& ops = operations().hooks;
+    ops.pick_file = [](const char* spec, char* out, int size) { return choose_file(spec, dw_chooser, out, size); };
+    ops.pick_directory = [](const char* start, char* out, int size) {
+        return choose_file(start, dw_path, out, size);
+    };
+
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
     text_search().show_file = show_with_viewer;

@@ -96,6 +96,10 @@ void build_windows_command(archiver_state& s, command_text& cmd, std::string_vie
     }
     if (member == nullptr) return;
     std::string name(member);
+    // Without a target the name is a word of its own: one that reads as a
+    // switch or a list file is refused.
+    if (!has_text(target) && !name.empty() && (name[0] == '-' || name[0] == '@' || name[0] == '!'))
+        s.command_unsafe = true;
     auto last = name.rfind('_');
     if (last != std::string::npos) {
         char answer = '_';
@@ -276,28 +280,34 @@ const char* build_command(const char* archive_path, const char* target_dir, cons
         case 'Z': {
             if (!options_side || member == nullptr) break;
             std::string_view m(member);
+            // A word that starts with "-", "@" or "!" would be read as a
+            // switch or a list file. Extraction matches "?" against it; a
+            // change would match other members too, so it is refused.
+            auto guard_word = [&](std::size_t start) {
+                if (list_ref || start >= cmd.size()) return;
+                char& first = cmd[start];
+                if (first == '-' || first == '@' || first == '!') {
+                    if (side == side_extract)
+                        first = '?';
+                    else
+                        s.command_unsafe = true;
+                }
+            };
+            std::size_t start = word_start == std::string::npos ? cmd.size() : word_start;
             if (r.type_letter == 'L' && has_text(o.command) && has_text(r.freshen) &&
                 o.command[0] == r.freshen[0]) {
-                // LHA freshens by name, then in the directory given after it.
+                // LHA freshens by name, then in the directory given after it:
+                // the directory is a word of its own.
                 std::size_t split = last_component(m);
                 cmd.append(m.substr(split));
+                guard_word(start);
                 cmd.append(" ");
+                std::size_t dir_start = cmd.size();
                 cmd.append(m.substr(0, split));
+                guard_word(dir_start);
             } else {
-                std::size_t start = word_start == std::string::npos ? cmd.size() : word_start;
                 cmd.append(m);
-                if (!list_ref && start < cmd.size()) {
-                    // A leading "-", "@" or "!" would be read as a switch or a
-                    // list file. Extraction matches "?" against it; a change
-                    // would match other members too, so it is refused.
-                    char& first = cmd[start];
-                    if (first == '-' || first == '@' || first == '!') {
-                        if (side == side_extract)
-                            first = '?';
-                        else
-                            s.command_unsafe = true;
-                    }
-                }
+                guard_word(start);
             }
             if (r.type_letter == 'U' && s.uc2_version_pending) {
                 char v[16];

@@ -36,6 +36,8 @@ struct operations_hooks {
     // The directory window showing spec, in which the user tags files:
     // their full paths, false on Escape.
     bool (*tag_files)(const char* spec, std::vector<std::string>* files) = nullptr;
+    // Free bytes of a drive (1 = A); unset: what DOS reports.
+    long long (*free_space)(int drive) = nullptr;
 };
 
 struct operations_state {

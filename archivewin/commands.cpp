@@ -201,33 +201,47 @@ int add_list_command() { return window_result(add_tagged_files(add_add)); }
 int move_list_command() { return window_result(add_tagged_files(add_move)); }
 int update_list_command() { return window_result(add_tagged_files(add_update)); }
 int freshen_list_command() { return window_result(add_tagged_files(add_freshen)); }
+int test_command() { return window_result(test_archive()); }
+int optimize_command() { return window_result(optimize_archive()); }
+int archive_comment_command() { return window_result(archive_comment()); }
+int member_comment_command() { return window_result(member_comment()); }
+int all_comments_command() { return window_result(all_member_comments()); }
+int view_comments_command() { return window_result(view_comments()); }
+int password_command() { return window_result(set_password()); }
+int volume_label_command() { return window_result(add_volume_label()); }
+int strip_comments_command() { return window_result(strip_comments()); }
+int delete_extracted_command() { return window_result(delete_extracted()); }
+int execute_command() { return window_result(execute_member()); }
+int copy_command() { return window_result(copy_tagged()); }
+int rename_command() { return window_result(rename_member()); }
+int smart_extract_command() { return window_result(smart_extract()); }
 
 constexpr command_entry commands[] = {
     {'A', add_command, "a", 1, "Add files"},
     {'D', delete_highlighted_command, "d", 1, "Delete the highlighted file"},
     {'E', extract_highlighted_command, "e", 0, "Extract the highlighted file"},
     {'F', freshen_command, "f", 1, "Freshen files"},
-    {'G', not_available, "g", 0, "Password for the compressed file"},
+    {'G', password_command, "g", 0, "Password for the compressed file"},
     {'I', statistics, "i", 0, "Statistics window"},
     {'M', move_command, "m", 1, "Move files"},
     {'O', overwrite_switch, "o", 0, "Toggle overwrite mode"},
     {'P', path_options, "p", 0, "Set path options"},
-    {'R', not_available, nullptr, 1, "Execute the highlighted file"},
-    {'S', not_available, "sfts", 1, "File comments, all files"},
-    {'s', not_available, "s", 1, "File comment of the highlighted file"},
-    {'T', not_available, "t", 1, "Test the compressed file"},
+    {'R', execute_command, nullptr, 1, "Execute the highlighted file"},
+    {'S', all_comments_command, "sfts", 1, "File comments, all files"},
+    {'s', member_comment_command, "s", 1, "File comment of the highlighted file"},
+    {'T', test_command, "t", 1, "Test the compressed file"},
     {'U', update_command, "u", 1, "Update files"},
     {'V', view_pager, "v", 0, "View a file"},
     {'Z', set_member_mask, "z", 0, "Specify file mask"},
-    {'$', not_available, "avol", 0, "Add a volume label"},
+    {'$', volume_label_command, "avol", 0, "Add a volume label"},
     {key_alt_a, add_list_command, "alta", 1, "Add files from a list"},
     {key_alt_b, browse_any_file, "altb", 0, "Browse any file"},
-    {key_alt_c, not_available, "altc", 1, "Archive comment"},
-    {key_alt_d, not_available, "altd", 0, "Delete extracted files"},
+    {key_alt_c, archive_comment_command, "altc", 1, "Archive comment"},
+    {key_alt_d, delete_extracted_command, "altd", 0, "Delete extracted files"},
     {key_alt_e, extract_by_spec_command, "alte", 0, "Prompt for files to extract"},
     {key_alt_f, freshen_list_command, "altf", 1, "Freshen files from a list"},
     {key_alt_g, text_search_command, "altg", 0, "Search for a string in files"},
-    {key_alt_i, not_available, "alti", 1, "Optimize a UC2 archive"},
+    {key_alt_i, optimize_command, "alti", 1, "Optimize a UC2 archive"},
     {key_alt_m, move_list_command, "altm", 1, "Move files from a list"},
     {key_alt_n, extract_newer_command, "altn", 0, "Extract all/tagged newer files"},
     {key_alt_o, not_available, "alto", 1, "Format a floppy disk"},
@@ -235,8 +249,8 @@ constexpr command_entry commands[] = {
     {key_alt_p, output_dir_command, "altp", 0, "Enter the extract path"},
     {key_alt_q, exit_program, "q", 0, "Exit the program"},
     {key_alt_s, speed_search, "alts", 0, "Speed search"},
-    {key_alt_r, not_available, "altr", 1, "Rename the highlighted file"},
-    {key_alt_v, not_available, "altv", 1, "View archive comment records"},
+    {key_alt_r, rename_command, "altr", 1, "Rename the highlighted file"},
+    {key_alt_v, view_comments_command, "altv", 1, "View archive comment records"},
     {key_alt_x, extract_all_command, "altx", 0, "Extract all files"},
     {key_alt_y, run_against_tagged_command, "alty", 1, "Run a program against tagged files"},
     {key_alt_z, not_available, "altz", 1, "Check for viruses"},
@@ -249,11 +263,11 @@ constexpr command_entry commands[] = {
     {key_ctrl_f, not_available, "mcf", 0, "Disk information"},
     {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
     {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
-    {key_ctrl_s, not_available, "ctls", 1, "Strip comments from ZIP/ARJ"},
+    {key_ctrl_s, strip_comments_command, "ctls", 1, "Strip comments from ZIP/ARJ"},
     {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},
     {key_ctrl_u, untag_every_member, "ctlu", 0, "Untag all files"},
     {key_ctrl_v, not_available, "ctlv", 1, "Convert SFX back to normal"},
-    {key_ctrl_y, not_available, "ctly", 0, "Copy tagged files to another archive"},
+    {key_ctrl_y, copy_command, "ctly", 0, "Copy tagged files to another archive"},
     {key_ctrl_x, exit_program, "ctlx", 0, "Exit to the extract directory"},
     {key_ctrl_space, tag_every_member, "ctlsp", 0, "Tag all files"},
     {key_del, delete_key_command, "d", 1, "Delete the highlighted or tagged files"},
@@ -266,7 +280,7 @@ constexpr command_entry commands[] = {
     {key_f9, sort_command, "f9", 1, "Sort"},
     {key_alt_f9, sort_order_command, "af9", 1, "Sort order"},
     {key_tab, second_file_window, nullptr, 0, "Second file window"},
-    {key_alt_f2, not_available, nullptr, 1, "Smart extract of tagged files"},
+    {key_alt_f2, smart_extract_command, nullptr, 1, "Smart extract of tagged files"},
     {key_alt_f8, uuencode_members, "uue", 1, "UUENCODE the highlighted file"},
     {key_ctrl_f8, uudecode_members, "uue", 1, "UUDECODE the highlighted file"},
     {0, nullptr, nullptr, 0, nullptr},

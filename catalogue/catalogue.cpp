@@ -35,8 +35,10 @@ int catalogue_allocate(int capacity, int npaths) {
     c.dirs_addr = conv_alloc(static_cast<std::size_t>(npaths) * dir_entry_size);
     if (c.dirs_addr == 0) return 0;
     std::memset(conv_ptr(c.dirs_addr), 0, static_cast<std::size_t>(npaths) * dir_entry_size);
-    // Room for C + 2 records; when memory is short, the capacity gives way.
-    for (int cap = capacity; cap >= min_capacity; --cap) {
+    // Room for C + 2 records; when memory is short, the capacity gives way,
+    // but not below the minimum (a smaller capacity asked for is tried as
+    // it is).
+    for (int cap = capacity; cap > 0; --cap) {
         std::uint32_t a = conv_alloc(static_cast<std::size_t>(cap + 2) * sizeof(member_record));
         if (a != 0) {
             c.members_addr = a;
@@ -44,6 +46,7 @@ int catalogue_allocate(int capacity, int npaths) {
             std::memset(conv_ptr(a), 0, static_cast<std::size_t>(cap + 2) * sizeof(member_record));
             return cap;
         }
+        if (cap <= min_capacity) break;
     }
     return 0;
 }

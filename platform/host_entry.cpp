@@ -1,10 +1,15 @@
 #include "platform/host_entry.h"
 
+#include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+
+#include "platform/dos.h"
 
 namespace velm {
 
@@ -18,6 +23,50 @@ int host_read_stdin_byte() {
         n = ::read(STDIN_FILENO, &c, 1);
     } while (n < 0 && errno == EINTR);
     return n == 1 ? c : -1;
+}
+
+int host_read_terminal_key() {
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return host_read_stdin_byte();
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    int c = host_read_stdin_byte();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return c;
+}
+
+namespace {
+
+std::string path_dos_form(const std::string& arg) {
+    std::string dos;
+    if (host_path_exists(arg)) return host_to_dos(arg, &dos) == 0 ? dos : arg;
+    if (!arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos) return arg;
+    std::size_t slash = arg.rfind('/');
+    if (slash == std::string::npos) return arg;
+    std::string dir = arg.substr(0, slash == 0 ? 1 : slash);
+    if (host_to_dos(dir, &dos) != 0) return arg;
+    if (dos.back() != '\\') dos += '\\';
+    for (char c : arg.substr(slash + 1)) dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return dos;
+}
+
+}  // namespace
+
+std::string host_argument_dos_form(const std::string& arg) {
+    if (!host_path_exists(arg)) {
+        for (const char* opt : {"/PLAY=", "/C", "/E"}) {
+            std::size_t n = std::strlen(opt);
+            if (arg.size() <= n || arg.find('/', n) == std::string::npos) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < n; ++i)
+                same = same && std::toupper(static_cast<unsigned char>(arg[i])) == opt[i];
+            if (same) return arg.substr(0, n) + path_dos_form(arg.substr(n));
+        }
+    }
+    return path_dos_form(arg);
 }
 
 std::string host_self_path() {

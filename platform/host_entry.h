@@ -16,6 +16,17 @@ bool host_stdout_is_terminal();
 // interrupted read is retried).
 int host_read_stdin_byte();
 
+// One key typed on the terminal of standard input, taken at once and not
+// shown (the terminal's line editing is off while it waits); -1 when the
+// terminal has no more to give. Standard input that is no terminal gives its
+// next byte.
+int host_read_terminal_key();
+
+// A command-line argument in DOS form: a host path (the file specification,
+// or the path after /C, /E or /PLAY=) becomes the DOS path naming it, a
+// wildcard keeping its last part; other options and DOS paths stay as given.
+std::string host_argument_dos_form(const std::string& arg);
+
 // Full host path of the running executable ("" when unknown).
 std::string host_self_path();
 

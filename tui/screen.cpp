@@ -234,7 +234,7 @@ void ultra_off() {
     screen.ultra_mode = call10(0xCD04).al();
     call10(0xCC01);
     call10(0x0003);
-    screen.ultra_active = true;
+    screen.ultra_active = false;
 }
 
 void ultra_on() {

@@ -371,6 +371,15 @@ TEST_F(build_command_test, hostile_words_are_refused_and_nothing_runs) {
         EXPECT_TRUE(runs.empty());
         EXPECT_EQ(boxes, std::vector<std::string>{"VELM can not pass this name|to the compression PGM"});
     }
+    // LHA freshens by name and then the directory, each a word of its own.
+    for (const char* member : {"SUB/-Y.TXT", "-D/Y.TXT", "@L/Y.TXT"}) {
+        SCOPED_TRACE(member);
+        SetUp();
+        start('L');
+        fill(&archiver_record::freshen);
+        build_command("C:\\X.LZH", nullptr, member, nullptr, side_change);
+        EXPECT_TRUE(archiver().command_unsafe) << archiver().command.c_str();
+    }
     // The Info-ZIP list reference is VELM's own redirection and stays.
     SetUp();
     config().info_zip = 'Y';

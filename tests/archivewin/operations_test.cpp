@@ -40,6 +40,7 @@ const format_case formats[] = {
     {"zip_info", "TEST.ZIP", false, "zip"},
     {"zip_pkzip", "TEST.ZIP", true, "zip"},
     {"arj_front", "TEST.ARJ", true, "arj"},
+    {"lzh_front", "TEST.LZH", true, "jlha"},
 };
 
 std::string name_of(const ::testing::TestParamInfo<format_case>& i) { return i.param.label; }
@@ -50,6 +51,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
     void SetUp() override {
         const format_case& f = GetParam();
         if (!test::have_program(f.maker)) GTEST_SKIP() << f.maker << " not installed";
+        if (f.maker == std::string("jlha") && !test::have_program("lsar")) GTEST_SKIP() << "lsar not installed";
         if (f.maker == std::string("zip") && !test::have_program("unzip")) GTEST_SKIP() << "unzip not installed";
         fs::create_directories(env.host("src/docs"));
         fs::create_directories(env.host("out"));
@@ -58,8 +60,10 @@ struct operations_test : ::testing::TestWithParam<format_case> {
         test::write_file(env.host("src/docs/gamma.txt"), std::string(300, 'g'));
         std::vector<std::string> members{"alpha.txt", "beta.txt", "docs/gamma.txt"};
         std::vector<std::string> argv;
-        if (f.maker == std::string("zip")) argv = {"zip", "-q", "-X", "../" + lower(f.archive)};
-        else argv = {"arj", "a", "-2d", "-y", "../" + lower(f.archive)};
+        std::string maker = f.maker;
+        if (maker == "zip") argv = {"zip", "-q", "-X", "../" + lower(f.archive)};
+        else if (maker == "arj") argv = {"arj", "a", "-2d", "-y", "../" + lower(f.archive)};
+        else argv = {"jlha", "a", "../" + lower(f.archive)};
         argv.insert(argv.end(), members.begin(), members.end());
         ASSERT_EQ(test::run(argv, env.host("src")), 0);
 
@@ -85,16 +89,21 @@ struct operations_test : ::testing::TestWithParam<format_case> {
         std::string out;
         std::string path = env.host(lower(GetParam().archive));
         std::vector<std::string> names;
-        bool zip = GetParam().maker == std::string("zip");
+        std::string maker = GetParam().maker;
+        bool zip = maker == "zip", arj = maker == "arj";
         if (zip) test::run({"unzip", "-Z1", path}, {}, &out);
-        else test::run({"arj", "v", path}, {}, &out);
+        else if (arj) test::run({"arj", "v", path}, {}, &out);
+        else test::run({"lsar", path}, {}, &out);
         std::size_t p = 0;
         while (p < out.size()) {
             std::size_t e = out.find('\n', p);
             if (e == std::string::npos) e = out.size();
             std::string line = out.substr(p, e - p);
             p = e + 1;
-            if (zip) {
+            if (!zip && !arj) {
+                // lsar: a heading line naming the archive, then one name a line.
+                if (!line.empty() && line.find(": ") == std::string::npos) names.push_back(line);
+            } else if (zip) {
                 if (!line.empty()) names.push_back(line);
             } else if (line.size() > 5 && line[3] == ')' && std::isdigit(static_cast<unsigned char>(line[0]))) {
                 names.push_back(line.substr(5));
@@ -170,6 +179,209 @@ TEST_P(operations_test, ctrl_d_deletes_the_tagged_members) {
 }
 
 INSTANTIATE_TEST_SUITE_P(formats, operations_test, ::testing::ValuesIn(formats), name_of);
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+bool on_screen(const std::string& text) {
+    for (int r = 0; r < 25; ++r)
+        if (screen_row(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_P(operations_test, t_shows_the_test_run_and_waits) {
+    std::string screen;
+    env.steps({{{'T'}, [&] {
+                    for (int r = 0; r < 25; ++r) screen += screen_row(r) + "\n";
+                }}});
+    env.run({GetParam().archive});
+    if (GetParam().front_ends) {
+        // The DOS window with the tester's own words, and its pause.
+        EXPECT_NE(screen.find("DOS WINDOW"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("[PRESS ANY KEY TO RETURN TO VELM]"), std::string::npos) << screen;
+    } else {
+        // Info-ZIP runs swapped on the cleared screen, then pauses.
+        EXPECT_NE(screen.find("Swapping Enabled"), std::string::npos) << screen;
+        EXPECT_NE(env.out().find("Pausing to view results - Press any key to continue"), std::string::npos);
+    }
+    // Without a terminal the tester writes to standard output, not a pty.
+    const char* words = GetParam().maker == std::string("zip") ? "No errors detected" : "alpha.txt";
+    EXPECT_NE(env.out().find(words), std::string::npos) << env.out();
+}
+
+TEST_P(operations_test, alt_d_deletes_extracted_files_but_keeps_newer_copies) {
+    test::write_file(env.host("out/alpha.txt"), std::string(1000, 'a'));
+    test::write_file(env.host("out/beta.txt"), "changed\n");
+    test::write_file(env.host("out/gamma.txt"), std::string(300, 'g'));
+    // Stamped as the members are (the archive was made from files of the
+    // same minute), and one copy changed later.
+    for (const char* f : {"alpha.txt", "gamma.txt"})
+        ASSERT_EQ(test::run({"touch", "-d", "2000-01-01 00:00:00", f}, env.host("out")), 0);
+    ASSERT_EQ(test::run({"touch", "-d", "2099-01-01 00:00:00", "beta.txt"}, env.host("out")), 0);
+    bool told_newer = false;
+    env.steps({{{key_alt_d}, [&] { told_newer = on_screen("is newer, not deleted"); }}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(told_newer);
+    EXPECT_FALSE(fs::exists(env.host("out/alpha.txt")));
+    EXPECT_FALSE(fs::exists(env.host("out/gamma.txt")));
+    EXPECT_EQ(out_file("beta.txt"), "changed\n");
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// A ZIP with an archive comment of n bytes, made by the real zip; its
+// modification time set to a known stamp.
+void make_commented_zip(velm_env& env, std::size_t n) {
+    test::write_file(env.host("a.txt"), "a\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "c.zip", "a.txt"}, env.dir().path()), 0);
+    // The end record's comment, written as zip would: length field and text.
+    std::string z = test::read_file(env.host("c.zip"));
+    ASSERT_GE(z.size(), 22u);
+    std::size_t end = z.size() - 22;
+    ASSERT_EQ(z.substr(end, 4), std::string("PK\x05\x06", 4));
+    z[end + 20] = static_cast<char>(n & 0xFF);
+    z[end + 21] = static_cast<char>(n >> 8);
+    z += std::string(n, 'c');
+    test::write_file(env.host("c.zip"), z);
+    ASSERT_EQ(test::run({"touch", "-d", "2001-02-03 04:05:06", "c.zip"}, env.dir().path()), 0);
+}
+
+TEST(StripComments, ctrl_s_cuts_the_zip_comment_and_keeps_the_stamp) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    make_commented_zip(env, 40);
+    env.write_config();
+    env.put_help_file();
+    auto stamp = fs::last_write_time(env.host("c.zip"));
+    bool told = false;
+    env.steps({{{key_ctrl_s}, [&] { told = on_screen("Comments have been removed from:"); }}});
+    env.run({"C.ZIP"});
+    EXPECT_TRUE(told);
+    std::string z = test::read_file(env.host("c.zip"));
+    ASSERT_GE(z.size(), 22u);
+    EXPECT_EQ(z.substr(z.size() - 22, 4), std::string("PK\x05\x06", 4));
+    EXPECT_EQ(z[z.size() - 2], 0);
+    EXPECT_EQ(z[z.size() - 1], 0);
+    EXPECT_EQ(fs::last_write_time(env.host("c.zip")), stamp);
+    std::string out;
+    EXPECT_EQ(test::run({"unzip", "-tq", env.host("c.zip")}, {}, &out), 0) << out;
+}
+
+TEST(StripComments, a_5000_byte_comment_is_out_of_reach_and_the_file_stays) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_commented_zip(env, 5000);
+    env.write_config();
+    env.put_help_file();
+    std::string before = test::read_file(env.host("c.zip"));
+    bool refused = false;
+    env.steps({{{key_ctrl_s}, [&] { refused = on_screen("Unable to remove the comments from"); }}});
+    env.run({"C.ZIP"});
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(test::read_file(env.host("c.zip")), before);
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Keys that replace a field's text with text and end it with Enter.
+std::vector<int> retype(const std::string& text, bool enter = true) {
+    std::vector<int> k{key_home, key_ctrl_end};
+    for (char c : text) k.push_back(static_cast<unsigned char>(c));
+    if (enter) k.push_back(key_enter);
+    return k;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names) {
+        std::string a = n, b = name;
+        for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (a == b) return true;
+    }
+    return false;
+}
+
+TEST_P(operations_test, a_adds_by_specification_and_m_moves) {
+    if (!GetParam().front_ends) GTEST_SKIP() << "Info-ZIP's zip does not expand DOS wildcards";
+    fs::create_directories(env.host("new"));
+    test::write_file(env.host("new/delta.txt"), "delta\n");
+    test::write_file(env.host("new/eps.txt"), "eps\n");
+    test::write_file(env.host("moved.txt"), "moved\n");
+    std::vector<std::string> shown;
+    env.steps({{std::vector<int>{'A'} + retype("C:\\NEW\\*.*"), [&] {}},
+               {std::vector<int>{'M'} + retype("C:\\MOVED.TXT"), [&] { shown = window_names(); }}});
+    env.run({GetParam().archive});
+    std::vector<std::string> names = host_listing();
+    EXPECT_TRUE(listed(names, "delta.txt")) << env.out();
+    EXPECT_TRUE(listed(names, "eps.txt"));
+    EXPECT_TRUE(listed(names, "moved.txt"));
+    EXPECT_EQ(shown.size(), 6u);
+    // The added files stay; the moved one went into the archive.
+    EXPECT_TRUE(fs::exists(env.host("new/delta.txt")));
+    EXPECT_FALSE(fs::exists(env.host("moved.txt")));
+}
+
+TEST_P(operations_test, alt_e_extracts_by_specification_into_a_new_alt_p_directory) {
+    std::string header;
+    // Alt-P to a directory that does not exist: F10 creates it.
+    env.steps({{std::vector<int>{key_alt_p} + retype("C:\\NEWOUT"), [&] {}},
+               {{key_f10}, [&] { header = screen_row(1); }},
+               {std::vector<int>{key_alt_e} + retype("beta.txt"), [&] {}}});
+    env.run({GetParam().archive});
+    EXPECT_NE(header.find("[TO:C:\\NEWOUT\\]"), std::string::npos) << header;
+    EXPECT_EQ(test::read_file(fs::path(env.host("newout")) / "beta.txt"), "beta\n") << env.out();
+    EXPECT_FALSE(fs::exists(fs::path(env.host("newout")) / "alpha.txt"));
+}
+
+TEST_P(operations_test, alt_r_renames_a_member_in_its_directory) {
+    if (!GetParam().front_ends) GTEST_SKIP() << "Info-ZIP's zip does not expand DOS wildcards";
+    std::vector<std::string> shown;
+    env.steps({{std::vector<int>{key_down, key_down, key_alt_r} + retype("DELTA.TXT"),
+                [&] { shown = window_names(); }}});
+    env.run({GetParam().archive});
+    std::vector<std::string> names = host_listing();
+    EXPECT_TRUE(listed(names, "docs/delta.txt")) << env.out();
+    EXPECT_FALSE(listed(names, "docs/gamma.txt"));
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_TRUE(listed(shown, "delta.txt"));
+    // The work directory holds nothing of it afterwards.
+    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+}
+
+TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
+    if (!GetParam().front_ends) GTEST_SKIP() << "Info-ZIP's zip does not expand DOS wildcards";
+    std::string ext = std::string(GetParam().archive).substr(4);
+    std::string target = "C:\\COPY" + ext;
+    bool asked = false;
+    env.steps({{std::vector<int>{key_space, key_space, key_ctrl_y} + retype(target),
+                [&] { asked = on_screen("File to copy to does not exist"); }},
+               {{key_f10}, [&] {}}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(asked);
+    std::string out;
+    ASSERT_EQ(test::run({"lsar", env.host("copy" + lower(ext))}, {}, &out), 0) << env.out();
+    EXPECT_NE(out.find("alpha.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("beta.txt"), std::string::npos) << out;
+    EXPECT_EQ(out.find("gamma.txt"), std::string::npos) << out;
+    EXPECT_EQ(host_listing().size(), 3u);
+}
 
 }  // namespace
 }  // namespace velm

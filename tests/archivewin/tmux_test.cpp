@@ -65,5 +65,63 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     EXPECT_FALSE(fs::exists(dir / "z#"));  // the work directory is gone
 }
 
+// A second copy in the same folder asks "U or A" on the plain terminal: one
+// key press answers, other keys (Enter too) are passed over, and nothing
+// aborts.
+TEST(Terminal, SecondCopyQuestionTakesOneKey) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    for (const char* answer : {"u", "a"}) {
+        SCOPED_TRACE(answer);
+        test::temp_dir dir;
+        test::write_file(dir / "readme.txt", "text\n");
+        ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+        ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+        fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+        fs::create_directories(dir / "z#");
+        test::write_file(dir / "z#/first.tmp", "the first copy's\n");
+
+        const std::string socket = "velm-s13-ua" + std::to_string(getpid());
+        auto tmux = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"tmux", "-L", socket});
+            return test::run(args);
+        };
+        auto screen = [&] {
+            std::string out;
+            test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "ua"}, {}, &out);
+            return out;
+        };
+        auto wait_text = [&](const std::string& text) {
+            for (int i = 0; i < 100; ++i) {
+                if (screen().find(text) != std::string::npos) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        };
+        std::string d = dir.path().string();
+        std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                          VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+        ASSERT_EQ(tmux({"new-session", "-d", "-s", "ua", "-x", "80", "-y", "25", cmd}), 0);
+        EXPECT_TRUE(wait_text("(U or A?)->")) << screen();
+        tmux({"send-keys", "-t", "ua", "x"});
+        tmux({"send-keys", "-t", "ua", "Enter"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string asked = screen();
+        EXPECT_EQ(asked.find("->x"), std::string::npos) << asked;  // not echoed
+        EXPECT_FALSE(fs::exists(dir / "exit.code")) << asked;      // still asking
+        tmux({"send-keys", "-t", "ua", answer});
+        if (std::string(answer) == "u") {
+            EXPECT_TRUE(wait_text("readme")) << screen();
+            EXPECT_FALSE(fs::exists(dir / "z#/first.tmp"));  // "U" empties it, as asked
+            tmux({"send-keys", "-t", "ua", "M-q"});
+        }
+        for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        tmux({"kill-server"});
+        EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
+        if (std::string(answer) == "a") EXPECT_TRUE(fs::exists(dir / "z#/first.tmp"));
+    }
+}
+
 }  // namespace
 }  // namespace velm

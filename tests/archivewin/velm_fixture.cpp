@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "archiver/archiver.h"
+#include "archiver/operations.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
@@ -65,6 +66,7 @@ velm_env::velm_env() {
     config_reset();
     startup_state_reset();
     archive_window_reset();
+    operations_reset();
     file_manager_reset();
     catalogue_reset();
     reset_archiver_state();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/dos.h"
+#include "platform/host_entry.h"
 #include "tests/support/test_support.h"
 
 namespace velm {
@@ -311,6 +312,31 @@ TEST_F(DosFiles, PathsTranslateBothWays) {
     EXPECT_EQ(dos, "");
     ASSERT_EQ(dos_get_current_dir(4, &dos), 0);  // 4 = D:
     EXPECT_EQ(dos, "DATAFI~1\\DEEP");
+}
+
+// Command-line arguments in host form: the file specification and the path
+// after /C, /E and /PLAY= reach VELM as DOS paths; DOS forms stay.
+TEST_F(DosFiles, HostArgumentsBecomeDosPaths) {
+    fs::create_directories(tmp / "cfg");
+    write_file(tmp / "cfg" / "velm.cfg", "c");
+    write_file(tmp / "big.zip", "z");
+    const std::string t = tmp.path().string();
+    struct {
+        std::string arg, dos;
+    } cases[] = {
+        {t + "/big.zip", "D:\\BIG.ZIP"},
+        {t + "/*.zip", "D:\\*.ZIP"},
+        {"/C" + t + "/cfg/velm.cfg", "/CD:\\CFG\\VELM.CFG"},
+        {"/c" + t + "/cfg/new.cfg", "/cD:\\CFG\\NEW.CFG"},
+        {"/E" + t + "/cfg", "/ED:\\CFG"},
+        {"/play=" + t + "/cfg/start.mac", "/play=D:\\CFG\\START.MAC"},
+        {"/CC:\\VELM\\VELM.CFG", "/CC:\\VELM\\VELM.CFG"},
+        {"/EC:\\OUT", "/EC:\\OUT"},
+        {"/4", "/4"},
+        {"/L", "/L"},
+        {"DEMO.ZIP", "DEMO.ZIP"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(host_argument_dos_form(k.arg), k.dos) << k.arg;
 }
 
 // Records what the critical-error handler was told and answers as asked.
