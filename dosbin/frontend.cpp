@@ -376,18 +376,20 @@ bool list_with_lsar(const std::string& archive, std::vector<member>* out) {
     int depth = 0;
     for (std::size_t i = json.find('[', pos) + 1; i < json.size(); ++i) {
         char c = json[i];
-        if (c == '{') {
+        // Arrays count as nesting too: a member's own lists (RAR's solid
+        // parts) hold objects and keys that are not the member's.
+        if (c == '{' || c == '[') {
             if (depth++ == 0) {
                 cur = member();
-                in_member = true;
+                in_member = c == '{';
             }
-        } else if (c == '}') {
+        } else if (c == ']' && depth == 0) {
+            break;
+        } else if (c == '}' || c == ']') {
             if (--depth == 0 && in_member) {
                 out->push_back(cur);
                 in_member = false;
             }
-        } else if (c == ']' && depth == 0) {
-            break;
         } else if (c == '"' && depth == 1) {
             ++i;
             std::string key = json_string(json, &i);
@@ -398,6 +400,8 @@ bool list_with_lsar(const std::string& archive, std::vector<member>* out) {
                 --i;
                 if (key == "XADFileName") cur.name = v;
                 if (key == "XADLastModificationDate") cur.mtime = parse_stamp(v);
+            } else if (i < json.size() && (json[i] == '{' || json[i] == '[')) {
+                --i;  // a nested value: the loop counts its brackets
             } else {
                 std::size_t e = json.find_first_of(",}", i);
                 std::string v = json.substr(i, e - i);
@@ -466,6 +470,15 @@ int extract_via_stage(const extract_request& req, int (*fill)(const std::string&
     }
     int rc = fill(stage, ctx);
     int moved = 0;
+    if (rc != 0) {
+        // What a failed run left (a member cut short, garbage from a wrong
+        // password) must not replace good files.
+        std::error_code ec;
+        fs::remove_all(stage, ec);
+        say("nothing was written to " + target);
+        if (written) *written = 0;
+        return rc;
+    }
     bool failed = false;
     std::error_code ec;
     std::vector<fs::path> files;

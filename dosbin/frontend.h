@@ -110,7 +110,8 @@ struct extract_request {
 // Extracts through a private folder inside the target: fill(stage) runs the
 // host tool there and returns its exit code; then the regular files it made
 // are moved into place as the request says. Nothing outside the target is
-// written, and no existing file is replaced unless the request allows it.
+// written, and no existing file is replaced unless the request allows it;
+// when fill fails, nothing is moved at all.
 // Returns fill's code, or its own failure code (fail_code) when moving fails.
 int extract_via_stage(const extract_request& req, int (*fill)(const std::string& stage, void* ctx), void* ctx,
                       int fail_code, int* written = nullptr);

@@ -904,5 +904,279 @@ TEST_F(front_end_test, arc_password_refusals_and_failures) {
     no_work_folders_left();
 }
 
+// ---- Formats the host reads but cannot write: ZOO.EXE, RAR.EXE, SQZ.EXE,
+// HAP.EXE / PAH.EXE, UC.EXE over unar and lsar --------------------------------
+
+TEST_F(front_end_test, zoo_and_rar_from_the_corpus) {
+    VELM_REQUIRE_PROGRAM("unar");
+    VELM_REQUIRE_CORPUS(zoo, "booz_sample.zoo");
+    VELM_REQUIRE_CORPUS(rar, "test_read_format_rar.rar");
+    VELM_REQUIRE_CORPUS(rar_enc, "test_read_format_rar_encryption_data.rar");
+    fs::copy_file(zoo, d / "BOOZ.ZOO");
+    fs::copy_file(rar, d / "T.RAR");
+    fs::copy_file(rar_enc, d / "ENC.RAR");
+    std::string readme, test_txt;
+    ASSERT_EQ(run({"unar", "-q", "-o", (tmp / "ref").string(), zoo.string()}, d), 0);
+    ASSERT_EQ(run({"unar", "-q", "-D", "-o", (tmp / "ref").string(), rar.string(), "test.txt"}, d), 0);
+    readme = read_file(tmp / "ref" / "readme");
+    test_txt = read_file(tmp / "ref" / "test.txt");
+    ASSERT_FALSE(test_txt.empty());
+    ASSERT_FALSE(readme.empty());
+
+    struct row {
+        const char* name;
+        char type;
+        int path_mode;
+        field command;
+        const char* archive;
+        const char* member;
+        const char* extra;
+        std::vector<std::pair<const char*, std::string>> expect;
+    } rows[] = {
+        {"ZOO highlighted, any case", 'O', 0, &archiver_record::extract, "D:\\BOOZ.ZOO", "README", "",
+         {{"readme", readme}}},
+        {"ZOO all (ZOO's lone star)", 'O', 0, &archiver_record::extract, "D:\\BOOZ.ZOO", "*", nullptr,
+         {{"readme", readme}}},
+        {"RAR highlighted in a folder, flat", 'Q', 0, &archiver_record::extract, "D:\\T.RAR", "TEST.TXT", "TESTDIR\\",
+         {{"test.txt", test_txt}, {"testdir/test.txt", ""}}},
+        {"RAR with folders (x -y)", 'Q', 1, &archiver_record::extract, "D:\\T.RAR", "*.*", nullptr,
+         {{"testdir/test.txt", test_txt}, {"test.txt", test_txt}, {"testlink", ""}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        clear_out();
+        archiver().path_mode = r.path_mode;
+        EXPECT_EQ(op(r.type, r.command, r.archive, r.member, r.extra, side_extract, "D:\\OUT"), 0) << last_command;
+        for (auto& [file, bytes] : r.expect) {
+            if (!bytes.empty())
+                EXPECT_EQ(read_file(d / "OUT" / file), bytes) << file;
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(d / "OUT" / file))) << file;
+        }
+    }
+    archiver().path_mode = 0;
+    // Overwrite and newer only (ZOO: "xOS" and "xO"; RAR: "x -o+" and "x -u").
+    for (char type : {'O', 'Q'}) {
+        SCOPED_TRACE(type);
+        const char* a = type == 'O' ? "D:\\BOOZ.ZOO" : "D:\\T.RAR";
+        const char* m = type == 'O' ? "readme" : "test.txt";
+        const std::string& bytes = type == 'O' ? readme : test_txt;
+        clear_out();
+        write_file(d / "OUT" / m, "mine, newer\n");
+        fs::last_write_time(d / "OUT" / m, fs::file_time_type::clock::now() + std::chrono::hours(24));
+        EXPECT_EQ(op(type, &archiver_record::extract, a, m, "", side_extract, "D:\\OUT"), 0);
+        EXPECT_EQ(op(type, &archiver_record::extract_newer, a, m, "", side_extract, "D:\\OUT"), 0) << last_command;
+        EXPECT_EQ(read_file(d / "OUT" / m), "mine, newer\n");
+        EXPECT_EQ(op(type, &archiver_record::extract_overwrite, a, m, "", side_extract, "D:\\OUT"), 0)
+            << last_command;
+        EXPECT_EQ(read_file(d / "OUT" / m), bytes);
+        EXPECT_EQ(op(type, &archiver_record::test, a, nullptr, nullptr, side_read), 0) << last_command;
+    }
+    EXPECT_FALSE(screen_shows("ERROR CODE"));
+
+    // What the host cannot do: one line, the archiver's error code.
+    struct refusal {
+        const char* name;
+        char type;
+        field command;
+        const char* archive;
+        const char* member;
+        int side;
+        int code;
+    } refusals[] = {
+        {"ZOO add", 'O', &archiver_record::add, "D:\\BOOZ.ZOO", "D:\\SRC\\A.TXT", side_change, 1},
+        {"ZOO delete", 'O', &archiver_record::delete_, "D:\\BOOZ.ZOO", "readme", side_change, 1},
+        {"RAR add", 'Q', &archiver_record::add, "D:\\NEW.RAR", "D:\\SRC\\A.TXT", side_change, 7},
+        {"RAR no such member", 'Q', &archiver_record::extract, "D:\\T.RAR", "NOPE.TXT", side_extract, 1},
+        {"RAR without its password", 'Q', &archiver_record::extract, "D:\\ENC.RAR", "*.*", side_extract, 3},
+        {"ZOO not a ZOO archive", 'O', &archiver_record::extract, "D:\\SRC\\A.TXT", "*", side_extract, 1},
+    };
+    std::string zoo_before = read_file(d / "BOOZ.ZOO");
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        clear_out();
+        EXPECT_EQ(op(r.type, r.command, r.archive, r.member, "", r.side, "D:\\OUT"), r.code) << last_command;
+        EXPECT_TRUE(screen_shows("ERROR CODE=" + std::to_string(r.code)));
+        EXPECT_TRUE(out_files().empty());
+    }
+    EXPECT_EQ(read_file(d / "BOOZ.ZOO"), zoo_before);
+    EXPECT_FALSE(fs::exists(d / "NEW.RAR"));
+    std::string said;
+    EXPECT_EQ(direct("ZOO.EXE", {"ahP:", (d / "BOOZ.ZOO").string(), "x"}, d, &said), 1);
+    EXPECT_NE(said.find("ZOO: ZOO creating or changing archives (command ahP:) is not possible here: zoo for DOS"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(direct("RAR.EXE", {"s", "-std", (d / "T.RAR").string()}, d, &said), 7);
+    EXPECT_NE(said.find("RAR self-extracting archive creation is not possible here"), std::string::npos) << said;
+}
+
+TEST_F(front_end_test, formats_no_host_tool_reads) {
+    // SQZ, HAP and UC2: nothing on the host reads them. Every operation ends
+    // with one line and an error code; nothing is written.
+    write_file(d / "X.SQZ", std::string("HLSQZ1\x1a\0\0\0\0\0\0\0", 14));
+    write_file(d / "X.HAP", std::string("\x91\x33HAP\0\0\0\0\0\0\0", 12));
+    write_file(d / "X.UC2", std::string("UC2\x1a\0\0\0\0\0\0\0\0", 12));
+    struct row {
+        const char* program;
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } rows[] = {
+        {"SQZ.EXE", {"e", "/o2", "X.SQZ", "A.TXT"}, 2, "SQZ: SQZ reading is not possible here: SQZ for DOS"},
+        {"SQZ.EXE", {"a", "X.SQZ", "SRC\\A.TXT"}, 2, "SQZ creating or changing archives (command a)"},
+        {"PAH.EXE", {"e", "X.HAP", "A.TXT"}, 2, "PAH: HAP reading is not possible here"},
+        {"PAH.EXE", {"l", "X.HAP"}, 2, "HAP reading is not possible here"},
+        {"HAP.EXE", {"a3", "X.HAP", "SRC\\A.TXT"}, 2, "HAP creating or changing archives (command a3)"},
+        {"UC.EXE", {"e", "-F", "X.UC2", "A.TXT;1"}, 2, "UC: UC2 reading is not possible here"},
+        {"UC.EXE", {"t", "X.UC2"}, 2, "UC2 reading is not possible here"},
+        {"UC.EXE", {"O", "X.UC2"}, 2, "UC2 creating or changing archives (command O)"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.program + (" " + r.args[0]));
+        std::string said;
+        EXPECT_EQ(direct(r.program, r.args, d, &said), r.code);
+        EXPECT_NE(said.find(r.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    EXPECT_EQ(read_file(d / "X.UC2"), std::string("UC2\x1a\0\0\0\0\0\0\0\0", 12));
+    // Through VELM: the program error box with the code.
+    clear_out();
+    EXPECT_EQ(op('S', &archiver_record::extract, "D:\\X.SQZ", "A.TXT", "", side_extract, "D:\\OUT"), 2);
+    EXPECT_TRUE(screen_shows("ERROR CODE=2"));
+    EXPECT_TRUE(out_files().empty());
+    no_work_folders_left();
+}
+
+// ---- EXPAND.EXE, LIST.COM, SGREP.COM, ZIP2EXE.EXE --------------------------
+
+TEST_F(front_end_test, expand_as_the_windows_record_runs_it) {
+    VELM_REQUIRE_PROGRAM("mscompress");
+    VELM_REQUIRE_PROGRAM("msexpand");
+    // Start-up found EXPAND.EXE first on the DOS PATH: the front ends' folder.
+    select_archiver('W');
+    ASSERT_NE(archiver().current.extract_program, nullptr);
+    EXPECT_NE(std::string(archiver().current.extract_program).find("EXPAND.EXE"), std::string::npos);
+
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "a line that repeats, so that LZSS has something to do\r\n";
+    write_file(d / "README.TXT", text);
+    ASSERT_EQ(run({"mscompress", "README.TXT"}, d), 0);
+    fs::rename(d / "README.TXT_", d / "README.TX_");
+    // KWAJ: stored (from the corpus when present) and XOR-ed, made here.
+    std::string kwaj_head("KWAJ\x88\xf0\x27\xd1\x01\x00\x0e\x00\x00\x00", 14), xored;
+    for (char c : std::string("xor body\n")) xored += static_cast<char>(c ^ 0xFF);
+    write_file(d / "XOR.TX_", kwaj_head + xored);
+    write_file(d / "HUFF.TX_", std::string("KWAJ\x88\xf0\x27\xd1\x03\x00\x0e\x00\x00\x00", 14) + "xxxx");
+    write_file(d / "PLAIN.TX_", "not compressed\n");
+    write_file(d / "OUT" / "OLD.TXT", "keep me\n");
+
+    struct row {
+        const char* name;
+        const char* command;  // what the WINDOWS record builds
+        int code;
+        const char* file;
+        std::string bytes;
+    } rows[] = {
+        {"SZDD into a target folder", "D:\\README.TX_ D:\\OUT\\README.TXT", 0, "README.TXT", text},
+        {"KWAJ, XOR-ed", "D:\\XOR.TX_ D:\\OUT\\XOR.TXT", 0, "XOR.TXT", "xor body\n"},
+        {"not compressed: copied", "D:\\PLAIN.TX_ D:\\OUT\\PLAIN.TXT", 0, "PLAIN.TXT", "not compressed\n"},
+        {"KWAJ method 3: refused", "D:\\HUFF.TX_ D:\\OUT\\HUFF.TXT", 1, "HUFF.TXT", ""},
+        {"no source", "D:\\NONE.TX_ D:\\OUT\\OLD.TXT", 1, "OLD.TXT", "keep me\n"},
+    };
+    // The emulated DOS makes new files under lower-case host names.
+    auto out_file = [&](const char* name) {
+        for (auto& e : fs::directory_iterator(d / "OUT"))
+            if (strcasecmp(e.path().filename().c_str(), name) == 0) return e.path();
+        return d / "OUT" / name;
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        screens.clear();
+        select_archiver('W');
+        archiver().command.assign(r.command);
+        EXPECT_EQ(run_extract_program(0), r.code);
+        EXPECT_EQ(screen_shows("ERROR CODE=1"), r.code != 0);
+        if (r.bytes.empty())
+            EXPECT_FALSE(fs::exists(out_file(r.file)));
+        else
+            EXPECT_EQ(read_file(out_file(r.file)), r.bytes);
+    }
+    std::string said;
+    EXPECT_EQ(direct("EXPAND.EXE", {"HUFF.TX_", "OUT\\HUFF.TXT"}, d, &said), 1);
+    EXPECT_NE(said.find("EXPAND: KWAJ expanding method 3 is not possible here"), std::string::npos) << said;
+    // A stored KWAJ file of the corpus: one byte, 0xFF, behind the header.
+    if (auto k = corpus_file("kwajd_f00.kwj"); !k.empty()) {
+        EXPECT_EQ(direct("EXPAND.EXE", {k.string(), (d / "OUT" / "K.TXT").string()}, d, &said), 0) << said;
+        EXPECT_EQ(read_file(d / "OUT" / "K.TXT"), "\xff");
+    }
+    for (auto& e : fs::directory_iterator(d / "OUT")) EXPECT_EQ(e.path().filename().string()[0] == '.', false);
+}
+
+TEST_F(front_end_test, sgrep_with_the_options_velm_passes) {
+    VELM_REQUIRE_PROGRAM("grep");
+    write_file(d / "OUT" / "A.TXT", "Hello World\r\nnothing here\r\nhello   world again\r\n-x marks\r\n");
+    write_file(d / "OUT" / "B.TXT", "no match at all\r\n");
+    struct row {
+        const char* name;
+        std::vector<std::string> args;  // as the search builds them, split at blanks
+        std::string out;                // what sgrep.out gathers
+    } rows[] = {
+        {"normal, names and line numbers, case ignored", {"-flox", "\"hello", "world\"", "A.TXT"},
+         "A.TXT:1:Hello World\r\n"},
+        {"regular expression", {"-floxr", "\"hel+o", "+world\"", "A.TXT"},
+         "A.TXT:1:Hello World\r\nA.TXT:3:hello   world again\r\n"},
+        {"only file names", {"-@ox", "\"world\"", "A.TXT"}, "A.TXT\r\n"},
+        {"a pattern like an option", {"-flox", "\"-x\"", "A.TXT"}, "A.TXT:4:-x marks\r\n"},
+        {"no match: an empty result, no failure", {"-flox", "\"world\"", "B.TXT"}, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove(d / "OUT" / "sgrep.out");
+        std::string said;
+        EXPECT_EQ(direct("SGREP.COM", r.args, d / "OUT", &said), 0) << said;
+        EXPECT_EQ(read_file(d / "OUT" / "sgrep.out"), r.out);
+    }
+    // One run per member: the results gather.
+    fs::remove(d / "OUT" / "sgrep.out");
+    std::string said;
+    direct("SGREP.COM", {"-@ox", "\"o\"", "A.TXT"}, d / "OUT", &said);
+    direct("SGREP.COM", {"-@ox", "\"o\"", "B.TXT"}, d / "OUT", &said);
+    EXPECT_EQ(read_file(d / "OUT" / "sgrep.out"), "A.TXT\r\nB.TXT\r\n");
+    EXPECT_EQ(direct("SGREP.COM", {"-flox", "\"x\"", "NONE.TXT"}, d / "OUT", &said), 2);
+}
+
+TEST_F(front_end_test, list_shows_the_file) {
+    VELM_REQUIRE_PROGRAM("less");
+    write_file(d / "OUT" / "A.TXT", "shown by less\n");
+    std::string out;
+    // Without a terminal less passes the file through.
+    EXPECT_EQ(direct("LIST.COM", {(d / "OUT" / "A.TXT").string()}, d, &out), 0);
+    EXPECT_EQ(out, "shown by less\n");
+    EXPECT_EQ(direct("LIST.COM", {"NONE.TXT"}, d, &out), 2);
+    EXPECT_NE(out.find("LIST: NONE.TXT not found"), std::string::npos) << out;
+}
+
+TEST_F(front_end_test, zip2exe_makes_a_self_extractor_in_the_current_folder) {
+    VELM_REQUIRE_PROGRAM("unzipsfx");
+    VELM_REQUIRE_PROGRAM("zip");
+    ASSERT_EQ(run({"zip", "-q", "-j", "X.ZIP", "SRC/A.TXT", "SRC/B.TXT"}, d), 0);
+    std::string said;
+    EXPECT_EQ(direct("ZIP2EXE.EXE", {(d / "X.ZIP").string()}, d / "OUT", &said), 0) << said;
+    ASSERT_TRUE(fs::exists(d / "OUT" / "X.EXE"));
+    EXPECT_EQ(lister({"unzip", "-Z1", (d / "OUT" / "X.EXE").string()}),
+              (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    // It runs on the host and unpacks itself.
+    fs::create_directory(d / "RUN");
+    EXPECT_EQ(run({(d / "OUT" / "X.EXE").string(), "-qq", "-d", (d / "RUN").string()}, d), 0);
+    EXPECT_EQ(read_file(d / "RUN" / "B.TXT"), "beta\n");
+    write_file(d / "NOTZIP.ZIP", "no zip here");
+    EXPECT_EQ(direct("ZIP2EXE.EXE", {(d / "NOTZIP.ZIP").string()}, d / "OUT", &said), 3);
+    EXPECT_FALSE(fs::exists(d / "OUT" / "NOTZIP.EXE"));
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(d / "OUT")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"X.EXE"});
+}
+
 }  // namespace
 }  // namespace velm::test
