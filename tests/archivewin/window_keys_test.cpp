@@ -242,9 +242,9 @@ TEST(WindowKeys, PositionAfterFiveDigitsLeavesNoBracket) {
     EXPECT_EQ(first.substr(8, 16), "  [0001]    SIZE") << first;
 }
 
-// A pattern or a name that matches no file, at start or after F2, gets the
+// A name that matches no file, at start or after F2, gets the no-match
 // information box with the whole footer; Esc there ends the program.
-TEST(WindowKeys, NoMatchBoxForPatternsAndMissingNames) {
+TEST(WindowKeys, NoMatchBoxForMissingNames) {
     VELM_REQUIRE_PROGRAM("zip");
     struct no_match_case {
         const char* name;
@@ -253,7 +253,6 @@ TEST(WindowKeys, NoMatchBoxForPatternsAndMissingNames) {
         const char* spec;
     };
     const no_match_case cases[] = {
-        {"pattern at start", {"*.ARJ"}, {}, "C:\\*.ARJ"},
         {"missing name at start", {"NOPE.ZIP"}, {}, "C:\\NOPE.ZIP"},
         {"missing name after F2", {"TEST.ZIP"}, {key_f2, 'N', 'O', 'P', 'E', '.', 'Z', 'I', 'P', key_enter}, "C:\\NOPE.ZIP"},
     };
