@@ -215,6 +215,7 @@ int execute_command() { return window_result(execute_member()); }
 int copy_command() { return window_result(copy_tagged()); }
 int rename_command() { return window_result(rename_member()); }
 int smart_extract_command() { return window_result(smart_extract()); }
+int create_command() { return window_result(create_archive()); }
 
 constexpr command_entry commands[] = {
     {'A', add_command, "a", 1, "Add files"},
@@ -275,7 +276,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_enter, view_alternate, "v", 0, "Alternate file viewer"},
     {key_f10, shell_here, "f10", 0, "Temporary exit to DOS"},
     {key_alt_f10, shell_in_extract_dir, "f10", 0, "Temporary exit to DOS in the extract directory"},
-    {key_f7, not_available, "c", 0, "Create a new compressed file"},
+    {key_f7, create_command, "c", 0, "Create a new compressed file"},
     {key_f8, edit_highlighted, "f8", 1, "Edit the highlighted file"},
     {key_f9, sort_command, "f9", 1, "Sort"},
     {key_alt_f9, sort_order_command, "af9", 1, "Sort order"},
