@@ -139,17 +139,17 @@ void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time)
     ::localtime_r(&t, &tm);
     int year = tm.tm_year + 1900;
     if (year < 1980) {
-        *date = (0 << 9) | (1 << 5) | 1;
+        *date = dos_pack_date(1980, 1, 1);
         *time = 0;
         return;
     }
     if (year > 2107) {
-        *date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-        *time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        *date = dos_pack_date(2107, 12, 31);
+        *time = dos_pack_time(23, 59, 58);
         return;
     }
-    *date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    *time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    *date = dos_pack_date(year, tm.tm_mon + 1, tm.tm_mday);
+    *time = dos_pack_time(tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time) {
