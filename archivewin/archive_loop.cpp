@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
@@ -36,28 +37,6 @@ void window_detail::end_program(int code) {
     if (g_hooks.end_program) g_hooks.end_program(code);
 }
 
-spec_parts window_detail::split_spec(const std::string& s) {
-    spec_parts p;
-    std::string rest = s;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        p.drive = rest.substr(0, 2);
-        rest = rest.substr(2);
-    }
-    std::size_t slash = rest.rfind('\\');
-    if (slash != std::string::npos) {
-        p.dir = rest.substr(0, slash + 1);
-        rest = rest.substr(slash + 1);
-    }
-    std::size_t dot = rest.find('.');
-    if (dot != std::string::npos) {
-        p.name = rest.substr(0, dot);
-        p.ext = rest.substr(dot);
-    } else {
-        p.name = rest;
-    }
-    return p;
-}
-
 std::string window_detail::current_dir_of(int drive) {
     std::string dir;
     dos_get_current_dir(drive + 1, &dir);
@@ -67,10 +46,6 @@ std::string window_detail::current_dir_of(int drive) {
 std::string window_detail::start_directory() {
     std::string d(1, static_cast<char>('A' + dos_get_current_drive()));
     return d + ":\\" + current_dir_of(dos_get_current_drive());
-}
-
-void window_detail::upper(char* s) {
-    for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
 
@@ -83,8 +58,7 @@ int first_matching_archive(char* spec, int size) {
     std::size_t pos = pattern.find("$.$");
     if (pos != std::string::npos) pattern.replace(pos, 3, "*.*");
     dos_find_data dta{};
-    void* old = dos_get_dta();
-    dos_set_dta(&dta);
+    dos_dta_guard own(&dta);
     spec_parts parts = split_spec(pattern);
     int rc = dos_find_first(pattern, 0x21);
     int result = -3;
@@ -99,7 +73,6 @@ int first_matching_archive(char* spec, int size) {
         }
         rc = dos_find_next();
     }
-    dos_set_dta(old);
     return result;
 }
 
@@ -164,9 +137,7 @@ void normalise_spec() {
         p.dir = "\\" + cur + (cur.empty() ? "" : "\\");
     }
     if (!file_exists(s.c_str())) s = p.drive + p.dir + p.name + p.ext;
-    // Doubled backslashes from joining pieces.
-    std::size_t dbl;
-    while ((dbl = s.find("\\\\")) != std::string::npos) s.erase(dbl, 1);
+    collapse_backslashes(s);  // joined pieces may each bring a backslash
     w.spec.assign(s);
     if (w.first_spec.empty()) w.first_spec = w.spec;
 }
@@ -225,14 +196,24 @@ open_result open_spec() {
         // Read again after a command, the archive chosen in the directory
         // window still goes back there on Esc.
         w.wildcard_mode = !w.list_spec.empty() && w.spec == w.chosen_archive.view();
+        // A name that matches no file gets the same box as a pattern that
+        // matches none, rather than a silent end.
+        if (!file_exists(w.spec.c_str())) return handle_no_match();
     }
 
     w.archive_path = w.spec;
-    upper(w.archive_path.data());
+    text_upper_in_place(w.archive_path.data());
     catalogue_state& c = catalogue();
-    if (c.members_addr && c.capacity > 0)
+    if (c.members_addr && c.capacity > 0) {
+        // Remembered tags live in the records the reader fills again: they
+        // survive the zero-fill.
+        std::vector<std::uint8_t> kept;
+        if (c.keep_tags)
+            for (int i = 0; i < c.capacity + 2; ++i) kept.push_back(member_at(i).tag & tag_remembered);
         std::memset(static_cast<void*>(&member_at(0)), 0,
                     static_cast<std::size_t>(c.capacity + 2) * sizeof(member_record));
+        for (std::size_t i = 0; i < kept.size(); ++i) member_at(static_cast<int>(i)).tag = kept[i];
+    }
     c.authenticity = 0;
     c.non_dos = 0;
     dir_table_lookup({}, dir_reset_only);
@@ -240,6 +221,7 @@ open_result open_spec() {
     if (c.full)
         info_box("Compressed filename area full.", "Could not read all filenames.", "Press any key to continue", 0);
     if (r != rd_ok) {
+        c.keep_tags = false;  // nothing to give them back to
         clear_screen(attr_of(cfg.normal));
         if (r == rd_no_program) error_box("VELM has not been confiured to", "process this type of compressed file.");
         else if (r == 3 && c.type != 0) error_box("Contains dir names. VELM does not support", w.archive_path.c_str());
@@ -296,9 +278,8 @@ void rebuild_mouse_zones() {
 
 void key_cycle_draw() {
     archive_window_state& w = g_window;
-    const config_record& cfg = config();
     rebuild_mouse_zones();
-    if (!w.first_draw) put_fmt(2, 8, attr_of(cfg.hattr), "  [%04.4d]", w.hl_index + 1);
+    if (!w.first_draw) draw_position();
     w.first_draw = false;
     draw_scroll_bar();
     draw_to_field();
@@ -503,7 +484,13 @@ int handle_key(int key) {
     w.last_key = key;
     if (member_count() == 0) key = 'z';
     if (key >= 'a' && key <= 'z' && key != 's') key = key - 'a' + 'A';
-    if (const key_command* c = find_key_command(window_keys, key)) return c->handler();
+    if (const key_command* c = find_key_command(window_keys, key)) {
+        int top = w.top, index = w.hl_index;
+        int r = c->handler();
+        // Every move of the highlight starts the next speed search from the top.
+        if (r == hr_top || r == hr_page_top || w.top != top || w.hl_index != index) w.search_pos = -1;
+        return r;
+    }
     return dispatch_command(key);
 }
 
@@ -577,10 +564,8 @@ int archive_window_loop() {
                     relist = true;
                     break;
                 case hr_reread:
-                    tags_remember();
-                    w.restore = true;
-                    w.saved_index = w.hl_index;
-                    w.saved_row = w.hl_row;
+                    // Positions go back to the top (only a popped nesting level
+                    // keeps them); tags stay when the handler remembered them.
                     reopen = true;
                     relist = true;
                     break;

@@ -4,7 +4,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +50,13 @@ int open_device(const std::string& dev, bool write, int* handle) {
 
 bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Device nodes, pipes and sockets of the host are no DOS files: with C: on
+// the host root, writing, deleting or renaming one (C:\DEV\NULL, a disk)
+// would damage the machine, so those services refuse them.
+bool host_special(const struct stat& st) {
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 // Checks a new host name is one DOS could have made.
 int check_new_name(const dos_resolved& r) {
     if (has_wildcards(r.last)) return dos_fail(dos_path_not_found);
@@ -68,7 +77,7 @@ int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_b
     if (r.exists) {
         if (must_be_new) return dos_fail(dos_file_exists);
         struct stat st {};
-        if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || read_only(st))
+        if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || read_only(st) || host_special(st))
             return dos_fail(dos_access_denied);
     } else if (int rc = check_new_name(r)) {
         return rc;
@@ -100,6 +109,10 @@ std::uint8_t host_attributes(const std::string& host, bool* ok) {
         return 0;
     }
     if (ok) *ok = true;
+    return host_attributes_of(host, st);
+}
+
+std::uint8_t host_attributes_of(const std::string& host, const struct stat& st) {
     std::uint8_t a = 0;
     if (S_ISDIR(st.st_mode)) {
         a |= dos_attr_directory;
@@ -132,17 +145,17 @@ void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time)
     ::localtime_r(&t, &tm);
     int year = tm.tm_year + 1900;
     if (year < 1980) {
-        *date = (0 << 9) | (1 << 5) | 1;
+        *date = dos_pack_date(1980, 1, 1);
         *time = 0;
         return;
     }
     if (year > 2107) {
-        *date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-        *time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        *date = dos_pack_date(2107, 12, 31);
+        *time = dos_pack_time(23, 59, 58);
         return;
     }
-    *date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    *time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    *date = dos_pack_date(year, tm.tm_mon + 1, tm.tm_mday);
+    *time = dos_pack_time(tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time) {
@@ -171,7 +184,7 @@ int dos_open(std::string_view path, std::uint8_t mode, int* handle) {
     struct stat st {};
     if (::stat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
     // Root ignores the permission bits; DOS never does.
-    if (access != dos_open_read && read_only(st)) return dos_fail(dos_access_denied);
+    if (access != dos_open_read && (read_only(st) || host_special(st))) return dos_fail(dos_access_denied);
     int flags = (access == dos_open_read ? O_RDONLY : access == dos_open_write ? O_WRONLY : O_RDWR);
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return dos_fail(dos_error_from_errno(errno));
@@ -233,6 +246,55 @@ int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, 
     if (n < 0 && errno == ESPIPE) return dos_read(handle, buf, count, got);
     if (n < 0) return dos_fail(errno == EISDIR ? dos_access_denied : dos_error_from_errno(errno));
     *got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int dos_copy_data(int from, int to, std::uint32_t count, std::uint32_t* copied) {
+    *copied = 0;
+    if (!valid_handle(from) || !valid_handle(to)) return dos_fail(dos_invalid_handle);
+    auto& handles = dos_st().handles;
+    for (int h : {from, to}) {
+        auto it = handles.find(h);
+        if (it != handles.end() && it->second.kind != handle_kind::file) return dos_fail(dos_invalid_handle);
+    }
+    bool in_kernel = true;
+    std::vector<char> buf;
+    while (*copied < count) {
+        std::size_t want = count - *copied;
+        ssize_t n = -1;
+        if (in_kernel) {
+            n = ::copy_file_range(from, nullptr, to, nullptr, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EBADF)) {
+                in_kernel = false;
+                continue;
+            }
+        } else {
+            if (buf.empty()) buf.resize(1 << 20);
+            n = ::read(from, buf.data(), std::min(want, buf.size()));
+            if (n > 0) {
+                std::size_t done = 0;
+                while (done < static_cast<std::size_t>(n)) {
+                    ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(n) - done);
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w <= 0) {
+                        *copied += static_cast<std::uint32_t>(done);
+                        if (w < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG)
+                            return dos_fail(dos_error_from_errno(errno));
+                        return 0;  // a full disk: a short count
+                    }
+                    done += static_cast<std::size_t>(w);
+                }
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
+            return dos_fail(dos_error_from_errno(errno));
+        }
+        if (n == 0) break;  // the end of the source
+        *copied += static_cast<std::uint32_t>(n);
+    }
     return 0;
 }
 
@@ -343,7 +405,7 @@ int dos_delete(std::string_view path) {
     if (r.is_dir) return dos_fail(dos_access_denied);
     struct stat st {};
     if (::lstat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
-    if (!S_ISLNK(st.st_mode) && read_only(st)) return dos_fail(dos_access_denied);
+    if (host_special(st) || (!S_ISLNK(st.st_mode) && read_only(st))) return dos_fail(dos_access_denied);
     if (::unlink(r.host.c_str()) != 0) return dos_fail(dos_error_from_errno(errno));
     dos_forget_dir(r.dir_host);
     return 0;
@@ -355,6 +417,8 @@ int dos_rename(std::string_view from, std::string_view to) {
     if (!a.device.empty()) return dos_fail(dos_access_denied);
     if (has_wildcards(a.last) || !a.exists) return dos_fail(dos_file_not_found);
     if (a.root) return dos_fail(dos_access_denied);
+    struct stat from_st {};
+    if (::lstat(a.host.c_str(), &from_st) == 0 && host_special(from_st)) return dos_fail(dos_access_denied);
     if (int rc = dos_resolve(to, &b)) return rc;
     if (!b.device.empty()) return dos_fail(dos_access_denied);
     if (a.drive != b.drive) return dos_fail(dos_not_same_device);
