@@ -269,3 +269,62 @@ TEST(Descriptions, LookUpStartsALineAndFlattenJoinsLines) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Commands of the window on a folder "..", <DOS>, DATA.TXT, DUMP.TXT, Z.ZIP
+// (rows 2 to 6): what the screen shows and what the disk holds afterwards.
+TEST(DirectoryWindow, CommandsOnFiles) {
+    struct command_case {
+        const char* what;
+        std::vector<int> keys;
+        std::string shown;               // text somewhere on the screen after the keys
+        std::vector<std::string> exist;  // host paths under C: afterwards
+        std::vector<std::string> gone;
+    };
+    auto typed = [](std::vector<int> keys, const std::string& text, std::vector<int> after) {
+        for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+        keys.insert(keys.end(), after.begin(), after.end());
+        return keys;
+    };
+    const std::vector<command_case> cases = {
+        {"the menu bar", {'/'}, "Cnvt", {}, {}},
+        {"disk information", {key_ctrl_f}, "DISK-INFO", {}, {}},
+        {"delete a file", {key_down, key_down, key_f4, 'Y'}, "<--DELETED-->", {}, {"t/data.txt"}},
+        {"make a directory", typed({key_ctrl_f4}, "C:\\T\\NEW\\SUB", {key_enter}), "<NEW>", {"t/new/sub"}, {}},
+        {"remove a tree", {key_down, key_ctrl_f5, 'Y'}, "<DOS>", {}, {"t/dos"}},
+        {"copy the tagged files", typed({key_down, key_down, ' ', ' ', key_shift_f2, key_home, key_ctrl_end},
+                                        "C:\\T\\DOS", {key_enter}),
+         "[FILES TAGGED=    2", {"t/dos/data.txt", "t/dos/dump.txt", "t/data.txt"}, {}},
+        {"move the highlighted file", typed({key_down, key_down, key_ctrl_f3, key_home, key_ctrl_end}, "C:\\T\\DOS",
+                                            {key_enter, ' '}),
+         "<--MOVED-->", {"t/dos/data.txt"}, {"t/data.txt"}},
+    };
+    for (const command_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm_env env;
+        fs::create_directories(env.host("t/dos"));
+        test::write_file(env.host("t/dos/inner.txt"), "inner");
+        test::write_file(env.host("t/data.txt"), std::string(10, 'd'));
+        test::write_file(env.host("t/dump.txt"), std::string(500, 'd'));
+        test::write_file(env.host("t/z.zip"), std::string(100, 'z'));
+        config_record rec = base_config();
+        rec.sort_yn[0] = 'N';
+        env.write_config(rec);
+        env.put_help_file();
+        bool shown = false;
+        env.steps({{c.keys, [&] {
+                        for (int r = 0; r < 25; ++r)
+                            if (screen_row(r).find(c.shown) != std::string::npos) shown = true;
+                    }},
+                   {{key_esc}, nullptr}});
+        env.run({"C:\\T\\*.*"});
+        EXPECT_TRUE(shown) << c.shown;
+        for (const auto& p : c.exist) EXPECT_TRUE(fs::exists(env.host(p))) << p;
+        for (const auto& p : c.gone) EXPECT_FALSE(fs::exists(env.host(p))) << p;
+    }
+}
+
+}  // namespace
+}  // namespace velm
