@@ -10,6 +10,7 @@
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "tui/keys.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
@@ -324,6 +325,38 @@ TEST(DirectoryWindow, CommandsOnFiles) {
         for (const auto& p : c.exist) EXPECT_TRUE(fs::exists(env.host(p))) << p;
         for (const auto& p : c.gone) EXPECT_FALSE(fs::exists(env.host(p))) << p;
     }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Under 4DOS, Alt-D shows the descriptions of descript.ion: the panel holds
+// the highlighted file's one.
+TEST(DirectoryWindow, DescriptionsUnder4Dos) {
+    velm_env env;
+    fs::create_directories(env.host("t"));
+    test::write_file(env.host("t/data.txt"), "d");
+    test::write_file(env.host("t/other.txt"), "o");
+    test::write_file(env.host("t/descript.ion"), "OTHER.TXT something else\r\nDATA.TXT  the data file\r\n");
+    env.write_config(base_config());
+    env.put_help_file();
+    machine().cfg.shell = dos_shell::four_dos;
+    EXPECT_TRUE(detect_4dos());
+    bool panel = false, desc = false;
+    env.steps({{{key_down, key_down, key_alt_d}, [&] {
+                    for (int r = 0; r < 25; ++r) {
+                        if (screen_row(r).find("4DOS Description") != std::string::npos) panel = true;
+                        if (screen_row(r).find("the data file") != std::string::npos) desc = true;
+                    }
+                }}});
+    env.run({"/4", "C:\\T\\*.*"});
+    EXPECT_TRUE(panel);
+    EXPECT_TRUE(desc);
+    machine().cfg.shell = dos_shell::none;
+    EXPECT_FALSE(detect_4dos());
 }
 
 }  // namespace
