@@ -79,7 +79,15 @@ TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     t.keys("DC");
     ASSERT_TRUE(t.wait("From COMPR file?", true, &screen)) << screen;
     t.keys("y");
-    EXPECT_TRUE(t.wait("one      txt", false, &screen)) << screen;
+    // The run's DOS window shows first (without the list): wait for the list
+    // to come back without the member.
+    bool gone = false;
+    for (int i = 0; i < 150 && !gone; ++i) {
+        screen = t.capture();
+        gone = screen.find("one      txt") == std::string::npos && screen.find("two      txt") != std::string::npos;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << screen;
     EXPECT_NE(screen.find("two      txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("three    txt"), std::string::npos) << screen;
     std::string listing;
