@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "catalogue/catalogue.h"
 
 namespace velm::ops_detail {
@@ -30,7 +31,6 @@ int run_member(const member_record& m, const char* target, int side, int screen_
 bool write_text_file(const std::string& path, const std::string& text);
 
 std::vector<std::string> split_words(const std::string& text);
-std::string upper_text(std::string s);
 // The drive and directory of the open archive, with a final backslash.
 std::string archive_dir();
 int box_attr();
@@ -45,6 +45,30 @@ bool pick_one_file(const char* spec, char* out, int size);
 // The record's command for an add kind, and one run with specifications.
 const char* add_command(char kind);
 int add_spec_run(char kind, const char* specs);
+
+// The operations' own folder inside the work directory (work\VELMOP).
+std::string operation_dir();
+
+// The operation's folder, made empty now and emptied and removed when the
+// operation ends, whichever way.
+struct operation_folder {
+    std::string path = operation_dir();
+    bool ready = false;
+    operation_folder();
+    ~operation_folder();
+    operation_folder(const operation_folder&) = delete;
+    operation_folder& operator=(const operation_folder&) = delete;
+};
+
+// Back in the directory that was current, whatever happened.
+struct keep_current_dir {
+    int drive = 0;
+    std::string dir;
+    keep_current_dir();
+    ~keep_current_dir();
+    keep_current_dir(const keep_current_dir&) = delete;
+    keep_current_dir& operator=(const keep_current_dir&) = delete;
+};
 
 // The list file of one run, deleted when it goes out of scope.
 struct list_file {

@@ -11,6 +11,7 @@
 #include "base/paths.h"
 #include "config/config.h"
 #include "config/startup_state.h"
+#include "exec/exec_state.h"
 #include "exec/exec_types.h"
 #include "exec/run_program.h"
 #include "platform/dos.h"
@@ -33,7 +34,7 @@ const char* const not_supported_2 = "by this comp. method";
 const char* path_of_archive() { return operations().archive_path.c_str(); }
 
 bool contains_upper(const char* text, const char* what) {
-    return upper_text(text).find(what) != std::string::npos;
+    return text_upper(text).find(what) != std::string::npos;
 }
 
 }  // namespace
@@ -295,15 +296,18 @@ int execute_member() {
     member_record* m = highlighted();
     if (!m || !select_open_record()) return op_nothing;
     std::string name = m->name;
-    std::string ext = upper_text(name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.')));
+    std::string ext = text_upper(name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.')));
     if (ext != ".EXE" && ext != ".COM") return op_nothing;
     if (!member_is_processable(*m)) {
         not_processable_box();
         return op_failed;
     }
     archiver_state& ar = archiver();
-    const startup_state& su = startup();
-    std::string work = su.work_dir.c_str();
+    // Its own folder in the work directory, gone afterwards with whatever
+    // the member's directories made there.
+    operation_folder folder;
+    if (!folder.ready) return op_nothing;
+    std::string work = folder.path;
     int saved_mode = ar.path_mode;
     ar.path_mode = path_recurse;
     reset_option_set();
@@ -326,9 +330,16 @@ int execute_member() {
     std::string shown = name.substr(0, name.size() - ext.size());
     exec_print("\nExecuting " + shown + "\n\n");
     std::string line = base + " " + params;
-    run_program(line.c_str(), config().paging == 'Y' ? run_switch : run_spawn, scr_clear,
-                run_no_command_processor);
-    dos_delete(copy);
+    {
+        // The program search never takes a program from the work directory,
+        // where archives are extracted; here the user asked to run exactly
+        // this member, named by its full path, so for this one run it may.
+        fixed_str<81> guard = exec().work_dir;
+        exec().work_dir.clear();
+        run_program(line.c_str(), config().paging == 'Y' ? run_switch : run_spawn, scr_clear,
+                    run_no_command_processor);
+        exec().work_dir = guard;
+    }
     put_text(0, 0, 0x70, "[VELM] Press any key to continue");
     get_key(input_rec, 0);
     return op_nothing;

@@ -100,7 +100,7 @@ int browse_any_file() {
     text_trim_right(name);
     text_trim_left(name);
     if (name[0] == '\0') return hr_none;
-    upper(name);
+    text_upper_in_place(name);
     if (check_drive(name) != 0) return hr_none;
     if (!file_exists(name)) {
         error_box("File not found", name);
@@ -161,7 +161,7 @@ int second_file_window() {
     }
     text_trim_right(text);
     text_trim_left(text);
-    upper(text);
+    text_upper_in_place(text);
     std::string path = text;
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     if (is_directory(path.c_str()) && path.back() != '\\') path += '\\';
@@ -226,7 +226,11 @@ int delete_extracted_command() { return window_result(delete_extracted()); }
 int execute_command() { return window_result(execute_member()); }
 int copy_command() { return window_result(copy_tagged()); }
 int rename_command() { return window_result(rename_member()); }
-int smart_extract_command() { return window_result(smart_extract()); }
+int smart_extract_command() {
+    int r = window_result(smart_extract());
+    recompute_totals();
+    return r;
+}
 int create_command() { return window_result(create_archive()); }
 
 constexpr command_entry commands[] = {

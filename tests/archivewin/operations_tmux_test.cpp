@@ -79,16 +79,10 @@ TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     t.keys("DC");
     ASSERT_TRUE(t.wait("From COMPR file?", true, &screen)) << screen;
     t.keys("y");
-    // The run's DOS window shows first (without the list): wait for the list
-    // to come back without the member.
-    bool gone = false;
-    for (int i = 0; i < 150 && !gone; ++i) {
-        screen = t.capture();
-        gone = screen.find("one      txt") == std::string::npos && screen.find("two      txt") != std::string::npos;
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(gone) << screen;
-    EXPECT_NE(screen.find("two      txt"), std::string::npos) << screen;
+    EXPECT_TRUE(t.wait("one      txt", false, &screen)) << screen;
+    // The archiver's run has the screen first: wait for the list to be back.
+    EXPECT_TRUE(t.wait("two      txt", true, &screen)) << screen;
+    EXPECT_EQ(screen.find("one      txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("three    txt"), std::string::npos) << screen;
     std::string listing;
     test::run({"unzip", "-Z1", (dir / "demo.zip").string()}, {}, &listing);
