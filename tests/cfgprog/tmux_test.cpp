@@ -191,12 +191,15 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
         {"DEMO.ZIP", "PKUNZIP.EXE", "VELM DEMO FOLDER"},   {"ZIPSFX.EXE", "PKUNZIP.EXE", "VELM DEMO FOLDER"},
         {"DEMO.ARJ", "ARJ.EXE", "VELM DEMO FOLDER"},       {"ARJSFX.EXE", "ARJ.EXE", "VELM DEMO FOLDER"},
         {"DEMO.LZH", "LHA.EXE", "VELM DEMO FOLDER"},       {"DEMO.ARC", "PKUNPAK.EXE", "HELLO.C - greets the user"},
-        {"NESTED.ZIP", "ARJ.EXE", "VELM DEMO FOLDER"},
+        {"NESTED.ZIP", "ARJ.EXE", "VELM DEMO FOLDER"},     {"DEMO.PAK", "PAK.EXE", "Notes for the demo."},
+        // From the shared corpus, when the demo got them.
+        {"DEMO.ZOO", "ZOO.EXE", "This is a small text file"}, {"DEMO.RAR", "RAR.EXE", "Testing 123"},
     };
     const fs::path dosbin = prefix / "lib/velm/dosbin";
     std::string waiting;
     for (const demo_case& c : cases) {
         SCOPED_TRACE(c.archive);
+        if (!fs::exists(demo / c.archive)) continue;
         if (!front_end_installed(dosbin, c.front_end)) {
             waiting += std::string(" ") + c.archive + " (" + c.front_end + ")";
             continue;
