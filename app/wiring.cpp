@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include <cstring>
+
 #include "app/startup.h"
 #include "archiver/archiver.h"
 #include "archiver/operations.h"
@@ -7,11 +9,13 @@
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
 #include "catalogue/catalogue.h"
+#include "config/config.h"
 #include "config/ini.h"
 #include "config/startup_state.h"
 #include "exec/exec_state.h"
 #include "exec/uc2_run.h"
 #include "filemgr/dir_window.h"
+#include "filemgr/file_ops.h"
 #include "tools/text_search.h"
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
@@ -48,13 +52,19 @@ void connect_program() {
         program_end(code);
     };
     fm.macro_recording = [] { return macro_state() == 1; };
-
-    // The archive operations' F9 lists are the directory window's choosers.
+    fm.macro_speed = macro_speed_command;
+    // The archive operations' F9 lists are the directory window's choosers:
+    // a file list, the directory tree, and the window for tagging files to add.
     operations_hooks& ops = operations().hooks;
     ops.pick_file = [](const char* spec, char* out, int size) { return choose_file(spec, dw_chooser, out, size); };
     ops.pick_directory = [](const char* start, char* out, int size) {
-        return choose_file(start, dw_path, out, size);
+        fixed_str<81> chosen;
+        if (!choose_directory(start, config().gattr & 0xFF, &chosen)) return false;
+        std::strncpy(out, chosen.c_str(), static_cast<std::size_t>(size - 1));
+        out[size - 1] = '\0';
+        return true;
     };
+    ops.tag_files = tag_files_in_window;
 
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };

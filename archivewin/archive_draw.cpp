@@ -222,7 +222,13 @@ void window_detail::paint_highlight() {
     const config_record& cfg = config();
     for (int r = w.first_row; r <= w.last_row; ++r)
         set_attr_run(r, 1, attr_of(r == w.hl_row ? cfg.high : cfg.attr), 78);
-    if (screen.sfi) cursor_put(w.hl_row, 1);
+    // A screen reader follows the cursor to the highlighted member; for
+    // everyone else the bar is the only mark, and a cursor left where
+    // start-up or a program put it would be a second one.
+    if (screen.sfi)
+        cursor_put(w.hl_row, 1);
+    else
+        cursor_hide();
 }
 
 

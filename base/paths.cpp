@@ -106,14 +106,25 @@ int search_path(const char* name, char* out, std::size_t size) {
         return true;
     };
     if (file_exists(name)) {
-        char cwd[128];
-        if (platform_seam::current_dir(0, cwd, sizeof cwd) != 0) return 0;
+        // The name made full: a drive it names and a directory from the root
+        // are its own; the rest comes from that drive's current directory.
+        int drive = platform_seam::current_drive();
+        const char* rest = name;
+        if (name[0] && name[1] == ':') {
+            drive = std::toupper(static_cast<unsigned char>(name[0])) - 'A';
+            rest = name + 2;
+        }
         std::string full;
-        full += static_cast<char>('A' + platform_seam::current_drive());
-        full += ":\\";
-        full += cwd;
-        if (cwd[0]) full += '\\';
-        full += name;
+        full += static_cast<char>('A' + drive);
+        full += ':';
+        if (rest[0] != '\\') {
+            char cwd[128];
+            if (platform_seam::current_dir(drive + 1, cwd, sizeof cwd) != 0) return 0;
+            full += '\\';
+            full += cwd;
+            if (cwd[0]) full += '\\';
+        }
+        full += rest;
         return found(full) ? 1 : 0;
     }
     const char* path = platform_seam::get_env("PATH");

@@ -47,6 +47,7 @@ void file_manager_reset() {
     g_fm = file_manager_state{};
     g_active = nullptr;
     file_ops_reset();
+    dir_menus_reset();
     load_descriptions(nullptr);
 }
 
@@ -391,6 +392,22 @@ int second_file_window(const char* spec) {
     main_geometry(&top, &bottom);
     // Opened from the archive window, it behaves as the second window.
     return run_window(table, g_fm.capacity, dw_manager, spec, attr_of(config().attr), top, 40, bottom, 2);
+}
+
+bool tag_files_in_window(const char* spec, std::vector<std::string>* files) {
+    dir_entry* table = entry_table(1);
+    if (!table || !files) return false;
+    int top, bottom;
+    main_geometry(&top, &bottom);
+    int r = run_window(table, g_fm.capacity, dw_chooser, spec, attr_of(config().attr), top, 0, bottom, 3);
+    if (r != 1) return false;
+    files->clear();
+    std::string dir = g_fm.chosen;
+    dir = dir.substr(0, dir.rfind('\\') + 1);
+    for (int i = 0; i < g_fm.capacity && table[i].name[0]; ++i)
+        if (table[i].status == entry_tagged && !(table[i].attr & dos_attr_directory)) files->push_back(dir + table[i].name);
+    if (files->empty()) files->push_back(g_fm.chosen);
+    return true;
 }
 
 bool choose_file(const char* spec, int mode, char* out, int size) {

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/fixed_str.h"
 #include "tui/keys.h"
@@ -62,6 +64,8 @@ struct file_manager_hooks {
     bool (*macro_recording)() = nullptr;
     // The change-of-specification prompt (F2): true with the new text in spec.
     bool (*ask_specification)(char* spec, int size) = nullptr;
+    // "Set Macro Playback Speed" of the menu.
+    int (*macro_speed)() = nullptr;
 };
 
 // Process-wide state of the file manager: what survives between calls.
@@ -117,5 +121,8 @@ int second_file_window(const char* spec);
 // F9 from a prompt: a file chosen (mode 2) or a path (mode 4) under spec;
 // true with the choice in out.
 bool choose_file(const char* spec, int mode, char* out, int size);
+// The directory window on spec for tagging files to add: Enter ends with the
+// tagged files (or the highlighted one), Esc cancels.
+bool tag_files_in_window(const char* spec, std::vector<std::string>* files);
 
 }  // namespace velm

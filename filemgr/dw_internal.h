@@ -110,5 +110,6 @@ int disk_info_key(dwin& w);
 
 // The file operations' state between calls (file_ops.cpp).
 void file_ops_reset();
+void dir_menus_reset();
 
 }  // namespace velm

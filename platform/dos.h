@@ -83,6 +83,9 @@ void dos_map_drive(int drive, const std::string& host_root);
 // Makes a drive a floppy drive backed by an image file (empty: no diskette).
 void dos_map_floppy(int drive, const std::string& image_path);
 bool dos_drive_mapped(int drive);
+// Makes a mapped host drive report the free space of a disk of that many
+// bytes (what its files leave of it), for trials of full disks; 0 ends it.
+void dos_set_space_limit(int drive, std::uint64_t bytes);
 // Host directory of a mapped drive, empty when unmapped or a floppy image.
 std::string dos_drive_root(int drive);
 // Printer n (1-3): a host file to append to, "|program args" to pipe to, or
@@ -155,6 +158,14 @@ int dos_force_dup(int handle, int target);
 int dos_delete(std::string_view path);
 // Also across directories of one drive; the target must not exist.
 int dos_rename(std::string_view from, std::string_view to);
+// The host name (last component) of an existing file: the long name behind
+// an 8.3 alias.
+int dos_host_name(std::string_view path, std::string* name);
+// Renames from into the directory of to (a DOS path whose own name is not
+// used) under the host name host_name, so that a copied or moved file keeps
+// its long name instead of getting its alias as its new name. The target
+// must not exist; same drive only.
+int dos_rename_as(std::string_view from, std::string_view to, const std::string& host_name);
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_get_attributes(std::string_view path, std::uint8_t* attr);

@@ -161,6 +161,11 @@ void dos_map_drive(int drive, const std::string& host_root) {
     d.root = root;
 }
 
+void dos_set_space_limit(int drive, std::uint64_t bytes) {
+    if (drive < 0 || drive >= 26 || g_dos.drives[drive].kind != drive_kind::host_dir) return;
+    g_dos.drives[drive].space_limit = bytes;
+}
+
 void dos_map_floppy(int drive, const std::string& image_path) {
     if (drive < 0 || drive >= 26) return;
     auto& d = g_dos.drives[drive];

@@ -366,6 +366,40 @@ int dos_rename(std::string_view from, std::string_view to) {
     return 0;
 }
 
+int dos_host_name(std::string_view path, std::string* name) {
+    dos_resolved r;
+    if (int rc = dos_resolve(path, &r)) return rc;
+    if (!r.device.empty() || !r.exists || r.root || r.parts.empty()) return dos_fail(dos_file_not_found);
+    *name = r.parts.back();
+    return 0;
+}
+
+int dos_rename_as(std::string_view from, std::string_view to, const std::string& host_name) {
+    if (host_name.empty() || host_name == "." || host_name == ".." || host_name.find('/') != std::string::npos ||
+        host_name.find('\0') != std::string::npos)
+        return dos_fail(dos_access_denied);
+    dos_resolved a, b;
+    if (int rc = dos_resolve(from, &a)) return rc;
+    if (!a.device.empty() || a.root) return dos_fail(dos_access_denied);
+    if (has_wildcards(a.last) || !a.exists) return dos_fail(dos_file_not_found);
+    if (int rc = dos_resolve(to, &b)) return rc;
+    if (!b.device.empty()) return dos_fail(dos_access_denied);
+    if (a.drive != b.drive) return dos_fail(dos_not_same_device);
+    std::string target = b.dir_host + "/" + host_name;
+    if (target == a.host) return 0;
+    if (::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            if (::access(target.c_str(), F_OK) == 0) return dos_fail(dos_access_denied);
+            if (::rename(a.host.c_str(), target.c_str()) != 0) return dos_fail(dos_error_from_errno(errno));
+        } else {
+            return dos_fail(errno == EEXIST ? dos_access_denied : dos_error_from_errno(errno));
+        }
+    }
+    dos_forget_dir(a.dir_host);
+    dos_forget_dir(b.dir_host);
+    return 0;
+}
+
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     struct stat st {};

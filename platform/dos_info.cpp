@@ -4,6 +4,9 @@
 #include <locale.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <unistd.h>
 
 #include <cerrno>
@@ -303,6 +306,18 @@ int dos_get_free_space(int drive, dos_disk_space* out) {
         if (::statvfs(drv.root.c_str(), &sv) != 0) return dos_fail(dos_error_from_errno(errno));
         total = static_cast<std::uint64_t>(sv.f_blocks) * sv.f_frsize;
         avail = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+        if (drv.space_limit) {
+            // What the files under the root take, links not followed.
+            std::uint64_t used = 0;
+            std::error_code ec;
+            for (std::filesystem::recursive_directory_iterator it(drv.root, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                if (it->is_regular_file(ec) && !it->is_symlink(ec)) used += it->file_size(ec);
+            }
+            total = drv.space_limit;
+            std::uint64_t left = used < total ? total - used : 0;
+            avail = std::min(avail, left);
+        }
     }
     // DOS reports at most 65535 clusters of at most 32 KB: just under 2 GB.
     std::uint32_t spc = 1;
@@ -446,6 +461,11 @@ int dos_configure_from_host() {
         char name[16];
         std::snprintf(name, sizeof name, "VELM_DRIVE_%c", 'A' + i);
         if (const char* v = host_env(name)) dos_map_drive(i, v);
+    }
+    for (int i = 0; i < 26; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "VELM_SPACE_%c", 'A' + i);
+        if (const char* v = host_env(name)) dos_set_space_limit(i, std::strtoull(v, nullptr, 10));
     }
     for (int i = 0; i < 2; ++i) {
         char name[16];

@@ -37,6 +37,7 @@ struct dos_drive {
     drive_kind kind = drive_kind::none;
     std::string root;                 // host directory (host_dir) or image (floppy)
     std::vector<std::string> cwd;     // host components below the root
+    std::uint64_t space_limit = 0;    // a drive of this size (VELM_SPACE_x), 0: the host's
 };
 
 // What a handle is beside a host descriptor.

@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "archiver/host_profile.h"
 #include "platform/dos.h"
+#include "platform/video.h"
 #include "config/config.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -75,6 +76,28 @@ TEST(ArchiveWindow, ShowsARealZipAsTheLayoutSays) {
     EXPECT_NE(hl_attr, other_attr);  // the highlight bar is on the first member
     EXPECT_EQ(hl_attr, int{config().high});
     EXPECT_EQ(rows[24].substr(2, 14), "Pgup-dnHomeEnd");
+}
+
+// The highlight bar is the only mark: no cursor shows from the first draw on,
+// except for a screen reader, which follows the cursor to the bar.
+TEST(ArchiveWindow, NoCursorUnlessSpeechFriendly) {
+    VELM_REQUIRE_PROGRAM("zip");
+    for (char sfi : {'N', 'Y'}) {
+        SCOPED_TRACE(sfi);
+        velm_env env;
+        make_zip(env);
+        config_record rec = default_config();
+        rec.velm_ver = config_version;
+        rec.sfi = sfi;
+        env.write_config(rec);
+        env.put_help_file();
+        bool shown = true;
+        int row = -1, col = -1;
+        env.steps({{{}, [&] { shown = video_cursor(&row, &col); }}});
+        env.run({"TEST.ZIP"});
+        EXPECT_EQ(shown, sfi == 'Y');
+        if (sfi == 'Y') EXPECT_EQ(row, 4);
+    }
 }
 
 TEST(ArchiveWindow, TagsSortsAndTotals) {

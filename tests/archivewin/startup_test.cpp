@@ -3,6 +3,10 @@
 #include <filesystem>
 
 #include "archiver/archiver.h"
+#include "catalogue/catalogue.h"
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "tui/screen.h"
 #include "platform/dos.h"
 #include "config/config.h"
 #include "app/startup.h"
@@ -298,6 +302,60 @@ TEST(Startup, PrintersAndUserMenuFromTheIniFile) {
     EXPECT_EQ(su.user_menu[1].program.view().substr(0, 8), "LIST.COM");
     EXPECT_EQ(su.default_printer, "lpt1");
     program_exit();
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Memory and screen rules of start-up: a catalogue capacity below 50 asked
+// for is taken as it is; the free memory it measures is counted in bytes;
+// rows change unless UltraVision is active (one switched off for a screen
+// it cannot keep is no longer active).
+TEST(Startup, SmallCatalogueMemoryInBytesAndUltraVisionRows) {
+    for (int per_arc : {20, 49, 50, 500}) {
+        SCOPED_TRACE(per_arc);
+        velm_env env;
+        config_record r = default_config();
+        r.velm_ver = config_version;
+        r.f_per_arc = static_cast<std::int16_t>(per_arc);
+        env.write_config(r);
+        env.put_help_file();
+        ASSERT_EQ(env.startup({}), 0) << env.out();
+        EXPECT_EQ(env.out().find("Insufficient memory"), std::string::npos) << env.out();
+        EXPECT_EQ(catalogue().capacity, per_arc);
+        EXPECT_EQ(startup().initial_memory, mem_total_free() * 16u);
+        program_exit();
+    }
+    struct {
+        const char* what;
+        int uv_columns, uv_rows;
+        int rows;
+        bool active;
+    } cases[] = {{"active at 80x25: rows stay", 80, 25, 25, true},
+                 {"switched off at 132x44: rows change", 132, 44, 43, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        velm_env env;
+        platform_config pc;
+        pc.video.ultravision = true;
+        pc.video.uv_columns = k.uv_columns;
+        pc.video.uv_rows = k.uv_rows;
+        ASSERT_EQ(platform_reset(pc), 0);
+        screen_reset();
+        video_detect();
+        config_record r = default_config();
+        r.velm_ver = config_version;
+        r.screen_set = 43;
+        env.write_config(r);
+        env.put_help_file();
+        ASSERT_EQ(env.startup({}), 0) << env.out();
+        EXPECT_EQ(screen.st.rows, k.rows);
+        EXPECT_EQ(screen.ultra_active, k.active);
+        program_exit();
+    }
 }
 
 }  // namespace

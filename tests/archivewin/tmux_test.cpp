@@ -113,6 +113,9 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         if (std::string(answer) == "u") {
             EXPECT_TRUE(wait_text("readme")) << screen();
             EXPECT_FALSE(fs::exists(dir / "z#/first.tmp"));  // "U" empties it, as asked
+            std::string cursor;
+            test::run({"tmux", "-L", socket, "display", "-p", "-t", "ua", "#{cursor_flag}"}, {}, &cursor);
+            EXPECT_EQ(cursor, "0\n");  // the bar marks the member, no cursor beside it
             tmux({"send-keys", "-t", "ua", "M-q"});
         }
         for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)

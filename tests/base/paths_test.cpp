@@ -132,6 +132,16 @@ TEST_F(Paths, SearchLooksHereFirstThenAlongPath) {
     EXPECT_EQ(search_path("tool.exe", out, sizeof out), 1);
     EXPECT_STREQ(out, "D:\\ARC\\tool.exe");
 
+    // A name with a drive or a directory is made full as it stands (the
+    // program field of Alt-Y takes such names).
+    ASSERT_EQ(dos_change_dir("C:\\"), 0);
+    for (auto [name, full] : {std::pair{"D:\\ARC\\OLD\\tool.exe", "D:\\ARC\\OLD\\tool.exe"},
+                              std::pair{"\\ARC\\tool.exe", "D:\\ARC\\tool.exe"},
+                              std::pair{"OLD\\tool.exe", "D:\\ARC\\OLD\\tool.exe"},
+                              std::pair{"d:old\\tool.exe", "D:\\ARC\\old\\tool.exe"}}) {
+        EXPECT_EQ(search_path(name, out, sizeof out), 1) << name;
+        EXPECT_STREQ(out, full) << name;
+    }
     EXPECT_EQ(search_path("none.exe", out, sizeof out), 0);
     EXPECT_STREQ(out, "");
     char tiny[8];

@@ -206,3 +206,33 @@ TEST(RunAgainstTagged, EscFromTheProgramStopsTheBatch) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// The program may be named with its drive and directory, as the box asks;
+// a member stored under a directory reaches it as an existing copy.
+TEST(RunAgainstTagged, ProgramByFullPathGetsTheCopyOfAMemberInADirectory) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    search_env e("t.zip");
+    fs::create_directories(e.env.host("src2/sub"));
+    test::write_file(e.env.host("src2/sub/d.txt"), "deep\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../d.zip", "sub/d.txt"}, e.env.host("src2")), 0);
+    g_archive = "C:\\D.ZIP";
+    ASSERT_EQ(read_catalogue(g_archive.c_str()), rd_ok);
+    ASSERT_EQ(member_count(), 1);
+    fs::create_directory(e.env.host("tools"));
+    e.program("tools/seeit", "for f in \"$@\"; do if [ -f \"$f\" ]; then echo \"have $(cat \"$f\")\"; "
+                             "else echo \"no $f\"; fi; done >> \"$(dirname \"$0\")/../args.log\"\n");
+    tag_all();
+    config().paging = 'N';
+    test::set_shift(0x40);  // Caps Lock: what is typed comes in capitals
+    e.keys({typed("c:\\tools\\seeit"), typed("$f"), {'n'}});
+    run_against_tagged();
+    EXPECT_FALSE(e.shown("Program could not be found.")) << e.screens.back();
+    EXPECT_EQ(test::read_file(e.env.host("args.log")), "have deep\n") << e.screens.back();
+}
+
+}  // namespace
+}  // namespace velm

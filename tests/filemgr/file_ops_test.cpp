@@ -1,0 +1,264 @@
+// The file operations over real files in throw-away folders mapped as C:
+// and D:, with the keys a user types and the screen read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "filemgr/dir_window.h"
+#include "filemgr/file_ops.h"
+#include "platform/dos.h"
+#include "tui/keys.h"
+#include "tui_fixture.h"
+#include "velm_fixture.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::screen_row;
+using test::velm_env;
+
+void type_text(const std::string& s) {
+    for (char c : s) test::press_key(static_cast<unsigned char>(c));
+}
+
+// The destination typed into the prompt over its preset, then Enter.
+void type_destination(const std::string& dest) {
+    test::press_key(key_home);
+    test::press_key(key_ctrl_end);
+    type_text(dest);
+    test::press_key(key_enter);
+}
+
+bool screen_shows(const std::string& text) {
+    for (int r = 0; r < 25; ++r)
+        if (screen_row(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A second throw-away folder as D:.
+struct two_drives {
+    velm_env env;
+    test::temp_dir d;
+    two_drives() {
+        dos_map_drive(3, d.path().string());
+        fs::create_directories(env.host("a"));
+        fs::create_directories(env.host("b"));
+        test::write_file(env.host("a/x.txt"), "source text\n");
+        test::run({"touch", "-d", "2001-02-03 04:05:06", env.host("a/x.txt")});
+    }
+    ~two_drives() { dos_map_drive(3, ""); }
+};
+
+// The operation letters: source, letter, what is typed, an existing target,
+// and the files afterwards.
+TEST(CopyEngine, OperationLetters) {
+    struct op_case {
+        const char* what;
+        char op;
+        std::string typed;            // destination typed ("" none)
+        std::vector<int> more_keys;   // keys after the destination (answers)
+        char ask_overwrite;
+        std::string existing;         // host path of an existing target, "" none
+        int result;
+        std::map<std::string, std::string> files;  // host path (C: folder "c/", D: "d/") -> content
+        std::vector<std::string> absent;
+    };
+    const std::string src = "source text\n";
+    const std::vector<op_case> cases = {
+        {"copy into a directory", 'C', "C:\\B", {' '}, 'Y', "", 0, {{"c/a/x.txt", src}, {"c/b/x.txt", src}}, {}},
+        {"copy under a new name", 'C', "C:\\B\\Y.TXT", {' '}, 'Y', "", 0, {{"c/b/y.txt", src}}, {"c/b/x.txt"}},
+        {"copy keeping the name by *.*", 'C', "C:\\B\\*.*", {' '}, 'Y', "", 0, {{"c/b/x.txt", src}}, {}},
+        {"copy to D: only: its current directory", 'C', "D:", {' '}, 'Y', "", 0, {{"d/x.txt", src}}, {}},
+        {"copy over a file without a question", 'C', "C:\\B", {' '}, 'N', "c/b/x.txt", 0, {{"c/b/x.txt", src}}, {}},
+        {"copy over a file answered N", 'C', "C:\\B", {'N'}, 'Y', "c/b/x.txt", 1, {{"c/b/x.txt", "old"}}, {}},
+        {"copy over a file answered Y", 'C', "C:\\B", {'Y', ' '}, 'Y', "c/b/x.txt", 0, {{"c/b/x.txt", src}}, {}},
+        {"move still asks with ask_overwrite N", 'D', "C:\\B", {'N'}, 'N', "c/b/x.txt", 1,
+         {{"c/b/x.txt", "old"}, {"c/a/x.txt", src}}, {}},
+        {"move inside a drive", 'D', "C:\\B", {' '}, 'Y', "", 0, {{"c/b/x.txt", src}}, {"c/a/x.txt"}},
+        {"move across drives", 'D', "D:\\", {' '}, 'Y', "", 0, {{"d/x.txt", src}}, {"c/a/x.txt"}},
+        {"rename", 'R', "C:\\A\\Z.TXT", {' '}, 'Y', "", 0, {{"c/a/z.txt", src}}, {"c/a/x.txt"}},
+        {"rename across drives copies and deletes", 'R', "D:\\Z.TXT", {' '}, 'Y', "", 0, {{"d/z.txt", src}},
+         {"c/a/x.txt"}},
+        {"Esc cancels", 'C', "", {key_esc}, 'Y', "", 1, {{"c/a/x.txt", src}}, {"c/b/x.txt"}},
+        {"ask only remembers", 'O', "C:\\B", {}, 'Y', "", 0, {{"c/a/x.txt", src}}, {"c/b/x.txt"}},
+    };
+    for (const op_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        two_drives t;
+        config().ask_overwrite = c.ask_overwrite;
+        auto host = [&](const std::string& p) {
+            return p.rfind("c/", 0) == 0 ? t.env.host(p.substr(2)) : (t.d / p.substr(2)).string();
+        };
+        if (!c.existing.empty()) test::write_file(host(c.existing), "old");
+        const auto stamp = fs::last_write_time(t.env.host("a/x.txt"));
+        if (!c.typed.empty()) type_destination(c.typed);
+        for (int k : c.more_keys) test::press_key(k);
+        EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", c.op, nullptr, 0), c.result);
+        for (const auto& [path, content] : c.files) {
+            EXPECT_TRUE(fs::exists(host(path))) << path;
+            if (fs::exists(host(path))) {
+                EXPECT_EQ(test::read_file(host(path)), content) << path;
+            }
+        }
+        for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(host(path))) << path;
+        // A copy keeps the source's date and time; nothing is left under a temporary name.
+        for (const auto& [path, content] : c.files) {
+            if (content == src && fs::exists(host(path))) {
+                EXPECT_EQ(fs::last_write_time(host(path)), stamp) << path;
+            }
+        }
+        for (const auto& e : fs::directory_iterator(t.env.host("b")))
+            EXPECT_TRUE(e.path().extension() == ".txt") << e.path();
+        for (const auto& e : fs::directory_iterator(t.d.path()))
+            EXPECT_TRUE(e.path().extension() == ".txt") << e.path();
+    }
+}
+
+// A copy or move that cannot finish leaves the source whole and nothing
+// under the final name (nor a stray temporary file).
+TEST(CopyEngine, FailuresLoseNothing) {
+    struct fail_case {
+        const char* what;
+        char op;
+        void (*setup)(two_drives&);
+        std::vector<int> answers;  // typed after the destination
+        std::string message;
+    };
+    const std::vector<fail_case> cases = {
+        {"a full disk", 'C', [](two_drives&) { dos_set_space_limit(3, 5); }, {}, "No room to copy D:\\X.TXT"},
+        {"a move onto a full disk", 'D', [](two_drives&) { dos_set_space_limit(3, 5); }, {}, "No room to copy"},
+        {"Ctrl-C in the middle", 'D', [](two_drives&) { input.break_flag = 1; }, {}, "Copy cancelled:"},
+        {"a read-only target", 'C',
+         [](two_drives& t) {
+             test::write_file(t.d / "x.txt", "old");
+             chmod((t.d / "x.txt").c_str(), 0444);
+         },
+         {'Y'},
+         "D:\\X.TXT"},
+    };
+    for (const fail_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        two_drives t;
+        c.setup(t);
+        type_destination("D:\\");
+        for (int k : c.answers) test::press_key(k);
+        bool shown = false;
+        test::on_first_wait([&] { shown = screen_shows(c.message); }, {' '});
+        EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", c.op, nullptr, 0), 1);
+        EXPECT_TRUE(shown) << c.message;
+        EXPECT_EQ(test::read_file(t.env.host("a/x.txt")), "source text\n");
+        int stray = 0;
+        for (const auto& e : fs::directory_iterator(t.d.path()))
+            if (e.path().filename() != "x.txt") ++stray;
+        EXPECT_EQ(stray, 0);
+        if (fs::exists(t.d / "x.txt")) {
+            EXPECT_EQ(test::read_file(t.d / "x.txt"), "old");
+        }
+        input.break_flag = 0;
+        dos_set_space_limit(3, 0);
+    }
+}
+
+// Long host names show under their 8.3 aliases; a copy or move keeps the
+// long name, never the alias, as the new host name.
+TEST(CopyEngine, LongNamesAreKept) {
+    two_drives t;
+    test::write_file(t.env.host("a/Long File Name.txt"), "long\n");
+    dos_find_data dta{};
+    dos_set_dta(&dta);
+    ASSERT_EQ(dos_find_first("C:\\A\\LONG*.*", 0), 0);
+    std::string alias = std::string("C:\\A\\") + dta.name;
+    type_destination("D:\\");
+    test::press_key(' ');
+    ASSERT_EQ(copy_move_file(alias.c_str(), 'C', nullptr, 0), 0);
+    EXPECT_EQ(test::read_file(t.d / "Long File Name.txt"), "long\n");
+    type_destination("C:\\B");
+    test::press_key(' ');
+    ASSERT_EQ(copy_move_file(alias.c_str(), 'D', nullptr, 0), 0);
+    EXPECT_TRUE(fs::exists(t.env.host("b/Long File Name.txt")));
+    EXPECT_FALSE(fs::exists(t.env.host("a/Long File Name.txt")));
+    // A new name typed by the user is a new lower-case name.
+    type_destination("D:\\NEWNAME.TXT");
+    test::press_key(' ');
+    ASSERT_EQ(copy_move_file("C:\\B\\LONGFI~1.TXT", 'C', nullptr, 0), 0);
+    EXPECT_TRUE(fs::exists(t.d / "newname.txt"));
+}
+
+// The tree goes, with read-only, hidden and system files; a link to a
+// folder outside is removed as a link and what it points at stays.
+TEST(DirectoryOps, RemoveTreeStaysInside) {
+    velm_env env;
+    test::temp_dir outside;
+    test::write_file(outside / "keep.txt", "keep");
+    fs::create_directories(env.host("t/deep/er"));
+    test::write_file(env.host("t/deep/er/ro.txt"), "x");
+    chmod(env.host("t/deep/er/ro.txt").c_str(), 0444);
+    test::write_file(env.host("t/a.txt"), "x");
+    dos_set_attributes("C:\\T\\A.TXT", dos_attr_hidden | dos_attr_system);
+    fs::create_directory_symlink(outside.path(), env.host("t/link"));
+    fs::create_symlink(outside / "keep.txt", env.host("t/deep/filelink"));
+    EXPECT_EQ(remove_tree("C:\\T", false), 0);
+    EXPECT_FALSE(fs::exists(env.host("t")));
+    EXPECT_EQ(test::read_file(outside / "keep.txt"), "keep");
+    EXPECT_EQ(remove_tree("C:\\NONE", false), 1);
+}
+
+TEST(DirectoryOps, MakeDirectoryPaths) {
+    velm_env env;
+    type_text("C:\\N1\\N2\\N3");
+    test::press_key(key_enter);
+    EXPECT_EQ(make_directory(), 0);
+    EXPECT_TRUE(fs::is_directory(env.host("n1/n2/n3")));
+    // No drive: refused with the two lines, and the prompt comes back.
+    type_text("TEMP");
+    test::press_key(key_enter);
+    bool refused = false;
+    test::on_first_wait([&] { refused = screen_shows("DIR name must include DRIVE LETTER and colon"); },
+                        {' ', key_esc});
+    EXPECT_EQ(make_directory(), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(fs::exists(env.host("temp")));
+}
+
+// Smart copy of 700 KB, 500 KB and 300 KB onto 1,000 KB free (whole
+// clusters, as DOS counts them) copies the
+// 700 KB and 300 KB files and leaves the 500 KB one tagged.
+TEST(DirectoryOps, SmartCopyByFreeSpace) {
+    velm_env env;
+    test::temp_dir d;
+    fs::create_directories(env.host("s"));
+    test::write_file(env.host("s/big.dat"), std::string(700 * 1024, 'b'));
+    test::write_file(env.host("s/mid.dat"), std::string(500 * 1024, 'm'));
+    test::write_file(env.host("s/small.dat"), std::string(300 * 1024, 's'));
+    env.write_config();
+    env.put_help_file();
+    std::string message, tagged_row;
+    env.steps({{{}, [&] {
+                    dos_map_drive(3, d.path().string());
+                    dos_set_space_limit(3, 1000 * 1024);
+                }},
+               {{key_ctrl_t, key_alt_f2, key_home, key_ctrl_end, 'D', ':', '\\', key_enter}, [&] {
+                    message = screen_shows("Some files still tagged") ? "shown" : "";
+                }},
+               {{' '}, [&] {
+                    for (int r = 2; r < 8; ++r)
+                        if (screen_row(r).find("MID") != std::string::npos) tagged_row = screen_row(r);
+                }}});
+    env.run({"C:\\S\\*.*"});
+    EXPECT_EQ(message, "shown");
+    EXPECT_TRUE(fs::exists(d / "big.dat"));
+    EXPECT_TRUE(fs::exists(d / "small.dat"));
+    EXPECT_FALSE(fs::exists(d / "mid.dat"));
+    EXPECT_EQ(tagged_row.substr(1, 1), "\xFB") << tagged_row;
+    dos_map_drive(3, "");
+}
+
+}  // namespace
+}  // namespace velm
