@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/host_entry.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/terminal_curses.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -49,7 +50,8 @@ void open_real_terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (velm::platform_reset(velm::platform_config_from_env()) != 0) {
+    const velm::platform_config pc = velm::platform_config_from_env();
+    if (velm::platform_reset(pc) != 0) {
         std::fputs("velm: the emulated PC does not fit the memory settings (VELM_CONV_KB)\n", stderr);
         return 1;
     }
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
         // plain terminal, one key at a time.
         velm::set_starved_hook(read_plain_key);
         velm::set_screen_takeover(open_real_terminal);
+        // The terminal is opened only when start-up takes the screen, but
+        // start-up looks for the mouse driver before that: it is there
+        // when this terminal will report the mouse (or VELM_MOUSE says so).
+        velm::mouse_reset(pc.mouse, velm::terminal_sends_mouse());
     } else if (!velm::host_stdin_is_terminal()) {
         velm::set_starved_hook(read_piped_key);
     }

@@ -105,7 +105,10 @@ void repair_settings(config_record& cfg) {
         input_rec.mouse_present = 0;
     } else {
         bool fast = cfg.fast_mouse == 'Y' || cfg.fast_mouse == 'y';
-        if (mouse_reset(input_rec, fast ? 1 : 0) == 0) cfg.use_mouse = 'N';
+        if (!mouse_detect(input_rec) || mouse_reset(input_rec, fast ? 1 : 0) == 0) {
+            input_rec.mouse_present = 0;
+            cfg.use_mouse = 'N';
+        }
     }
     cfg.xms_ems[2] = '\0';
     if (cfg.dos_attr == 0) cfg.dos_attr = 0x70;
@@ -688,6 +691,12 @@ void set_rows() {
     archive_window_geometry(rows, input_rec.mouse_present != 0);
     input.fkey_row = archive_window().fkey_row;
     input.mouse_help_row = rows - 1;
+    // The driver's reset kept the rows of that moment: at 43 or 50 rows the
+    // lower lines would be out of its reach.
+    if (input_rec.mouse_present) {
+        mouse_set_range();
+        mouse_speed_ratio();
+    }
 }
 
 // Step 41: the first diagnostics block, trace level 2.

@@ -53,7 +53,11 @@ void fill_change_slots(const char* command) {
     reset_option_set();
     ar.options.command = command;
     ar.options.method = ar.current.method_option;
-    ar.options.extra = ar.current.extra_option;
+    if (!g_ops.span_option.empty()) {
+        ar.options.extra = g_ops.span_option.c_str();
+        return;
+    }
+    ar.options.extra = g_ops.extra_override.empty() ? ar.current.extra_option : g_ops.extra_override.c_str();
     fill_work_slots();
 }
 

@@ -47,6 +47,10 @@ struct operations_state {
     fixed_str<81> extract_override;
     fixed_str<256> filespecs;     // the prompted specifications, blank-separated
     bool last_failed = false;     // the last tagged extraction stopped on a failure
+    // While a new archive is made: the multi-volume option, which takes
+    // slot 4 and leaves out the work slots; or another slot 4 text.
+    fixed_str<16> span_option;
+    fixed_str<16> extra_override;
     operations_hooks hooks;
 };
 

@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "config/startup_state.h"
 #include "exec/run_program.h"
+#include "filemgr/file_ops.h"
 #include "platform/dos.h"
 #include "tools/text_search.h"
 #include "tui/boxes.h"
@@ -106,6 +107,17 @@ int browse_any_file() {
         return hr_none;
     }
     show_with_viewer(name, key_enter);
+    return hr_none;
+}
+
+// The file manager's operations on the open archive and its disk.
+int sfx_back_to_normal() {
+    unsfx(archive_window().archive_path.c_str());
+    return hr_none;
+}
+
+int disk_information() {
+    disk_info();
     return hr_none;
 }
 
@@ -215,6 +227,7 @@ int execute_command() { return window_result(execute_member()); }
 int copy_command() { return window_result(copy_tagged()); }
 int rename_command() { return window_result(rename_member()); }
 int smart_extract_command() { return window_result(smart_extract()); }
+int create_command() { return window_result(create_archive()); }
 
 constexpr command_entry commands[] = {
     {'A', add_command, "a", 1, "Add files"},
@@ -260,13 +273,13 @@ constexpr command_entry commands[] = {
     {key_ctrl_a, quick_command_list, "main", 0, "Quick command list"},
     {key_ctrl_d, delete_tagged_command, "ctld", 1, "Delete tagged files"},
     {key_ctrl_e, extract_tagged_command, "ctle", 0, "Extract tagged files"},
-    {key_ctrl_f, not_available, "mcf", 0, "Disk information"},
+    {key_ctrl_f, disk_information, "mcf", 0, "Disk information"},
     {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
     {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
     {key_ctrl_s, strip_comments_command, "ctls", 1, "Strip comments from ZIP/ARJ"},
     {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},
     {key_ctrl_u, untag_every_member, "ctlu", 0, "Untag all files"},
-    {key_ctrl_v, not_available, "ctlv", 1, "Convert SFX back to normal"},
+    {key_ctrl_v, sfx_back_to_normal, "ctlv", 1, "Convert SFX back to normal"},
     {key_ctrl_y, copy_command, "ctly", 0, "Copy tagged files to another archive"},
     {key_ctrl_x, exit_program, "ctlx", 0, "Exit to the extract directory"},
     {key_ctrl_space, tag_every_member, "ctlsp", 0, "Tag all files"},
@@ -275,7 +288,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_enter, view_alternate, "v", 0, "Alternate file viewer"},
     {key_f10, shell_here, "f10", 0, "Temporary exit to DOS"},
     {key_alt_f10, shell_in_extract_dir, "f10", 0, "Temporary exit to DOS in the extract directory"},
-    {key_f7, not_available, "c", 0, "Create a new compressed file"},
+    {key_f7, create_command, "c", 0, "Create a new compressed file"},
     {key_f8, edit_highlighted, "f8", 1, "Edit the highlighted file"},
     {key_f9, sort_command, "f9", 1, "Sort"},
     {key_alt_f9, sort_order_command, "af9", 1, "Sort order"},

@@ -106,6 +106,7 @@ void int33(regs& r) {
     case 0x00:
     case 0x21:
         reset_driver();
+        g_mouse.in_use = true;
         r.ax = 0xFFFF;
         r.bx = static_cast<std::uint16_t>(g_mouse.cfg.buttons);
         break;

@@ -20,6 +20,10 @@ struct mouse_config {
 struct mouse_state {
     mouse_config cfg;
     bool installed = false;
+    // The program reset the driver (function 00h or 21h): it uses the
+    // mouse, so the terminal tracks it; until then the terminal keeps its
+    // own text selection.
+    bool in_use = false;
     int x = 0, y = 0;
     std::uint8_t buttons = 0;  // bit 0 left, 1 right, 2 middle
     int show_count = -1;       // pointer shown when 0

@@ -45,6 +45,8 @@ std::unique_ptr<terminal> open_curses_terminal(std::string* why) {
     return nullptr;
 }
 
+bool terminal_sends_mouse() { return false; }
+
 #else
 
 namespace {
@@ -108,7 +110,7 @@ std::int64_t now_ms() {
         .count();
 }
 
-bool terminal_sends_mouse() {
+bool term_sends_mouse() {
     const char* t = std::getenv("TERM");
     if (!t || !*t) return false;
     std::string_view s(t);
@@ -135,7 +137,11 @@ private:
     void deliver(const std::vector<input_event>& ev);
 
     SCREEN* screen_ = nullptr;
-    bool mouse_ = false;
+    bool mouse_ = false;     // the terminal can report the mouse
+    bool tracking_ = false;  // and has been asked to
+    // Mouse tracking takes the terminal's own text selection away, so it is
+    // asked for only while the program uses the mouse.
+    void sync_tracking();
     bool eof_ = false;
     bool suspended_ = false;
     int colour_mode_ = 0;  // 0 none, 8 or 16 colours
@@ -199,18 +205,22 @@ bool curses_terminal::open(std::string* why) {
         registered = true;
     }
 
-    mouse_ = terminal_sends_mouse();
-    if (mouse_) {
-        putp(k_mouse_on);
-        std::fflush(stdout);
-    }
+    mouse_ = term_sends_mouse();
     erase();
     return true;
 }
 
+void curses_terminal::sync_tracking() {
+    const bool want = mouse_ && !suspended_ && mouse().in_use;
+    if (want == tracking_) return;
+    putp(want ? k_mouse_on : k_mouse_off);
+    std::fflush(stdout);
+    tracking_ = want;
+}
+
 curses_terminal::~curses_terminal() {
     if (!screen_) return;
-    if (mouse_) {
+    if (tracking_) {
         putp(k_mouse_off);
         std::fflush(stdout);
     }
@@ -270,6 +280,7 @@ void curses_terminal::handle_resize() {
 
 void curses_terminal::refresh() {
     if (suspended_) return;
+    sync_tracking();
     const int rows = video_rows(), cols = video_columns();
     int crow = 0, ccol = 0, prow = 0, pcol = 0;
     const bool cursor = video_cursor(&crow, &ccol);
@@ -369,9 +380,10 @@ bool curses_terminal::poll(int timeout_ms) {
 
 void curses_terminal::suspend() {
     if (suspended_) return;
-    if (mouse_) {
+    if (tracking_) {
         putp(k_mouse_off);
         std::fflush(stdout);
+        tracking_ = false;
     }
     def_prog_mode();
     endwin();
@@ -382,16 +394,14 @@ void curses_terminal::resume() {
     if (!suspended_) return;
     suspended_ = false;
     reset_prog_mode();
-    if (mouse_) {
-        putp(k_mouse_on);
-        std::fflush(stdout);
-    }
     clearok(curscr, TRUE);
     shown_.clear();
     refresh();
 }
 
 }  // namespace
+
+bool terminal_sends_mouse() { return term_sends_mouse(); }
 
 std::unique_ptr<terminal> open_curses_terminal(std::string* why) {
     auto t = std::make_unique<curses_terminal>();

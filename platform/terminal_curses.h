@@ -16,6 +16,11 @@ namespace velm {
 // the process dies of a signal.
 std::unique_ptr<terminal> open_curses_terminal(std::string* why);
 
+// Whether the terminal named by TERM sends mouse reports when asked; known
+// before the terminal is opened, so that the mouse driver can be there when
+// the program first looks for it.
+bool terminal_sends_mouse();
+
 // The text shown instead of the screen when the terminal is too small for it.
 std::string too_small_message(int need_cols, int need_rows, int have_cols, int have_rows);
 

@@ -28,11 +28,11 @@ pc::regs call33(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
     return r;
 }
 
-// While a button is held nothing else happens; the time goes to others (and
-// to the terminal, which reports the release).
+// While a button is held nothing else happens; the time goes to others, and
+// the terminal is read: the release can only come from there.
 void idle_pass() {
     if (input.time_slice) input.time_slice();
-    else pc::idle();
+    pc::idle();
 }
 
 const fkey_zone* find_zone(const fkey_zone* list, int col) {

@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archiver/host_profile.h"
+#include "archiver/operations.h"
+#include "catalogue/catalogue.h"
 #include "base/fixed_str.h"
 #include "config/config.h"
 #include "platform/dos.h"
@@ -381,6 +384,209 @@ TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
     EXPECT_NE(out.find("beta.txt"), std::string::npos) << out;
     EXPECT_EQ(out.find("gamma.txt"), std::string::npos) << out;
     EXPECT_EQ(host_listing().size(), 3u);
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// A host program that stands for a DOS one: it notes its arguments in
+// calls.log beside it and exits with the codes given, one per call (the
+// last one repeated).
+void fake_program(const fs::path& dir, const std::string& name, const std::string& codes) {
+    fs::create_directories(dir);
+    fs::path p = dir / name;
+    // Shell built-ins only: the child's PATH is the DOS PATH, and the log's
+    // path is written in, never worked out.
+    std::string log = (dir / "calls.log").string();
+    test::write_file(p, "#!/bin/sh\n"
+                        "echo \"$*\" >> '" + log + "'\n"
+                        "n=0\n"
+                        "while read -r line; do n=$((n+1)); done < '" + log + "'\n"
+                        "set -- " + codes + "\n"
+                        "i=1; code=$1\n"
+                        "while [ $i -lt $n ] && [ $# -gt 1 ]; do shift; i=$((i+1)); code=$1; done\n"
+                        "exit $code\n");
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+std::vector<std::string> log_lines(const fs::path& file) {
+    std::vector<std::string> lines;
+    if (!fs::exists(file)) return lines;
+    std::string text = test::read_file(file);
+    std::size_t p = 0;
+    while (p < text.size()) {
+        std::size_t e = text.find('\n', p);
+        if (e == std::string::npos) e = text.size();
+        lines.push_back(text.substr(p, e - p));
+        p = e + 1;
+    }
+    return lines;
+}
+
+// A HAP archive of three empty stored members, laid out as the reader reads it.
+std::string hap_archive() {
+    std::string a("\x91\x33HF", 4);
+    a += std::string(11, '\0');
+    for (const char* n : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) {
+        std::string e(40, '\0');
+        e[20] = 0x21;  // a date in 1980
+        e.replace(26, std::strlen(n), n);
+        e[39] = 21;
+        a += e;
+    }
+    return a;
+}
+
+// Members without a list file, one run each: the runs stop at the first
+// failing one.
+TEST(TaggedRuns, hap_extracts_one_member_a_run_and_stops_at_the_first_failure) {
+    velm_env env;
+    test::write_file(env.host("three.hap"), hap_archive());
+    fake_program(env.host("fake"), "pah", "0 3 0");
+    env.write_config();
+    env.put_help_file();
+    dos_map_drive('F' - 'A', env.host("fake"));
+    dos_putenv("PATH=C:\\;F:\\");
+    env.steps({{{key_ctrl_space, key_ctrl_e}, [&] {}}});
+    env.run({"THREE.HAP"});
+    std::vector<std::string> calls = log_lines(fs::path(env.host("fake")) / "calls.log");
+    ASSERT_EQ(calls.size(), 2u) << env.out();
+    EXPECT_NE(calls[0].find("ONE.TXT"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[1].find("TWO.TXT"), std::string::npos) << calls[1];
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// With a compress program that fails, move, rename and copy leave every
+// file as it was, and their work files go.
+TEST(FailingArchiver, move_rename_and_copy_change_nothing) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directories(env.host("src/docs"));
+    test::write_file(env.host("src/alpha.txt"), "alpha\n");
+    test::write_file(env.host("src/docs/gamma.txt"), "gamma\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "alpha.txt", "docs/gamma.txt"}, env.host("src")), 0);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../copy.zip", "alpha.txt"}, env.host("src")), 0);
+    test::write_file(env.host("moved.txt"), "moved\n");
+    fake_program(env.host("fake"), "pkzip", "2");
+    env.write_config();
+    env.put_help_file();
+    // The failing PKZIP first on the PATH; the real PKUNZIP front end extracts.
+    dos_map_drive('F' - 'A', env.host("fake"));
+    dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;F:\\;E:\\;U:\\");
+    std::string archive = test::read_file(env.host("test.zip"));
+    std::string target = test::read_file(env.host("copy.zip"));
+    bool move_failed = false, rename_failed = false;
+    env.steps({{std::vector<int>{'M'} + retype("C:\\MOVED.TXT"), [&] { move_failed = on_screen("ERROR CODE=2"); }},
+               {std::vector<int>{key_enter, key_down, key_alt_r} + retype("DELTA.TXT"), [&] {}},
+               {{key_enter}, [&] { rename_failed = on_screen("Error adding renamed file"); }},
+               {std::vector<int>{key_enter, key_space, key_ctrl_y} + retype("C:\\COPY.ZIP"), [&] {}}});
+    env.run({"TEST.ZIP"});
+    EXPECT_TRUE(move_failed);
+    EXPECT_TRUE(rename_failed);
+    std::vector<std::string> calls = log_lines(fs::path(env.host("fake")) / "calls.log");
+    EXPECT_EQ(calls.size(), 3u) << env.out();
+    EXPECT_EQ(test::read_file(env.host("test.zip")), archive);
+    EXPECT_EQ(test::read_file(env.host("copy.zip")), target);
+    EXPECT_EQ(test::read_file(env.host("moved.txt")), "moved\n");
+    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+    EXPECT_FALSE(fs::exists(env.host("z#/$z.$")));
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+std::string g_smart_out;
+
+// 1,000,000 bytes free less what has been extracted so far.
+long long fake_free(int) {
+    long long used = 0;
+    for (const auto& e : fs::directory_iterator(g_smart_out)) used += static_cast<long long>(e.file_size());
+    return 1000000 - used;
+}
+
+TEST(SmartExtract, largest_first_while_space_lasts) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directories(env.host("src"));
+    fs::create_directories(env.host("out"));
+    test::write_file(env.host("src/mid.txt"), std::string(500000, 'm'));
+    test::write_file(env.host("src/big.txt"), std::string(600000, 'b'));
+    test::write_file(env.host("src/small.txt"), std::string(300000, 's'));
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "mid.txt", "big.txt", "small.txt"}, env.host("src")), 0);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    copy_field(rec.default_ex_dir, "C:\\OUT");
+    env.write_config(rec);
+    env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;U:\\");
+    g_smart_out = env.host("out");
+    operations().hooks.free_space = fake_free;
+    bool told = false;
+    std::vector<int> tags;
+    env.steps({{{key_ctrl_space, key_alt_f2}, [&] {
+                    told = on_screen("Some files still tagged");
+                    for (int i = 0; i < member_count(); ++i) tags.push_back(member_at(i).tag & tag_on);
+                }}});
+    env.run({"TEST.ZIP"});
+    EXPECT_TRUE(told);
+    EXPECT_EQ(tags, (std::vector<int>{1, 0, 0}));  // mid.txt stays tagged
+    EXPECT_TRUE(fs::exists(env.host("out/big.txt"))) << env.out();
+    EXPECT_TRUE(fs::exists(env.host("out/small.txt")));
+    EXPECT_FALSE(fs::exists(env.host("out/mid.txt")));
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// F7 with the shipped configuration (the PKZIP front end): where, name, add,
+// no password, the specification, process as is, no directories.
+TEST(CreateArchive, f7_makes_a_new_zip_and_esc_backs_up_a_step) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directories(env.host("src/docs"));
+    test::write_file(env.host("src/alpha.txt"), "alpha\n");
+    test::write_file(env.host("src/beta.txt"), "beta\n");
+    test::write_file(env.host("src/docs/gamma.txt"), "gamma\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "alpha.txt"}, env.host("src")), 0);
+    env.write_config();
+    env.put_help_file();
+    dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;E:\\;U:\\");
+    bool backed_up = false, cancelled = false;
+    env.steps({{std::vector<int>{key_f7} + retype("C:\\") + std::vector<int>{key_esc},
+                [&] { backed_up = on_screen("OF WHERE TO CREATE YOUR NEW COMPR FILE"); }},
+               {{key_esc}, [&] { cancelled = !on_screen("OF WHERE TO CREATE YOUR NEW COMPR FILE"); }},
+               {std::vector<int>{key_f7} + retype("C:\\") + retype("NEW.ZIP") + std::vector<int>{'a', key_enter} +
+                    retype("C:\\SRC\\*.*") + std::vector<int>{'p', 'n', 'n', 'n'},
+                [&] {}}});
+    env.run({"TEST.ZIP"});
+    EXPECT_TRUE(backed_up);
+    EXPECT_TRUE(cancelled);
+    std::string out;
+    ASSERT_EQ(test::run({"unzip", "-Z1", env.host("new.zip")}, {}, &out), 0) << env.out();
+    EXPECT_EQ(out, "alpha.txt\nbeta.txt\n");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "archiver/archiver.h"
 #include "catalogue/catalogue.h"
 #include "platform/memory.h"
+#include "platform/mouse.h"
+#include "tui/keys.h"
 #include "platform/platform.h"
 #include "tui/screen.h"
 #include "platform/dos.h"
@@ -354,6 +356,41 @@ TEST(Startup, SmallCatalogueMemoryInBytesAndUltraVisionRows) {
         ASSERT_EQ(env.startup({}), 0) << env.out();
         EXPECT_EQ(screen.st.rows, k.rows);
         EXPECT_EQ(screen.ultra_active, k.active);
+        program_exit();
+    }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// The mouse at start-up: looked for, reset, and given the rows the screen has
+// after its change (50 here), so the function key and help lines can be
+// clicked; with no driver use_mouse becomes "N".
+TEST(Startup, MouseDetectedAndRangedForTheRows) {
+    for (bool driver : {true, false}) {
+        SCOPED_TRACE(driver);
+        velm_env env;
+        mouse_config mc;
+        mc.setting = driver ? mouse_setting::on : mouse_setting::off;
+        mouse_reset(mc, false);
+        config_record r = default_config();
+        r.velm_ver = config_version;
+        r.use_mouse = 'Y';
+        r.screen_set = 50;
+        env.write_config(r);
+        env.put_help_file();
+        ASSERT_EQ(env.startup({}), 0) << env.out();
+        EXPECT_EQ(screen.st.rows, 50);
+        EXPECT_EQ(input_rec.mouse_present != 0, driver);
+        EXPECT_EQ(config().use_mouse, driver ? 'Y' : 'N');
+        if (driver) {
+            EXPECT_EQ(mouse().max_y, 50 * 8 - 1);
+            EXPECT_EQ(mouse().mickey_x, 7);
+            EXPECT_EQ(input.mouse_help_row, 49);
+        }
         program_exit();
     }
 }

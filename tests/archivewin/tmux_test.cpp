@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "archiver/host_profile.h"
+#include "config/config.h"
 #include "tests/support/test_support.h"
 
 namespace velm {
@@ -123,6 +125,74 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         tmux({"kill-server"});
         EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
         if (std::string(answer) == "a") EXPECT_TRUE(fs::exists(dir / "z#/first.tmp"));
+    }
+}
+
+// The mouse on the real terminal, with the driver left to find out for
+// itself whether the terminal reports it: with use_mouse Y the help line is
+// there and the terminal tracks the mouse; a click held a while (press, a
+// pause, release) opens help once and the program goes on. With use_mouse N
+// the terminal keeps its own text selection.
+TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    for (char use : {'Y', 'N'}) {
+        SCOPED_TRACE(use);
+        test::temp_dir dir;
+        test::write_file(dir / "readme.txt", "text\n");
+        ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+        config_record rec = default_config();
+        rec.velm_ver = config_version;
+        apply_host_profile(rec);
+        rec.use_mouse = use;
+        test::write_file(dir / "velm.cfg", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
+        fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+
+        const std::string socket = "velm-s13-mouse" + std::to_string(getpid());
+        auto screen = [&] {
+            std::string out;
+            test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "m"}, {}, &out);
+            return out;
+        };
+        auto flag = [&](const char* f) {
+            std::string out;
+            test::run({"tmux", "-L", socket, "display", "-p", "-t", "m", f}, {}, &out);
+            return out;
+        };
+        auto send = [&](std::vector<std::string> keys) {
+            keys.insert(keys.begin(), {"tmux", "-L", socket, "send-keys", "-t", "m"});
+            test::run(keys);
+        };
+        auto wait_text = [&](const std::string& text) {
+            for (int i = 0; i < 100; ++i) {
+                if (screen().find(text) != std::string::npos) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        };
+        std::string d = dir.path().string();
+        std::string cmd = "cd '" + d + "' && env -u VELM_MOUSE VELM_DRIVE_C='" + d +
+                          "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" + VELM_BIN +
+                          "' demo.zip; echo $? > exit.code; sleep 5";
+        ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "m", "-x", "80", "-y", "25", cmd}), 0);
+        EXPECT_TRUE(wait_text("readme")) << screen();
+        const bool help_line = screen().find("[PUp][PDn]") != std::string::npos;
+        EXPECT_EQ(help_line, use == 'Y') << screen();
+        EXPECT_EQ(flag("#{mouse_any_flag}"), use == 'Y' ? "1\n" : "0\n");
+        if (use == 'Y') {
+            // [Help] on the mouse help line: row 25, column 55 as the terminal counts.
+            send({"-l", "\x1b[<0;55;25M"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            send({"-l", "\x1b[<0;55;25m"});
+            EXPECT_TRUE(wait_text("ESC=RETURN")) << screen();
+            send({"Escape"});
+            EXPECT_TRUE(wait_text("readme")) << screen();
+        }
+        send({"M-q"});
+        for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::run({"tmux", "-L", socket, "kill-server"});
+        EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/terminal.h"
+#include "platform/terminal_keys.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
@@ -56,6 +59,55 @@ TEST_F(Mouse, ClicksBecomeKeys) {
         test::mouse_script({release()});
         mouse_wait_release(input_rec);
     }
+}
+
+// The bytes a terminal sends, one chunk per poll, through the real decoder
+// and handed to the drivers as the curses terminal does.
+class scripted_terminal : public terminal {
+public:
+    explicit scripted_terminal(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
+    void refresh() override {}
+    bool poll(int) override {
+        if (next_ >= chunks_.size()) return false;
+        std::vector<input_event> ev;
+        decoder_.feed(chunks_[next_++], static_cast<std::int64_t>(next_) * 10, ev);
+        for (const input_event& e : ev) {
+            if (e.kind == input_event::type::key)
+                keyboard_push(e.word, e.modifiers);
+            else
+                mouse_feed(e.row, e.col, e.buttons);
+        }
+        return !ev.empty();
+    }
+    bool interactive() const override { return true; }
+    bool reports_mouse() const override { return true; }
+
+private:
+    std::vector<std::string> chunks_;
+    std::size_t next_ = 0;
+    key_decoder decoder_;
+};
+
+// A click held for a while on a zone that acts on the release: the wait for
+// the release reads the terminal (the time slice alone gives it nothing),
+// so the click ends as one key, and a key typed after it comes next.
+TEST_F(Mouse, ReleaseIsReadFromTheTerminalWhileWaiting) {
+    static const fkey_zone fkeys[] = {{7, 12, 1, key_f10}, {0, 0, 0, 0}};
+    input.fkey_zones = fkeys;
+    static int slices;
+    slices = 0;
+    input.time_slice = [] {
+        // A wait that never sees the release would spin here for ever.
+        if (++slices == 2000) mouse_feed(0, 0, 0);
+    };
+    const std::string press = "\x1b[<0;10;24M", release_at = "\x1b[<0;10;24m";
+    terminal_install(std::make_unique<scripted_terminal>(
+        std::vector<std::string>{press, "", "", "", release_at, "k"}));
+    EXPECT_EQ(get_key(input_rec, 0), key_f10);
+    EXPECT_LT(slices, 2000);
+    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    input.time_slice = nullptr;
+    terminal_install(nullptr);
 }
 
 TEST_F(Mouse, MiddleButtonOfAThreeButtonMouse) {

@@ -1,0 +1,94 @@
+// The archive operations on the real terminal: tmux (on a private socket)
+// runs VELM on a ZIP made by zip, with drive C: mapped to a fresh folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/test_support.h"
+
+namespace velm {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct tmux {
+    std::string socket = "velm-s17-" + std::to_string(getpid());
+    std::string session = "ops";
+    int run(std::vector<std::string> args, std::string* out = nullptr) {
+        args.insert(args.begin(), {"tmux", "-L", socket});
+        return test::run(args, {}, out);
+    }
+    std::string capture() {
+        std::string out;
+        run({"capture-pane", "-p", "-t", session}, &out);
+        return out;
+    }
+    void keys(const std::string& k) { run({"send-keys", "-t", session, k}); }
+    // Waits until the pane shows (or no longer shows) the text.
+    bool wait(const std::string& text, bool shown, std::string* screen) {
+        for (int i = 0; i < 150; ++i) {
+            *screen = capture();
+            if ((screen->find(text) != std::string::npos) == shown) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    ~tmux() { run({"kill-server"}); }
+};
+
+TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    test::temp_dir dir;
+    fs::create_directories(dir / "out");
+    test::write_file(dir / "one.txt", "first\n");
+    test::write_file(dir / "two.txt", "second\n");
+    test::write_file(dir / "three.txt", "third\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "one.txt", "two.txt", "three.txt"}, dir.path()), 0);
+    for (const char* f : {"one.txt", "two.txt", "three.txt"}) fs::remove(dir / f);
+    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+
+    tmux t;
+    std::string exit_file = (dir / "exit.code").string();
+    std::string cmd = "cd '" + dir.path().string() + "' && VELM_DRIVE_C='" + dir.path().string() +
+                      "' VELM_DRIVE_U=/usr/bin VELMEX='C:\\OUT' TERM=xterm-256color '" + VELM_BIN + "' DEMO.ZIP; echo $? > '" +
+                      exit_file + "'; sleep 5";
+    ASSERT_EQ(t.run({"new-session", "-d", "-s", t.session, "-x", "80", "-y", "25", cmd}), 0);
+    std::string screen;
+    ASSERT_TRUE(t.wait("three    txt", true, &screen)) << screen;
+    // Tag the first two, extract them.
+    t.keys("Space");
+    t.keys("Space");
+    t.keys("C-e");
+    for (int i = 0; i < 100 && !(fs::exists(dir / "out" / "two.txt")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test::read_file(dir / "out" / "one.txt"), "first\n") << t.capture();
+    EXPECT_EQ(test::read_file(dir / "out" / "two.txt"), "second\n");
+    EXPECT_FALSE(fs::exists(dir / "out" / "three.txt"));
+    ASSERT_TRUE(t.wait("three    txt", true, &screen)) << screen;
+    // Untag, Del on the first member, Y.
+    t.keys("C-u");
+    t.keys("Home");
+    t.keys("DC");
+    ASSERT_TRUE(t.wait("From COMPR file?", true, &screen)) << screen;
+    t.keys("y");
+    EXPECT_TRUE(t.wait("one      txt", false, &screen)) << screen;
+    EXPECT_NE(screen.find("two      txt"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("three    txt"), std::string::npos) << screen;
+    std::string listing;
+    test::run({"unzip", "-Z1", (dir / "demo.zip").string()}, {}, &listing);
+    EXPECT_EQ(listing, "two.txt\nthree.txt\n");
+    t.keys("M-q");
+    for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test::read_file(exit_file), "0\n");
+}
+
+}  // namespace
+}  // namespace velm
