@@ -62,11 +62,6 @@ void outf(const char* fmt, const A&... a) {
     format_file(stdout, fmt, a...);
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 const char* env(const char* name) { return dos_getenv(name); }
 
 std::string current_dir_text(int drive) {
@@ -139,7 +134,7 @@ void set_extract_dir(const std::string& e_option) {
         if (cfg.default_ex_dir[0] == '*') copy_field(cfg.default_ex_dir, "");
     }
     if (!ex.empty()) {
-        ex = upper(ex);
+        ex = text_upper(ex);
         if (ex.size() >= 2 && ex[1] == ':') su.extract_drive = ex[0] - 'A' + 1;
         if (ex.back() != '\\') ex += '\\';
     }
@@ -151,7 +146,7 @@ void set_extract_dir(const std::string& e_option) {
 int make_work_directory(int work_drive) {
     startup_state& su = startup();
     if (const char* vw = env("VELMWORK")) {
-        std::string w = upper(vw);
+        std::string w = text_upper(vw);
         if (w.size() > 3 && w.back() == '\\') w.pop_back();
         su.velmwork_set = true;
         su.work_dir.assign(w);
@@ -166,7 +161,7 @@ int make_work_directory(int work_drive) {
         }
         // The exit empties the work directory: a drive root, or the start
         // directory or one above it, would take the user's files with it.
-        std::string full, start = upper(su.start_dir.c_str());
+        std::string full, start = text_upper(su.start_dir.c_str());
         if (dos_full_path(w, &full) != 0) full = w;
         if (full.size() > 3 && full.back() == '\\') full.pop_back();
         bool above_start = start == full || start.compare(0, full.size() + 1, full + "\\") == 0;
@@ -207,11 +202,6 @@ bool allocate_conventional(std::uint32_t bytes, std::uint16_t* seg) {
     std::uint16_t max = 0;
     std::uint16_t paras = static_cast<std::uint16_t>((bytes + 15) / 16);
     return mem_allocate(paras, seg, &max) == 0;
-}
-
-void shorten_trailing_backslashes(std::string& s) {
-    std::size_t p;
-    while ((p = s.find("\\\\")) != std::string::npos) s.erase(p, 1);
 }
 
 // The eight 8000-byte screen buffers in one 64 KB block of extended memory.
@@ -384,7 +374,7 @@ void parse_command_line(int argc, const char* const* argv, start_context& ctx) {
             su.start_spec.assign(arg);
             continue;
         }
-        std::string up = upper(arg);
+        std::string up = text_upper(arg);
         char opt = up.size() > 1 ? up[1] : 0;
         if (up == "/?") {
             out("VELM Command line options are:\n\n");
@@ -604,14 +594,13 @@ int settle_file_specification() {
         spec = full;
         if (is_directory(spec.c_str())) {
             spec += "\\" + std::string(w.default_name.c_str()) + w.default_ext.c_str();
-            shorten_trailing_backslashes(spec);
+            collapse_backslashes(spec);
         }
     } else {
         if (spec.find('\\') == std::string::npos) spec = std::string(su.start_dir.c_str()).substr(2) + "\\" + spec;
         if (spec.find(':') == std::string::npos)
             spec = std::string(1, static_cast<char>('A' + su.start_drive)) + ":" + spec;
-        std::size_t p = spec.find("\\\\");
-        if (p != std::string::npos) spec.erase(p, 1);
+        collapse_backslashes(spec);
     }
     su.start_spec.assign(spec);
     return 0;

@@ -95,6 +95,12 @@ int execute_member();          // R
 int create_archive();          // F7
 int output_dir();              // Alt-P
 
+// For the directory window, on an archive file chosen there (its type read
+// from the file): extract all of it (path mode 2, overwriting), and give it
+// the archive comment held in a text file, keeping its date and time.
+int extract_whole_archive(const char* archive);
+int archive_comment_from_file(const char* archive, const char* comment_file);
+
 // Strips the comment of a ZIP file in place, keeping its date and time:
 // 0, or 1 when the end record is not within the last 2,048 bytes or the
 // file cannot be changed.

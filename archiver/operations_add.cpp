@@ -39,12 +39,6 @@ std::vector<std::string> split_words(const std::string& text) {
     return words;
 }
 
-std::string upper_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
 // The drive and directory of the open archive, with a final backslash.
 std::string archive_dir() {
     std::string a = operations().archive_path.c_str();
@@ -107,7 +101,7 @@ bool pick_directory_for(char* text, int length) {
 // A word made a full specification: a directory gets "\*.*"; outside
 // extraction the missing name, extension, drive and directory are filled in.
 std::string normalise(std::string w, bool extract) {
-    w = upper_text(w);
+    w = text_upper(w);
     if (is_directory(w.c_str())) {
         if (w.back() != '\\') w += '\\';
         w += "*.*";
@@ -144,12 +138,12 @@ std::vector<std::string> pick_files_of(const char* spec, bool many, bool* cancel
     std::size_t cut = s.find_last_of("\\:");
     std::string dir = cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
     std::vector<std::string> names;
-    dos_find_data dta{};
-    void* kept = dos_get_dta();
-    dos_set_dta(&dta);
-    for (int rc = dos_find_first(s, 0); rc == 0 && names.size() < 500; rc = dos_find_next())
-        names.push_back(dta.name);
-    dos_set_dta(kept);
+    {
+        dos_find_data dta{};
+        dos_dta_guard own(&dta);
+        for (int rc = dos_find_first(s, 0); rc == 0 && names.size() < 500; rc = dos_find_next())
+            names.push_back(dta.name);
+    }
     *cancelled = false;
     if (names.empty()) {
         error_box("No files match", spec);
@@ -224,14 +218,14 @@ int output_dir() {
         int k = boxed_line("OUTPUT DIR", "PRESS ENTER WHEN DONE, F9 FOR LIST", "DIRSPEC==>", text, 80, 64,
                            pick_directory_for);
         if (k == key_esc) return op_nothing;
-        std::string v = upper_text(text);
+        std::string v = text_upper(text);
         text_trim_right(v.data());
         v = v.c_str();
         while (!v.empty() && v[0] == ' ') v.erase(0, 1);
         if (!v.empty() && v[0] == '*') v = archive_dir();
         if (v.empty()) continue;
         std::string full;
-        if (dos_full_path(v, &full) == 0) v = upper_text(full);
+        if (dos_full_path(v, &full) == 0) v = text_upper(full);
         if (v.size() < 2 || v[1] != ':') {
             error_box("The extract directory must", "start with a drive letter.");
             continue;

@@ -85,7 +85,7 @@ std::vector<std::string> split_path(const std::string& sub) {
 }
 
 bool change_to(const std::string& dir) {
-    if (dir.size() >= 2 && dir[1] == ':') dos_set_current_drive(upper_text(dir.substr(0, 1))[0] - 'A');
+    if (dir.size() >= 2 && dir[1] == ':') dos_set_current_drive(text_upper(dir.substr(0, 1))[0] - 'A');
     return dos_change_dir(dir) == 0;
 }
 
@@ -149,7 +149,7 @@ int copy_tagged() {
         int k = boxed_line("ENTER DRIVE:\\PATH\\NAME OF COMPRESSED FILE TO COPY TO:",
                            "PRESS ESC CANCEL -or- F9 for FILE LIST", "==>", text, 80, 71, pick_target_file);
         if (k == key_esc) return op_nothing;
-        std::string name = upper_text(text);
+        std::string name = text_upper(text);
         while (!name.empty() && name.back() == ' ') name.pop_back();
         while (!name.empty() && name[0] == ' ') name.erase(0, 1);
         if (name.empty()) continue;
@@ -163,9 +163,9 @@ int copy_tagged() {
             continue;
         }
         std::string full;
-        if (dos_full_path(name, &full) == 0) name = upper_text(full);
+        if (dos_full_path(name, &full) == 0) name = text_upper(full);
         std::string open_full;
-        if (dos_full_path(o.archive_path.view(), &open_full) == 0 && upper_text(open_full) == name) {
+        if (dos_full_path(o.archive_path.view(), &open_full) == 0 && text_upper(open_full) == name) {
             // Adding its own members back would only rewrite the archive.
             error_box("The file to copy to is the", "compressed file being shown.");
             continue;
@@ -233,7 +233,7 @@ int rename_member() {
     // A member of that name in the same directory would be replaced by the add.
     for (int i = 0; i < member_count(); ++i) {
         const member_record& other = member_at(i);
-        if (i != operations().current && member_dir(other) == dir && upper_text(other.name) == upper_text(name)) {
+        if (i != operations().current && member_dir(other) == dir && text_upper(other.name) == text_upper(name)) {
             error_box("A file of that name is already in", "the compressed file. Rename terminating");
             return op_nothing;
         }
@@ -313,7 +313,7 @@ int smart_extract() {
         return op_nothing;
     }
     const char* target = extract_target();
-    std::string dir = target ? upper_text(target) : std::string();
+    std::string dir = target ? text_upper(target) : std::string();
     if (dir.size() < 2 || dir[1] != ':' || dir[0] < 'A' || dir[0] > 'Z') return op_nothing;
     long long space = free_bytes(dir[0]);
     // Largest first; the catalogue itself keeps its order.

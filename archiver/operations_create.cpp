@@ -61,7 +61,7 @@ bool pick_directory_for(char* text, int length) {
 }
 
 std::string trimmed_upper(const char* text) {
-    std::string v = upper_text(text);
+    std::string v = text_upper(text);
     while (!v.empty() && v.back() == ' ') v.pop_back();
     while (!v.empty() && v[0] == ' ') v.erase(0, 1);
     return v;
@@ -119,7 +119,7 @@ int create_archive() {
                 return op_nothing;
             std::string v = trimmed_upper(text);
             std::string full;
-            if (!v.empty() && dos_full_path(v, &full) == 0) v = upper_text(full);
+            if (!v.empty() && dos_full_path(v, &full) == 0) v = text_upper(full);
             if (v.size() < 2 || v[1] != ':') {
                 error_box("You must specify a drive Letter", "I.E. D:\\UTY\\");
                 break;
@@ -323,7 +323,7 @@ int create_archive() {
     // The open archive itself was the one "created": show what it holds now.
     std::string made = n.dir + n.name;
     std::string open_full;
-    if (dos_full_path(kept.archive.view(), &open_full) == 0 && upper_text(open_full) == made) return op_reread;
+    if (dos_full_path(kept.archive.view(), &open_full) == 0 && text_upper(open_full) == made) return op_reread;
     return op_nothing;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "catalogue/catalogue.h"
 
 namespace velm::ops_detail {
@@ -30,7 +31,6 @@ int run_member(const member_record& m, const char* target, int side, int screen_
 bool write_text_file(const std::string& path, const std::string& text);
 
 std::vector<std::string> split_words(const std::string& text);
-std::string upper_text(std::string s);
 // The drive and directory of the open archive, with a final backslash.
 std::string archive_dir();
 int box_attr();

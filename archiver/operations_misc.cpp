@@ -33,7 +33,7 @@ const char* const not_supported_2 = "by this comp. method";
 const char* path_of_archive() { return operations().archive_path.c_str(); }
 
 bool contains_upper(const char* text, const char* what) {
-    return upper_text(text).find(what) != std::string::npos;
+    return text_upper(text).find(what) != std::string::npos;
 }
 
 }  // namespace
@@ -295,7 +295,7 @@ int execute_member() {
     member_record* m = highlighted();
     if (!m || !select_open_record()) return op_nothing;
     std::string name = m->name;
-    std::string ext = upper_text(name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.')));
+    std::string ext = text_upper(name.substr(name.find('.') == std::string::npos ? name.size() : name.find('.')));
     if (ext != ".EXE" && ext != ".COM") return op_nothing;
     if (!member_is_processable(*m)) {
         not_processable_box();

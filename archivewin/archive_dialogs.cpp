@@ -128,7 +128,7 @@ int speed_search() {
     if (k == key_esc) return 0;
     field[12] = '\0';
     text_trim_right(field);
-    upper(field);
+    text_upper_in_place(field);
     w.search.assign(field);
     int n = member_count();
     auto find_from = [&](int start) {
@@ -288,7 +288,7 @@ int change_specification() {
     }
     text_trim_right(field);
     text_trim_left(field);
-    upper(field);
+    text_upper_in_place(field);
     if (check_drive(field) != 0) return -1;
     std::string full;
     std::string text(field);

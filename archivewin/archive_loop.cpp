@@ -36,28 +36,6 @@ void window_detail::end_program(int code) {
     if (g_hooks.end_program) g_hooks.end_program(code);
 }
 
-spec_parts window_detail::split_spec(const std::string& s) {
-    spec_parts p;
-    std::string rest = s;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        p.drive = rest.substr(0, 2);
-        rest = rest.substr(2);
-    }
-    std::size_t slash = rest.rfind('\\');
-    if (slash != std::string::npos) {
-        p.dir = rest.substr(0, slash + 1);
-        rest = rest.substr(slash + 1);
-    }
-    std::size_t dot = rest.find('.');
-    if (dot != std::string::npos) {
-        p.name = rest.substr(0, dot);
-        p.ext = rest.substr(dot);
-    } else {
-        p.name = rest;
-    }
-    return p;
-}
-
 std::string window_detail::current_dir_of(int drive) {
     std::string dir;
     dos_get_current_dir(drive + 1, &dir);
@@ -67,10 +45,6 @@ std::string window_detail::current_dir_of(int drive) {
 std::string window_detail::start_directory() {
     std::string d(1, static_cast<char>('A' + dos_get_current_drive()));
     return d + ":\\" + current_dir_of(dos_get_current_drive());
-}
-
-void window_detail::upper(char* s) {
-    for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
 
@@ -83,8 +57,7 @@ int first_matching_archive(char* spec, int size) {
     std::size_t pos = pattern.find("$.$");
     if (pos != std::string::npos) pattern.replace(pos, 3, "*.*");
     dos_find_data dta{};
-    void* old = dos_get_dta();
-    dos_set_dta(&dta);
+    dos_dta_guard own(&dta);
     spec_parts parts = split_spec(pattern);
     int rc = dos_find_first(pattern, 0x21);
     int result = -3;
@@ -99,7 +72,6 @@ int first_matching_archive(char* spec, int size) {
         }
         rc = dos_find_next();
     }
-    dos_set_dta(old);
     return result;
 }
 
@@ -164,9 +136,7 @@ void normalise_spec() {
         p.dir = "\\" + cur + (cur.empty() ? "" : "\\");
     }
     if (!file_exists(s.c_str())) s = p.drive + p.dir + p.name + p.ext;
-    // Doubled backslashes from joining pieces.
-    std::size_t dbl;
-    while ((dbl = s.find("\\\\")) != std::string::npos) s.erase(dbl, 1);
+    collapse_backslashes(s);  // joined pieces may each bring a backslash
     w.spec.assign(s);
     if (w.first_spec.empty()) w.first_spec = w.spec;
 }
@@ -228,7 +198,7 @@ open_result open_spec() {
     }
 
     w.archive_path = w.spec;
-    upper(w.archive_path.data());
+    text_upper_in_place(w.archive_path.data());
     catalogue_state& c = catalogue();
     if (c.members_addr && c.capacity > 0)
         std::memset(static_cast<void*>(&member_at(0)), 0,

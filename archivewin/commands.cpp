@@ -100,7 +100,7 @@ int browse_any_file() {
     text_trim_right(name);
     text_trim_left(name);
     if (name[0] == '\0') return hr_none;
-    upper(name);
+    text_upper_in_place(name);
     if (check_drive(name) != 0) return hr_none;
     if (!file_exists(name)) {
         error_box("File not found", name);
@@ -161,7 +161,7 @@ int second_file_window() {
     }
     text_trim_right(text);
     text_trim_left(text);
-    upper(text);
+    text_upper_in_place(text);
     std::string path = text;
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     if (is_directory(path.c_str()) && path.back() != '\\') path += '\\';

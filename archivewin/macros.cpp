@@ -59,7 +59,7 @@ bool ask_macro_file(const char* prompt, int blanks, bool (*open)(const char* nam
         trimmed[80] = '\0';
         std::size_t n = std::strlen(trimmed);
         while (n > 0 && trimmed[n - 1] == ' ') trimmed[--n] = '\0';
-        upper(trimmed);
+        text_upper_in_place(trimmed);
         if (trimmed[0] != '\0' && open(trimmed)) {
             done = true;
             break;

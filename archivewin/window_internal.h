@@ -7,6 +7,8 @@
 #include <string>
 
 #include "archivewin/archive_window.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 
@@ -23,14 +25,8 @@ void end_program(int code);
 // The last n characters of a text, the first two replaced by "..", when it is longer.
 void shorten(const char* in, char* out, std::size_t size, std::size_t n);
 
-// DOS path pieces of a file specification.
-struct spec_parts {
-    std::string drive, dir, name, ext;
-};
-spec_parts split_spec(const std::string& s);
 std::string current_dir_of(int drive);
 std::string start_directory();
-void upper(char* s);
 
 // Drawing of the key cycle.
 void draw_to_field();

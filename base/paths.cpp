@@ -8,6 +8,35 @@
 
 namespace velm {
 
+spec_parts split_spec(const std::string& s) {
+    spec_parts p;
+    std::string rest = s;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        p.drive = rest.substr(0, 2);
+        rest = rest.substr(2);
+    }
+    std::size_t slash = rest.rfind('\\');
+    if (slash != std::string::npos) {
+        p.dir = rest.substr(0, slash + 1);
+        rest = rest.substr(slash + 1);
+    }
+    std::size_t dot = rest.find('.');
+    if (dot != std::string::npos) {
+        p.name = rest.substr(0, dot);
+        p.ext = rest.substr(dot);
+    } else {
+        p.name = rest;
+    }
+    return p;
+}
+
+void collapse_backslashes(std::string& s) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\\' && out > 0 && s[out - 1] == '\\')) s[out++] = s[i];
+    s.resize(out);
+}
+
 namespace {
 
 constexpr std::uint8_t attr_read_only = 0x01;

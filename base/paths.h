@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace velm {
 
@@ -23,6 +24,17 @@ void full_path(char (&path)[N]) { full_path(path, N); }
 void path_dir_slash(char* path, std::size_t size);
 template <std::size_t N>
 void path_dir_slash(char (&path)[N]) { path_dir_slash(path, N); }
+
+// DOS path pieces of a file specification: "C:", "\DIR\", "NAME", ".EXT"
+// (the extension from the first dot of the last part on).
+struct spec_parts {
+    std::string drive, dir, name, ext;
+};
+spec_parts split_spec(const std::string& s);
+
+// Each run of backslashes becomes one: pieces joined with a backslash of
+// their own at both ends, or a command line built from such pieces.
+void collapse_backslashes(std::string& s);
 
 // 1 when change_dir(path) succeeds; the current directory is restored.
 int dir_usable(const char* path);

@@ -41,10 +41,11 @@ int set_attributes(const char* path, std::uint8_t attr) { return dos_set_attribu
 int find_entry(const char* path, std::uint8_t search_attr, std::uint8_t* found_attr) {
     // A search of our own must not disturb a find-next loop of the caller.
     dos_find_data dta{};
-    void* saved = dos_get_dta();
-    dos_set_dta(&dta);
-    int rc = dos_find_first(path, search_attr);
-    dos_set_dta(saved);
+    int rc;
+    {
+        dos_dta_guard own(&dta);
+        rc = dos_find_first(path, search_attr);
+    }
     if (rc == 0 && found_attr) *found_attr = dta.attr;
     return rc;
 }

@@ -5,6 +5,18 @@
 
 namespace velm {
 
+char text_upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string text_upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = text_upper_char(c);
+    return out;
+}
+
+void text_upper_in_place(char* s) {
+    for (; s && *s; ++s) *s = text_upper_char(*s);
+}
+
 namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -8,8 +8,15 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace velm {
+
+// ASCII letters to upper case, as DOS folds names; every other byte stays.
+char text_upper_char(char c);
+std::string text_upper(std::string_view s);
+void text_upper_in_place(char* s);  // a null pointer is left alone
 
 int text_count(const char* s, char ch);
 // 0 for an empty text; 1 when delim does not occur; otherwise the number of

@@ -121,10 +121,11 @@ bool cat_file_exists(const char* path) {
 
 bool cat_find_first(const char* pattern, char* found) {
     dos_find_data dta{};
-    void* old = dos_get_dta();
-    dos_set_dta(&dta);
-    bool hit = dos_find_first(pattern, 0) == 0;
-    dos_set_dta(old);
+    bool hit;
+    {
+        dos_dta_guard own(&dta);
+        hit = dos_find_first(pattern, 0) == 0;
+    }
     if (hit) std::memcpy(found, dta.name, sizeof dta.name);
     return hit;
 }

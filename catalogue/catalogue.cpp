@@ -7,6 +7,7 @@
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
 #include "config/config.h"
+#include "platform/dos.h"
 #include "platform/host_entry.h"
 
 namespace velm {
@@ -292,8 +293,8 @@ void dos_stamp_from_unix(std::uint32_t t, std::uint16_t& date, std::uint16_t& ti
     int year = tm.year;
     if (year < 1980) year = 1980;  // DOS dates cannot say earlier
     if (year > 2107) year = 2107;
-    date = static_cast<std::uint16_t>(((year - 1980) << 9) | (tm.month << 5) | tm.day);
-    time = static_cast<std::uint16_t>((tm.hour << 11) | (tm.minute << 5) | (tm.second / 2));
+    date = dos_pack_date(year, tm.month, tm.day);
+    time = dos_pack_time(tm.hour, tm.minute, tm.second);
 }
 
 void set_comment_collapsed(std::string_view text) {

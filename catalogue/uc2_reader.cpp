@@ -7,6 +7,7 @@
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_util.h"
 #include "config/config.h"
+#include "platform/dos.h"
 
 namespace velm {
 
@@ -85,11 +86,10 @@ bool consume_attributes(line_reader& in, std::string& line, member_record* m) {
             m->size = static_cast<std::uint32_t>(decimal(kw.substr(5)));
         } else if (begins(kw, "DATE(MDY)=")) {
             unsigned month = number_at(line, 16, 2), day = number_at(line, 19, 2), year = number_at(line, 22, 4);
-            unsigned y = year >= 1980 ? year - 1980 : 0;
-            m->date = static_cast<std::uint16_t>(((y & 0x7F) << 9) | ((month & 0xF) << 5) | (day & 0x1F));
+            m->date = dos_pack_date(year >= 1980 ? static_cast<int>(year) : 1980, static_cast<int>(month), static_cast<int>(day));
         } else if (begins(kw, "TIME(HMS)=")) {
             unsigned h = number_at(line, 16, 2), mi = number_at(line, 19, 2), s = number_at(line, 22, 2);
-            m->time = static_cast<std::uint16_t>(((h & 0x1F) << 11) | ((mi & 0x3F) << 5) | ((s / 2) & 0x1F));
+            m->time = dos_pack_time(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s));
         } else if (begins(kw, "TAG=[OS/2 ")) {
             m->method = 1;
         }

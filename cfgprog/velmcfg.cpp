@@ -13,15 +13,12 @@
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "base/text.h"
 
 namespace velm {
 
 namespace {
 cfgprog_state g_cfg;
-
-void upper(char* s) {
-    for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-}
 
 // One character answered with the line editor until it is Y or N.
 char ask_yes_no_line(int row, int col, const char* prompt, char preset, int attr) {
@@ -388,7 +385,7 @@ int velmcfg_main(int argc, const char* const* argv) {
     std::string first;
     if (argc > 1 && argv[1]) {
         first = argv[1];
-        upper(first.data());
+        text_upper_in_place(first.data());
         if (first.rfind("/C", 0) == 0) c_option = first.c_str() + 2;
         else if (first == "/H") g_cfg.no_help = true;
     }

@@ -7,6 +7,7 @@
 #include "base/fixed_str.h"
 #include "base/paths.h"
 #include "base/platform_seam.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -34,10 +35,6 @@ struct ini_state {
 ini_state& st() {
     static ini_state s;
     return s;
-}
-
-void upper_in_place(char* s) {
-    for (; s && *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
 }
 
 // The next piece of a line, as a 119-byte fgets would give it (the line
@@ -160,8 +157,8 @@ int ini_get(char* section, char* key, char* value) {
         int rc = ini_open();
         if (rc != 0) return rc;
     }
-    upper_in_place(section);
-    upper_in_place(key);
+    text_upper_in_place(section);
+    text_upper_in_place(key);
     const bool walk = !key || !*key;
     std::string piece;
 

@@ -96,7 +96,7 @@ int take_dash(const std::string& w, request* r) {
 
 // "/WA", "/WO", "/G=SECRET", "/T=C:\TMP", "/R", "/I", "/EXE": PAK switches.
 int take_slash(const std::string& w, request* r) {
-    std::string u = to_upper(w);
+    std::string u = velm::text_upper(w);
     if (u.rfind("/G=", 0) == 0) r->password = w.substr(3);
     else if (u == "/WA") r->overwrite = overwrite_mode::always;
     else if (u == "/WO") r->overwrite = overwrite_mode::newer;
@@ -137,7 +137,7 @@ int parse(int argc, char** argv, request* r) {
                 continue;
             }
             // A host path handed over for a DOS path has further separators.
-            bool pak_switch = w[0] == '/' && (to_upper(w).rfind("/G=", 0) == 0 || w.find('/', 1) == std::string::npos);
+            bool pak_switch = w[0] == '/' && (velm::text_upper(w).rfind("/G=", 0) == 0 || w.find('/', 1) == std::string::npos);
             if (program == prog_pak && pak_switch) {
                 if (int rc = take_slash(w, r); rc >= 0) return rc;
                 continue;

@@ -54,7 +54,7 @@ int parse(int argc, char** argv, request* r) {
         std::string w = argv[i];
         if (w.size() >= 2 && w[0] == '-') {
             std::string o = w.substr(1);
-            std::string lo = to_upper(o);
+            std::string lo = velm::text_upper(o);
             if (lo == "E") r->no_paths = true;
             else if (lo == "E-") r->no_paths = false;
             else if (lo == "R") r->recurse = true;

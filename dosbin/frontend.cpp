@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/host_exec.h"
+#include "base/text.h"
 
 namespace velm::dosbin {
 
@@ -23,13 +24,12 @@ namespace {
 
 const char* g_name = "DOSBIN";
 
-char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Glob of one part (name or extension) with "*" and "?", case-insensitive.
 bool part_match(std::string_view p, std::string_view s) {
     std::size_t pi = 0, si = 0, star = std::string_view::npos, mark = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == '?' || up(p[pi]) == up(s[si]))) {
+        if (pi < p.size() && (p[pi] == '?' || text_upper_char(p[pi]) == text_upper_char(s[si]))) {
             ++pi;
             ++si;
         } else if (pi < p.size() && p[pi] == '*') {
@@ -185,8 +185,8 @@ std::string dos_short_name(const std::string& host_file) {
     bool dot = false;
     std::string name = fs::path(host_file).filename().string();
     split_ext(name, &base, &ext, &dot);
-    std::string out = to_upper(base.substr(0, 8));
-    if (dot) out += "." + to_upper(ext.substr(0, 3));
+    std::string out = text_upper(base.substr(0, 8));
+    if (dot) out += "." + text_upper(ext.substr(0, 3));
     return out;
 }
 
@@ -209,14 +209,8 @@ int run_tool(const std::vector<std::string>& argv, const tool_options& opt) {
 bool upper_equal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (up(a[i]) != up(b[i])) return false;
+        if (text_upper_char(a[i]) != text_upper_char(b[i])) return false;
     return true;
-}
-
-std::string to_upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = up(c);
-    return out;
 }
 
 bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -284,7 +278,7 @@ std::vector<std::string> read_list(const std::string& host_path) {
 
 std::string dos_to_host(const std::string& dos) {
     if (dos.size() < 2 || dos[1] != ':') return {};
-    char drive = up(dos[0]);
+    char drive = text_upper_char(dos[0]);
     if (drive < 'A' || drive > 'Z') return {};
     std::string var = std::string("VELM_DRIVE_") + drive;
     const char* root = std::getenv(var.c_str());

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
+
 namespace velm::dosbin {
 
 // The DOS name this front end answers for ("PKZIP"), for its messages.
@@ -44,7 +46,6 @@ int run_tool(const std::vector<std::string>& argv, const tool_options& opt = {})
 // ---- Words and names ------------------------------------------------------
 
 bool upper_equal(std::string_view a, std::string_view b);
-std::string to_upper(std::string_view s);
 bool has_wildcards(std::string_view s);
 
 // DOS matching of one name (no directory) against a pattern of the name, as

@@ -102,10 +102,11 @@ pc_port defaults() {
     p.chdir = [](const char* path) { return dos_change_dir(path); };
     p.find_first = [](const char* path, std::uint8_t attrs, std::uint8_t* found) {
         dos_find_data dta{};
-        void* old = dos_get_dta();
-        dos_set_dta(&dta);
-        int e = dos_find_first(path, attrs);
-        dos_set_dta(old);
+        int e;
+        {
+            dos_dta_guard own(&dta);
+            e = dos_find_first(path, attrs);
+        }
         if (e == 0) *found = dta.attr;
         return e;
     };

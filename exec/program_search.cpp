@@ -7,6 +7,7 @@
 #include "exec/exec_types.h"
 #include "exec/pc_port.h"
 #include "exec/run_program.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -17,7 +18,6 @@ constexpr int dir_room = 66;
 constexpr const char* name_stops = ";,=+/\"[]|<> \t";
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
-char up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 // Keeps the private critical-error trap installed for one analysis.
 class critical_trap {
@@ -34,17 +34,11 @@ private:
     bool hit_ = false;
 };
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = up(c);
-    return r;
-}
-
 // The drive's current directory as "\DIR\SUB\" ("\" for the root).
 bool cwd_of(int drive1, std::string* out) {
     std::string d;
     if (port().get_cwd(drive1, &d) != 0) return false;
-    *out = "\\" + upper(d);
+    *out = "\\" + text_upper(d);
     if (out->back() != '\\') out->push_back('\\');
     return true;
 }
@@ -56,7 +50,7 @@ int analyse(std::string_view path, bool expect_file, path_parts* out) {
     int flags = 0;
     int drive = 0;  // 1 = A
     if (path.size() >= 2 && path[1] == ':') {
-        char d = up(path[0]);
+        char d = text_upper_char(path[0]);
         if (d < 'A' || d > 'Z') return -4;
         drive = d - 'A' + 1;
         flags |= pa_drive;
@@ -95,14 +89,14 @@ int analyse(std::string_view path, bool expect_file, path_parts* out) {
     for (; k < rest.size() && rest[k] != '.'; ++k) {
         if (rest[k] == '?' || rest[k] == '*') flags |= pa_wild;
         flags |= pa_name;
-        if (name.size() < 8) name.push_back(up(rest[k]));
+        if (name.size() < 8) name.push_back(text_upper_char(rest[k]));
     }
     if (k < rest.size()) {
         flags |= pa_ext;
         ext = ".";
         for (++k; k < rest.size() && ext.size() < 4; ++k) {
             if (rest[k] == '?' || rest[k] == '*') flags |= pa_wild;
-            ext.push_back(up(rest[k]));
+            ext.push_back(text_upper_char(rest[k]));
         }
     }
     // Resolve the directory by going there and asking DOS where we are.
@@ -162,7 +156,7 @@ bool file_exists(const std::string& full) {
 bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (up(a[i]) != up(b[i])) return false;
+        if (text_upper_char(a[i]) != text_upper_char(b[i])) return false;
     return true;
 }
 
@@ -198,9 +192,9 @@ bool in_work_dir(const path_parts& p) {
     std::string_view work = exec().work_dir.view();
     if (work.empty()) return false;
     std::string dir = std::string(p.drive.view()) + std::string(p.dir.view());
-    std::string w = upper(work);
+    std::string w = text_upper(work);
     if (w.back() != '\\') w.push_back('\\');
-    return upper(dir).compare(0, w.size(), w) == 0;
+    return text_upper(dir).compare(0, w.size(), w) == 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/paths.h"
 #include "exec/ems_xms.h"
 #include "exec/exec_program.h"
 #include "exec/exec_state.h"
@@ -154,8 +155,8 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
     std::string work;
     bool too_long = false;
     if (have_line) {
-        for (const char* p = cmd_line; *p; ++p)
-            if (!(*p == '\\' && !work.empty() && work.back() == '\\')) work.push_back(*p);
+        work = cmd_line;
+        collapse_backslashes(work);
         too_long = work.size() >= work_buffer;
     }
     mouse_pointer_off(input_rec);

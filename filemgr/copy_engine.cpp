@@ -82,7 +82,7 @@ int drive_index(const std::string& path) {
 std::string long_name_of(const std::string& source) {
     std::string host;
     if (dos_host_name(source, &host) != 0) return {};
-    return upper_text(host) == last_name(source) ? std::string() : host;
+    return text_upper(host) == last_name(source) ? std::string() : host;
 }
 
 const char* weekday(int i) {
@@ -246,7 +246,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
     }
     const config_record& cfg = config();
     const startup_state& su = startup();
-    std::string source = upper_text(source_path ? source_path : "");
+    std::string source = text_upper(source_path ? source_path : "");
     file_facts facts;
     if (int rc = read_facts(source, &facts)) {
         error_box(source.c_str(), system_error_text(rc));
@@ -255,7 +255,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
 
     // Operation X: the raw copy to a given destination, without a word.
     if (letter == 'X') {
-        std::string dest = upper_text(title ? title : "");
+        std::string dest = text_upper(title ? title : "");
         if (file_exists(dest.c_str())) {
             error_box(dest.c_str(), "Already exists.");
             return 1;
@@ -304,7 +304,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
         text_trim_right(text);
         text_trim_left(text);
         if (!text[0]) return 1;
-        dest = upper_text(text);
+        dest = text_upper(text);
         if (check_drive(dest.c_str()) != 0) return 1;
         if (dest.size() == 2 && dest[1] == ':') {
             std::string cur;

@@ -40,7 +40,7 @@ std::string strip_slash(std::string p) {
 std::vector<std::string> subdirectories(const std::string& dir) {
     std::vector<std::string> out;
     dos_find_data dta{};
-    dta_guard keep(&dta);
+    dos_dta_guard keep(&dta);
     std::string base = dir.back() == '\\' ? dir : dir + "\\";
     for (int rc = dos_find_first(base + "*.*", 0x16); rc == 0; rc = dos_find_next())
         if ((dta.attr & dos_attr_directory) && dta.name[0] != '.') out.push_back(dta.name);
@@ -50,7 +50,7 @@ std::vector<std::string> subdirectories(const std::string& dir) {
 std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> out;
     dos_find_data dta{};
-    dta_guard keep(&dta);
+    dos_dta_guard keep(&dta);
     std::string base = dir.back() == '\\' ? dir : dir + "\\";
     for (int rc = dos_find_first(base + "*.*", 0x27); rc == 0; rc = dos_find_next())
         if (!(dta.attr & dos_attr_directory)) out.push_back(dta.name);
@@ -62,7 +62,7 @@ std::vector<std::string> files_in(const std::string& dir) {
 // ---- removing a tree --------------------------------------------------------------
 
 int remove_tree(const char* path, bool show_progress) {
-    std::string top = strip_slash(upper_text(path ? path : ""));
+    std::string top = strip_slash(text_upper(path ? path : ""));
     std::uint8_t attr = 0;
     if (top.size() <= 3 || dos_get_attributes(top, &attr) != 0 || !(attr & dos_attr_directory)) return 1;
     // The removal itself is the platform's emptying of the tree, which
@@ -109,7 +109,7 @@ int make_directory() {
         if (edit_line(6, 1, 78, "DIR->", text, 79, a) == key_esc) return 0;
         text_trim_right(text);
         text_trim_left(text);
-        std::string name = upper_text(text);
+        std::string name = text_upper(text);
         if (name.size() <= 3 || name[1] != ':') {
             error_box("DIR name must include DRIVE LETTER and colon", "and must include a directory name");
             continue;

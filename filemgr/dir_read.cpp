@@ -30,8 +30,8 @@ namespace {
 bool in_archive_list(const char* name) {
     const char* dot = std::strchr(name, '.');
     if (!dot || dot[1] == '\0') return false;
-    std::string list = upper_text(config().wild_ext);
-    std::string ext = upper_text(dot);
+    std::string list = text_upper(config().wild_ext);
+    std::string ext = text_upper(dot);
     std::size_t at = list.find(ext);
     if (at == std::string::npos) return false;
     char after = at + ext.size() < list.size() ? list[at + ext.size()] : '\0';
@@ -52,7 +52,7 @@ std::string ext_key(const char* name) {
     const char* dot = std::strchr(name, '.');
     std::string ext = dot ? std::string(dot + 1) : std::string();
     ext.resize(3, ' ');
-    return upper_text(ext);
+    return text_upper(ext);
 }
 
 char order_of(char key) {
@@ -125,9 +125,9 @@ int read_directory(dir_entry* table, int capacity, const char* spec, int mode) {
     if (!root && (dos_get_attributes(probe, &attr) != 0 || !(attr & dos_attr_directory))) return 1;
     if (root && !dos_drive_mapped(std::toupper(static_cast<unsigned char>(probe[0])) - 'A')) return 1;
 
-    const std::string mask = upper_text(name_part + ext_part);
+    const std::string mask = text_upper(name_part + ext_part);
     dos_find_data dta{};
-    dta_guard keep(&dta);
+    dos_dta_guard keep(&dta);
     int n = 0;
     for (int rc = dos_find_first(dir + "*.*", 0x36); rc == 0 && n < capacity - 1; rc = dos_find_next()) {
         dir_entry& e = table[n];
@@ -140,7 +140,7 @@ int read_directory(dir_entry* table, int capacity, const char* spec, int mode) {
             ++n;
             continue;
         }
-        std::string name = upper_text(dta.name);
+        std::string name = text_upper(dta.name);
         if (archives_only) {
             if (!in_archive_list(name.c_str())) continue;
             if (!mask_match(name, mask)) continue;

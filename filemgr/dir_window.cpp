@@ -251,7 +251,7 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
     w.left = left;
     w.bottom = bottom;
     w.level = level;
-    spec_parts p = split_spec(upper_text(spec ? spec : ""));
+    spec_parts p = split_spec(text_upper(spec ? spec : ""));
     if (p.drive.empty()) p.drive = std::string(1, static_cast<char>('A' + dos_get_current_drive())) + ":";
     if (p.dir.empty() || p.dir[0] != '\\') {
         std::string cur;

@@ -272,7 +272,7 @@ int tab_key(dwin& w) {
     }
     text_trim_right(text);
     text_trim_left(text);
-    std::string path = upper_text(text);
+    std::string path = text_upper(text);
     if (path.empty()) return act_none;
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     if (check_drive(path.c_str()) != 0) return act_none;
@@ -309,7 +309,7 @@ int change_spec(dwin& w) {
         w.done = true;
         return act_none;
     }
-    spec_parts p = split_spec(upper_text(spec));
+    spec_parts p = split_spec(text_upper(spec));
     if (p.drive.empty()) p.drive = w.drive;
     if (p.dir.empty()) p.dir = "\\";
     if (p.name.empty()) p.name = "*";
@@ -459,7 +459,7 @@ int browse_key(dwin&) {
     text_trim_right(name);
     text_trim_left(name);
     if (!name[0]) return act_none;
-    std::string path = upper_text(name);
+    std::string path = text_upper(name);
     if (check_drive(path.c_str()) != 0) return act_none;
     if (!file_exists(path.c_str())) {
         error_box("File not found", path.c_str());

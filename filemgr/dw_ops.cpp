@@ -44,7 +44,7 @@ bool dw::ask_specification(char* spec, int size) {
     text_trim_right(text);
     text_trim_left(text);
     if (!text[0] || check_drive(text) != 0) return false;
-    std::string s = upper_text(text);
+    std::string s = text_upper(text);
     if (s.size() > 3 && s.back() == '\\') s.pop_back();
     if (is_directory(s.c_str())) s += s.back() == '\\' ? "*.*" : "\\*.*";
     std::strncpy(spec, s.c_str(), static_cast<std::size_t>(size - 1));

@@ -6,35 +6,9 @@
 #include "config/config.h"
 #include "filemgr/fm_internal.h"
 #include "platform/dos.h"
+#include "base/text.h"
 
 namespace velm::fm_detail {
-
-spec_parts split_spec(const std::string& s) {
-    spec_parts p;
-    std::string rest = s;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        p.drive = rest.substr(0, 2);
-        rest = rest.substr(2);
-    }
-    std::size_t slash = rest.rfind('\\');
-    if (slash != std::string::npos) {
-        p.dir = rest.substr(0, slash + 1);
-        rest = rest.substr(slash + 1);
-    }
-    std::size_t dot = rest.find('.');
-    if (dot != std::string::npos) {
-        p.name = rest.substr(0, dot);
-        p.ext = rest.substr(dot);
-    } else {
-        p.name = rest;
-    }
-    return p;
-}
-
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 char sort_key() {
     char k = static_cast<char>(std::toupper(static_cast<unsigned char>(config().sort_yn[0])));

@@ -35,7 +35,7 @@ const char* extension_of(int code) {
 }  // namespace
 
 int unsfx(const char* path) {
-    std::string old_name = upper_text(path ? path : "");
+    std::string old_name = text_upper(path ? path : "");
     int code = detect_archive_type(old_name.c_str());
     std::int32_t offset = catalogue().start_offset;
     if (offset <= 0 || code == detect_cannot_open || code == detect_unknown) {

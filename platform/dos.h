@@ -166,6 +166,15 @@ int dos_host_name(std::string_view path, std::string* name);
 // its long name instead of getting its alias as its new name. The target
 // must not exist; same drive only.
 int dos_rename_as(std::string_view from, std::string_view to, const std::string& host_name);
+// File dates and times as DOS packs them: years since 1980 (7 bits), month,
+// day; hours, minutes, seconds halved. Each field is cut to its bits; the
+// caller decides what a year DOS cannot say becomes.
+constexpr std::uint16_t dos_pack_date(int year, int month, int day) {
+    return static_cast<std::uint16_t>((((year - 1980) & 0x7F) << 9) | ((month & 0xF) << 5) | (day & 0x1F));
+}
+constexpr std::uint16_t dos_pack_time(int hour, int minute, int second) {
+    return static_cast<std::uint16_t>(((hour & 0x1F) << 11) | ((minute & 0x3F) << 5) | ((second / 2) & 0x1F));
+}
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_get_attributes(std::string_view path, std::uint8_t* attr);
@@ -198,6 +207,20 @@ void* dos_get_dta();
 // their bit is in attr; attr with the volume bit finds the volume label.
 int dos_find_first(std::string_view pattern, std::uint8_t attr);
 int dos_find_next();
+
+// A search of our own points the transfer address at its own area for as
+// long as it lives and gives the caller's back after, so that a find-next
+// loop running around it is not disturbed.
+class dos_dta_guard {
+public:
+    explicit dos_dta_guard(void* dta) : kept_(dos_get_dta()) { dos_set_dta(dta); }
+    ~dos_dta_guard() { dos_set_dta(kept_); }
+    dos_dta_guard(const dos_dta_guard&) = delete;
+    dos_dta_guard& operator=(const dos_dta_guard&) = delete;
+
+private:
+    void* kept_;
+};
 
 // ---- Volume labels through extended FCBs ----------------------------------
 

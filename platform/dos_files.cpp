@@ -48,6 +48,13 @@ int open_device(const std::string& dev, bool write, int* handle) {
 
 bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Device nodes, pipes and sockets of the host are no DOS files: with C: on
+// the host root, writing, deleting or renaming one (C:\DEV\NULL, a disk)
+// would damage the machine, so those services refuse them.
+bool host_special(const struct stat& st) {
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 // Checks a new host name is one DOS could have made.
 int check_new_name(const dos_resolved& r) {
     if (has_wildcards(r.last)) return dos_fail(dos_path_not_found);
@@ -68,7 +75,7 @@ int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_b
     if (r.exists) {
         if (must_be_new) return dos_fail(dos_file_exists);
         struct stat st {};
-        if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || read_only(st))
+        if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || read_only(st) || host_special(st))
             return dos_fail(dos_access_denied);
     } else if (int rc = check_new_name(r)) {
         return rc;
@@ -132,17 +139,17 @@ void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time)
     ::localtime_r(&t, &tm);
     int year = tm.tm_year + 1900;
     if (year < 1980) {
-        *date = (0 << 9) | (1 << 5) | 1;
+        *date = dos_pack_date(1980, 1, 1);
         *time = 0;
         return;
     }
     if (year > 2107) {
-        *date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-        *time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        *date = dos_pack_date(2107, 12, 31);
+        *time = dos_pack_time(23, 59, 58);
         return;
     }
-    *date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    *time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    *date = dos_pack_date(year, tm.tm_mon + 1, tm.tm_mday);
+    *time = dos_pack_time(tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time) {
@@ -171,7 +178,7 @@ int dos_open(std::string_view path, std::uint8_t mode, int* handle) {
     struct stat st {};
     if (::stat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
     // Root ignores the permission bits; DOS never does.
-    if (access != dos_open_read && read_only(st)) return dos_fail(dos_access_denied);
+    if (access != dos_open_read && (read_only(st) || host_special(st))) return dos_fail(dos_access_denied);
     int flags = (access == dos_open_read ? O_RDONLY : access == dos_open_write ? O_WRONLY : O_RDWR);
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return dos_fail(dos_error_from_errno(errno));
@@ -330,7 +337,7 @@ int dos_delete(std::string_view path) {
     if (r.is_dir) return dos_fail(dos_access_denied);
     struct stat st {};
     if (::lstat(r.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
-    if (!S_ISLNK(st.st_mode) && read_only(st)) return dos_fail(dos_access_denied);
+    if (host_special(st) || (!S_ISLNK(st.st_mode) && read_only(st))) return dos_fail(dos_access_denied);
     if (::unlink(r.host.c_str()) != 0) return dos_fail(dos_error_from_errno(errno));
     dos_forget_dir(r.dir_host);
     return 0;
@@ -342,6 +349,8 @@ int dos_rename(std::string_view from, std::string_view to) {
     if (!a.device.empty()) return dos_fail(dos_access_denied);
     if (has_wildcards(a.last) || !a.exists) return dos_fail(dos_file_not_found);
     if (a.root) return dos_fail(dos_access_denied);
+    struct stat from_st {};
+    if (::lstat(a.host.c_str(), &from_st) == 0 && host_special(from_st)) return dos_fail(dos_access_denied);
     if (int rc = dos_resolve(to, &b)) return rc;
     if (!b.device.empty()) return dos_fail(dos_access_denied);
     if (a.drive != b.drive) return dos_fail(dos_not_same_device);

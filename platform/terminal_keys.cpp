@@ -159,6 +159,25 @@ std::vector<int> params_of(std::string_view s) {
     return p;
 }
 
+// The final letters that CSI and SS3 sequences share: cursor keys, Home,
+// End and F1-F4. false for any other letter.
+bool cursor_letter(char f, std::uint8_t mods, std::vector<input_event>& out) {
+    switch (f) {
+    case 'A': out.push_back(nav_key(nav::up, mods)); break;
+    case 'B': out.push_back(nav_key(nav::down, mods)); break;
+    case 'C': out.push_back(nav_key(nav::right, mods)); break;
+    case 'D': out.push_back(nav_key(nav::left, mods)); break;
+    case 'H': out.push_back(nav_key(nav::home, mods)); break;
+    case 'F': out.push_back(nav_key(nav::end, mods)); break;
+    case 'P': out.push_back(fkey(1, mods)); break;
+    case 'Q': out.push_back(fkey(2, mods)); break;
+    case 'R': out.push_back(fkey(3, mods)); break;
+    case 'S': out.push_back(fkey(4, mods)); break;
+    default: return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint16_t char_key_word(std::uint8_t ch) {
@@ -291,17 +310,8 @@ std::size_t key_decoder::csi(bool final, std::vector<input_event>& out) {
     }
     std::vector<int> p = params_of(body);
     std::uint8_t mods = xterm_mods(p.size() >= 2 ? p[1] : 1);
+    if (cursor_letter(f, mods, out)) return used;
     switch (f) {
-    case 'A': out.push_back(nav_key(nav::up, mods)); break;
-    case 'B': out.push_back(nav_key(nav::down, mods)); break;
-    case 'C': out.push_back(nav_key(nav::right, mods)); break;
-    case 'D': out.push_back(nav_key(nav::left, mods)); break;
-    case 'H': out.push_back(nav_key(nav::home, mods)); break;
-    case 'F': out.push_back(nav_key(nav::end, mods)); break;
-    case 'P': out.push_back(fkey(1, mods)); break;
-    case 'Q': out.push_back(fkey(2, mods)); break;
-    case 'R': out.push_back(fkey(3, mods)); break;
-    case 'S': out.push_back(fkey(4, mods)); break;
     case 'Z': out.push_back(key(0x0F00, kbd::left_shift)); break;
     case '~':
     case '^':   // rxvt: Ctrl
@@ -338,17 +348,8 @@ std::size_t key_decoder::ss3(bool final, std::vector<input_event>& out) {
     if (i >= buf_.size()) return 0;
     (void)final;
     std::uint8_t mods = xterm_mods(i > 2 ? std::atoi(std::string(buf_, 2, i - 2).c_str()) : 1);
+    if (cursor_letter(buf_[i], mods, out)) return i + 1;
     switch (buf_[i]) {
-    case 'A': out.push_back(nav_key(nav::up, mods)); break;
-    case 'B': out.push_back(nav_key(nav::down, mods)); break;
-    case 'C': out.push_back(nav_key(nav::right, mods)); break;
-    case 'D': out.push_back(nav_key(nav::left, mods)); break;
-    case 'H': out.push_back(nav_key(nav::home, mods)); break;
-    case 'F': out.push_back(nav_key(nav::end, mods)); break;
-    case 'P': out.push_back(fkey(1, mods)); break;
-    case 'Q': out.push_back(fkey(2, mods)); break;
-    case 'R': out.push_back(fkey(3, mods)); break;
-    case 'S': out.push_back(fkey(4, mods)); break;
     case 'M': out.push_back(key(0x1C0D, 0)); break;  // keypad Enter
     default: break;
     }

@@ -93,11 +93,8 @@ void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* a
 int dos_find_first(const char* spec, int attr) {
     // A probe of our own: its own transfer area, the caller's put back.
     velm::dos_find_data dta{};
-    void* old = velm::dos_get_dta();
-    velm::dos_set_dta(&dta);
-    int rc = velm::dos_find_first(spec, std::uint8_t(attr));
-    velm::dos_set_dta(old);
-    return rc;
+    velm::dos_dta_guard own(&dta);
+    return velm::dos_find_first(spec, std::uint8_t(attr));
 }
 
 }  // namespace velm::pc

@@ -119,12 +119,10 @@ std::string dir_part(const std::string& p) {
 std::vector<std::string> matches(const std::string& spec) {
     std::vector<std::string> out;
     dos_find_data dta{};
-    void* old = dos_get_dta();
-    dos_set_dta(&dta);
+    dos_dta_guard own(&dta);
     std::string s = is_dir(spec) ? (spec.back() == '\\' || spec.back() == ':' ? spec : spec + "\\") + "*.*" : spec;
     std::string dir = dir_part(s);
     for (int rc = dos_find_first(s, 0); rc == 0; rc = dos_find_next()) out.push_back(dir + dta.name);
-    dos_set_dta(old);
     return out;
 }
 

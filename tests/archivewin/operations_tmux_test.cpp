@@ -80,9 +80,9 @@ TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     ASSERT_TRUE(t.wait("From COMPR file?", true, &screen)) << screen;
     t.keys("y");
     EXPECT_TRUE(t.wait("one      txt", false, &screen)) << screen;
-    // The archiver's own screen shows while it runs: wait for the window to come back.
+    // The archiver's run has the screen first: wait for the list to be back.
     EXPECT_TRUE(t.wait("two      txt", true, &screen)) << screen;
-    EXPECT_NE(screen.find("two      txt"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("one      txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("three    txt"), std::string::npos) << screen;
     std::string listing;
     test::run({"unzip", "-Z1", (dir / "demo.zip").string()}, {}, &listing);

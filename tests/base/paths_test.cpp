@@ -149,6 +149,24 @@ TEST_F(Paths, SearchLooksHereFirstThenAlongPath) {
     EXPECT_STREQ(tiny, "");
 }
 
+TEST(CollapseBackslashes, EveryRunBecomesOne) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\DIR\\\\NAME.ZIP", "C:\\DIR\\NAME.ZIP"},
+        {"\\\\\\A\\\\B\\\\", "\\A\\B\\"},
+        {"PKZIP -a C:\\\\W\\\\ @C:\\L", "PKZIP -a C:\\W\\ @C:\\L"},
+        {"", ""},
+        {"NOSLASH", "NOSLASH"},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.in;
+        collapse_backslashes(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
 TEST(FlushKeys, EmptiesTheBiosKeyboardBuffer) {
     ASSERT_EQ(platform_reset(), 0);
     keyboard_push(0x1E61);  // a

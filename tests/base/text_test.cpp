@@ -7,6 +7,19 @@
 namespace velm {
 namespace {
 
+TEST(TextUpper, FoldsAsciiLettersOnly) {
+    // Code page 437 letters (0x81 u-umlaut, 0xA4 n-tilde) are names' bytes, not
+    // letters to fold: DOS upper-cases a-z only.
+    EXPECT_EQ(text_upper("pkzip.exe -A {x}\x81\xA4"), "PKZIP.EXE -A {X}\x81\xA4");
+    char buf[] = "c:\\velm\\velm.cfg";
+    text_upper_in_place(buf);
+    EXPECT_STREQ(buf, "C:\\VELM\\VELM.CFG");
+    text_upper_in_place(nullptr);
+    EXPECT_EQ(text_upper_char('z'), 'Z');
+    EXPECT_EQ(text_upper_char('`'), '`');
+    EXPECT_EQ(text_upper_char('{'), '{');
+}
+
 TEST(TextFields, CountAndPick) {
     struct {
         const char* s;

@@ -1,6 +1,7 @@
 // DOS file services over real host directories.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -474,6 +475,45 @@ TEST(DosSetup, LongStartDirectoryGetsItsOwnDrive) {
     EXPECT_EQ(std::string(comspec).substr(std::string(comspec).size() - 12), "\\COMMAND.COM");
     std::uint8_t attr = 0;
     EXPECT_EQ(dos_get_attributes(comspec, &attr), 0) << comspec;
+    dos_reset();
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Host device nodes and pipes are no DOS files: writing, deleting or
+// renaming one through a DOS path is refused and the node stays (C: is the
+// host root, so C:\DEV\NULL or a disk would otherwise be within reach).
+TEST(DosFilesSpecial, DeviceNodesAndPipesAreNeitherWrittenNorRemoved) {
+    test::temp_dir tmp;
+    dos_reset();
+    dos_map_drive(3, tmp.path().string());
+    std::vector<std::pair<std::string, std::string>> nodes = {{"pipe", "D:\\PIPE"}};
+    ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0666), 0);
+    if (geteuid() == 0 && ::mknod((tmp / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        nodes.push_back({"null", "D:\\NULL"});
+    for (const auto& [host, dos] : nodes) {
+        SCOPED_TRACE(dos);
+        int h = -1;
+        EXPECT_EQ(dos_create(dos, 0, &h), dos_access_denied);
+        EXPECT_EQ(dos_open(dos, dos_open_write, &h), dos_access_denied);
+        EXPECT_EQ(dos_open(dos, dos_open_read_write, &h), dos_access_denied);
+        EXPECT_EQ(dos_delete(dos), dos_access_denied);
+        EXPECT_EQ(dos_rename(dos, "D:\\OTHER"), dos_access_denied);
+        struct stat st {};
+        ASSERT_EQ(::lstat((tmp / host).c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        EXPECT_FALSE(fs::exists(tmp / "other"));
+    }
+    // A file beside them still is one.
+    int h = -1;
+    ASSERT_EQ(dos_create("D:\\PLAIN.TXT", 0, &h), 0);
+    dos_close(h);
+    EXPECT_EQ(dos_rename("D:\\PLAIN.TXT", "D:\\OTHER.TXT"), 0);
+    EXPECT_EQ(dos_delete("D:\\OTHER.TXT"), 0);
     dos_reset();
 }
 
