@@ -34,32 +34,23 @@ std::string operation_dir() {
     return w + "\\VELMOP";
 }
 
-// The operation's folder, made empty now and emptied and removed when the
-// operation ends, whichever way.
-struct operation_folder {
-    std::string path = operation_dir();
-    bool ready = false;
-    operation_folder() {
-        dos_make_dir(path);
-        ready = dos_empty_tree(path) == 0 && is_directory(path.c_str());
-        if (!ready) error_box("Unable to prepare the work directory", path.c_str());
-    }
-    ~operation_folder() {
-        dos_empty_tree(path);
-        dos_remove_dir(path);
-    }
-};
+operation_folder::operation_folder() {
+    dos_make_dir(path);
+    ready = dos_empty_tree(path) == 0 && is_directory(path.c_str());
+    if (!ready) error_box("Unable to prepare the work directory", path.c_str());
+}
 
-// Back in the directory that was current, whatever happened.
-struct keep_current_dir {
-    int drive = dos_get_current_drive();
-    std::string dir;
-    keep_current_dir() { dos_get_current_dir(drive + 1, &dir); }
-    ~keep_current_dir() {
-        dos_set_current_drive(drive);
-        dos_change_dir("\\" + dir);
-    }
-};
+operation_folder::~operation_folder() {
+    dos_empty_tree(path);
+    dos_remove_dir(path);
+}
+
+keep_current_dir::keep_current_dir() : drive(dos_get_current_drive()) { dos_get_current_dir(drive + 1, &dir); }
+
+keep_current_dir::~keep_current_dir() {
+    dos_set_current_drive(drive);
+    dos_change_dir("\\" + dir);
+}
 
 // The record and switches an operation changes for its duration.
 struct keep_archiver {

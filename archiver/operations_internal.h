@@ -46,6 +46,30 @@ bool pick_one_file(const char* spec, char* out, int size);
 const char* add_command(char kind);
 int add_spec_run(char kind, const char* specs);
 
+// The operations' own folder inside the work directory (work\VELMOP).
+std::string operation_dir();
+
+// The operation's folder, made empty now and emptied and removed when the
+// operation ends, whichever way.
+struct operation_folder {
+    std::string path = operation_dir();
+    bool ready = false;
+    operation_folder();
+    ~operation_folder();
+    operation_folder(const operation_folder&) = delete;
+    operation_folder& operator=(const operation_folder&) = delete;
+};
+
+// Back in the directory that was current, whatever happened.
+struct keep_current_dir {
+    int drive = 0;
+    std::string dir;
+    keep_current_dir();
+    ~keep_current_dir();
+    keep_current_dir(const keep_current_dir&) = delete;
+    keep_current_dir& operator=(const keep_current_dir&) = delete;
+};
+
 // The list file of one run, deleted when it goes out of scope.
 struct list_file {
     std::string path;

@@ -11,6 +11,7 @@
 #include "base/paths.h"
 #include "config/config.h"
 #include "config/startup_state.h"
+#include "exec/exec_state.h"
 #include "exec/exec_types.h"
 #include "exec/run_program.h"
 #include "platform/dos.h"
@@ -302,8 +303,11 @@ int execute_member() {
         return op_failed;
     }
     archiver_state& ar = archiver();
-    const startup_state& su = startup();
-    std::string work = su.work_dir.c_str();
+    // Its own folder in the work directory, gone afterwards with whatever
+    // the member's directories made there.
+    operation_folder folder;
+    if (!folder.ready) return op_nothing;
+    std::string work = folder.path;
     int saved_mode = ar.path_mode;
     ar.path_mode = path_recurse;
     reset_option_set();
@@ -326,9 +330,16 @@ int execute_member() {
     std::string shown = name.substr(0, name.size() - ext.size());
     exec_print("\nExecuting " + shown + "\n\n");
     std::string line = base + " " + params;
-    run_program(line.c_str(), config().paging == 'Y' ? run_switch : run_spawn, scr_clear,
-                run_no_command_processor);
-    dos_delete(copy);
+    {
+        // The program search never takes a program from the work directory,
+        // where archives are extracted; here the user asked to run exactly
+        // this member, named by its full path, so for this one run it may.
+        fixed_str<81> guard = exec().work_dir;
+        exec().work_dir.clear();
+        run_program(line.c_str(), config().paging == 'Y' ? run_switch : run_spawn, scr_clear,
+                    run_no_command_processor);
+        exec().work_dir = guard;
+    }
     put_text(0, 0, 0x70, "[VELM] Press any key to continue");
     get_key(input_rec, 0);
     return op_nothing;

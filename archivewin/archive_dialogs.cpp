@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "archiver/archiver.h"
@@ -29,10 +30,39 @@ using namespace window_detail;
 
 namespace {
 
+// A field of the window's dialogs: only Enter, Esc and the dialog's own
+// keys (more) end it; any other key that ends edit_field goes back to
+// editing rather than acting as Enter. Editing resumes with End, so the
+// next character typed adds to the text instead of replacing it.
+int edit_until(int row, int col, char* field, int length, int attr, int width, std::initializer_list<int> more = {}) {
+    archive_window_state& w = archive_window();
+    for (;;) {
+        int k = edit_field(row, col, field, length, attr, width);
+        editors.key_source = nullptr;
+        if (k == key_enter || k == key_esc) return k;
+        if (std::find(more.begin(), more.end(), k) != more.end()) return k;
+        // edit_field trims the buffer on exit: pad it again for the next round.
+        std::size_t n = std::strlen(field);
+        if (n < static_cast<std::size_t>(length)) {
+            std::memset(field + n, ' ', static_cast<std::size_t>(length) - n);
+            field[length] = '\0';
+        }
+        w.resume_field = true;
+        editors.key_source = [] {
+            archive_window_state& win = archive_window();
+            if (win.resume_field) {
+                win.resume_field = false;
+                return static_cast<int>(key_end);
+            }
+            return get_key(input_rec, 0);
+        };
+    }
+}
+
 void show_warning_box(const char* const* lines, int count) {
     const config_record& cfg = config();
     if (screen.sfi) bios_output_for_sfi();
-    saved_area under(4, 18, 16, 60);
+    saved_area under(4, 18, 17, 61);  // the box and its shadow
     int a = attr_of(cfg.hattr2);
     open_window(4, 18, 16, 60, a, a, screen.st.style_base + 1, "WARNING-WARNING", "Press any key to continue");
     for (int i = 0; i < count; ++i) put_fmt(5 + i, 19, a, "%-41.41s", lines[i]);
@@ -74,7 +104,7 @@ int show_stat_window() {
     archive_window_state& w = archive_window();
     const config_record& cfg = config();
     int a = attr_of(cfg.iattr);
-    saved_area under(0, 8, 9, 71);
+    saved_area under(0, 8, 10, 72);  // the box and its shadow
     open_window(0, 8, 9, 71, a, a, screen.st.style_base + 1, "STAT WINDOW", "Press any key to continue");
     std::uint16_t fdate = 0, ftime = 0;
     std::uint32_t flen = 0;
@@ -117,13 +147,13 @@ int speed_search() {
     archive_window_state& w = archive_window();
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
-    saved_area under(5, 1, 7, 35);
+    saved_area under(5, 1, 8, 36);  // the box and its shadow
     open_window(5, 1, 7, 35, a, a, screen.st.style_base + 1, "ENTER FILENAME PATTERN", "PRESS ESC TO CANCEL");
     char field[15];
     std::memset(field, ' ', 14);
     field[14] = '\0';
     std::memcpy(field, w.search.c_str(), w.search.size());
-    int k = edit_field(6, 2, field, 14, a, 14);
+    int k = edit_until(6, 2, field, 14, a, 14);
     under.restore();
     if (k == key_esc) return 0;
     field[12] = '\0';
@@ -148,14 +178,14 @@ int speed_search() {
 int set_member_mask() {
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
-    saved_area under(5, 1, 8, 76);
+    saved_area under(5, 1, 9, 77);  // the box and its shadow
     open_window(5, 1, 8, 76, a, a, screen.st.style_base + 1, "ENTER VELM FILE MASK BELOW:", "PRESS ESC TO CANCEL");
     char field[13];
     std::memset(field, ' ', 12);
     field[12] = '\0';
     const char* cur = catalogue().mask.empty() ? "*.*" : catalogue().mask.c_str();
     std::memcpy(field, cur, std::min<std::size_t>(12, std::strlen(cur)));
-    int k = edit_field(6, 3, field, 12, a, 12);
+    int k = edit_until(6, 3, field, 12, a, 12);
     under.restore();
     if (k == key_esc) return 0;
     text_trim_right(field);
@@ -198,7 +228,7 @@ char default_direction(char key) {
 int sort_command() {
     archive_window_state& w = archive_window();
     int k = ask_choice("Sort by Name, Extension, Date, Size, Path, Tag or Unsorted?", "Enter N,E,D,S,P,T,U or ESC to exit==>",
-                       "NEDSPTU", 0);
+                       "NEDSPTU\x1b", 0);
     if (k == key_esc || k <= 0) return hr_keep;
     char key = static_cast<char>(std::toupper(k));
     if (key == 'U') {
@@ -226,7 +256,7 @@ int sort_order_command() {
     }
     if (tail) std::memcpy(prompt + std::strlen(prompt) - 9, tail, 9);
     char preset = default_direction(w.sort_key ? w.sort_key : 'N');
-    int k = ask_choice(prompt, "Enter A or D==>", "AD", preset);
+    int k = ask_choice(prompt, "Enter A or D==>", "AD\x1b", preset);
     if (k != 'A' && k != 'D' && k != 'a' && k != 'd') return hr_keep;
     char dir = static_cast<char>(std::toupper(k));
     switch (w.sort_key ? w.sort_key : 'N') {
@@ -269,9 +299,15 @@ int time_stamp_command() {
 
 int change_specification() {
     archive_window_state& w = archive_window();
+    const char* old_topic = input.help_topic;
+    input.help_topic = "f2";
+    struct topic_back {
+        const char* topic;
+        ~topic_back() { input.help_topic = topic; }
+    } back{old_topic};
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
-    saved_area under(7, 5, 9, 76);
+    saved_area under(7, 5, 10, 77);  // the box and its shadow
     open_window(7, 5, 9, 76, a, a, screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\SPEC TO SWITCH TO:",
                 "PRESS F10 for original, F9 for list, ESC to cancel");
     put_text(8, 6, a, "==>");
@@ -279,7 +315,8 @@ int change_specification() {
     std::memset(field, ' ', 79);
     field[79] = '\0';
     std::memcpy(field, w.spec.c_str(), std::min<std::size_t>(79, w.spec.size()));
-    int k = edit_field(8, 9, field, 79, a, 66);
+    // F9 (the directory tree) needs the directory window, which is not built yet.
+    int k = edit_until(8, 9, field, 79, a, 66, {key_f10});
     under.restore();
     if (k == key_esc) return -1;
     if (k == key_f10) {
@@ -310,15 +347,8 @@ int window_detail::no_match_box() {
     archive_window_state& w = archive_window();
     const char* old_topic = input.help_topic;
     input.help_topic = "nomatch";
-    const config_record& cfg = config();
-    int a = attr_of(cfg.hattr2);
-    saved_area under(8, 0, 14, 79);
-    open_window(8, 10, 14, 70, a, a, screen.st.style_base + 1, nullptr, nullptr);
-    put_fmt(9, 12, a, "%|56.56s", "No matching files were found in Dir.");
-    put_fmt(10, 12, a, "%|56.56s", w.spec.c_str());
-    put_fmt(12, 12, a, "%|56.56s", "ESC=EXIT, F1=HELP, F2=CREATE new archive, F3=goto NEW directory");
-    int k = get_key(input_rec, 0);
-    under.restore();
+    int k = info_box("No matching files were found in Dir.", w.spec.c_str(),
+                     "ESC=EXIT, F1=HELP, F2=CREATE new archive, F3=goto NEW directory", 0);
     input.help_topic = old_topic;
     return k;
 }

@@ -63,7 +63,7 @@ void draw_member_line(int row, int index) {
     const config_record& cfg = config();
     char line[107];
     build_member_line(member_at(index), catalogue().type, line, sizeof line);
-    put_field(row, 1, attr_of(cfg.attr), line, archive_window().first_char - 1, 78);
+    put_field(row, 1, attr_of(cfg.attr), line, archive_window().first_char, 78);
 }
 
 void redraw_list(int from_index) {
@@ -120,6 +120,14 @@ void draw_header_text() {
 }
 
 }  // namespace
+
+// The highlight's position over the column header. The header text goes
+// back first: a shorter number must not leave the end of a longer one.
+void window_detail::draw_position() {
+    const config_record& cfg = config();
+    draw_header_text();
+    put_fmt(2, 8, attr_of(cfg.hattr), "  [%04.4d]", archive_window().hl_index + 1);
+}
 
 // The switch marks over the column header, redrawn before every key.
 void window_detail::draw_header_marks() {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
@@ -195,14 +196,24 @@ open_result open_spec() {
         // Read again after a command, the archive chosen in the directory
         // window still goes back there on Esc.
         w.wildcard_mode = !w.list_spec.empty() && w.spec == w.chosen_archive.view();
+        // A name that matches no file gets the same box as a pattern that
+        // matches none, rather than a silent end.
+        if (!file_exists(w.spec.c_str())) return handle_no_match();
     }
 
     w.archive_path = w.spec;
     text_upper_in_place(w.archive_path.data());
     catalogue_state& c = catalogue();
-    if (c.members_addr && c.capacity > 0)
+    if (c.members_addr && c.capacity > 0) {
+        // Remembered tags live in the records the reader fills again: they
+        // survive the zero-fill.
+        std::vector<std::uint8_t> kept;
+        if (c.keep_tags)
+            for (int i = 0; i < c.capacity + 2; ++i) kept.push_back(member_at(i).tag & tag_remembered);
         std::memset(static_cast<void*>(&member_at(0)), 0,
                     static_cast<std::size_t>(c.capacity + 2) * sizeof(member_record));
+        for (std::size_t i = 0; i < kept.size(); ++i) member_at(static_cast<int>(i)).tag = kept[i];
+    }
     c.authenticity = 0;
     c.non_dos = 0;
     dir_table_lookup({}, dir_reset_only);
@@ -210,6 +221,7 @@ open_result open_spec() {
     if (c.full)
         info_box("Compressed filename area full.", "Could not read all filenames.", "Press any key to continue", 0);
     if (r != rd_ok) {
+        c.keep_tags = false;  // nothing to give them back to
         clear_screen(attr_of(cfg.normal));
         if (r == rd_no_program) error_box("VELM has not been confiured to", "process this type of compressed file.");
         else if (r == 3 && c.type != 0) error_box("Contains dir names. VELM does not support", w.archive_path.c_str());
@@ -266,9 +278,8 @@ void rebuild_mouse_zones() {
 
 void key_cycle_draw() {
     archive_window_state& w = g_window;
-    const config_record& cfg = config();
     rebuild_mouse_zones();
-    if (!w.first_draw) put_fmt(2, 8, attr_of(cfg.hattr), "  [%04.4d]", w.hl_index + 1);
+    if (!w.first_draw) draw_position();
     w.first_draw = false;
     draw_scroll_bar();
     draw_to_field();
@@ -473,7 +484,13 @@ int handle_key(int key) {
     w.last_key = key;
     if (member_count() == 0) key = 'z';
     if (key >= 'a' && key <= 'z' && key != 's') key = key - 'a' + 'A';
-    if (const key_command* c = find_key_command(window_keys, key)) return c->handler();
+    if (const key_command* c = find_key_command(window_keys, key)) {
+        int top = w.top, index = w.hl_index;
+        int r = c->handler();
+        // Every move of the highlight starts the next speed search from the top.
+        if (r == hr_top || r == hr_page_top || w.top != top || w.hl_index != index) w.search_pos = -1;
+        return r;
+    }
     return dispatch_command(key);
 }
 
@@ -547,10 +564,8 @@ int archive_window_loop() {
                     relist = true;
                     break;
                 case hr_reread:
-                    tags_remember();
-                    w.restore = true;
-                    w.saved_index = w.hl_index;
-                    w.saved_row = w.hl_row;
+                    // Positions go back to the top (only a popped nesting level
+                    // keeps them); tags stay when the handler remembered them.
                     reopen = true;
                     relist = true;
                     break;

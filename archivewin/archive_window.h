@@ -78,6 +78,7 @@ struct archive_window_state {
     int exit_code = 0;
     bool macro_started = false;
     bool warned = false;       // warnings of this opening shown
+    bool resume_field = false; // a dialog field goes on editing from its end
 
     // Start date of the run for the title line.
     int start_year = 0, start_month = 1, start_day = 1;

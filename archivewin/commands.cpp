@@ -226,7 +226,11 @@ int delete_extracted_command() { return window_result(delete_extracted()); }
 int execute_command() { return window_result(execute_member()); }
 int copy_command() { return window_result(copy_tagged()); }
 int rename_command() { return window_result(rename_member()); }
-int smart_extract_command() { return window_result(smart_extract()); }
+int smart_extract_command() {
+    int r = window_result(smart_extract());
+    recompute_totals();
+    return r;
+}
 int create_command() { return window_result(create_archive()); }
 
 constexpr command_entry commands[] = {

@@ -31,6 +31,7 @@ std::string start_directory();
 // Drawing of the key cycle.
 void draw_to_field();
 void draw_header_marks();
+void draw_position();
 void draw_scroll_bar();
 void paint_highlight();
 void fill_window_background();

@@ -35,14 +35,14 @@ using namespace fm_detail;
 namespace {
 
 struct engine_state {
-    std::vector<char> buffer;   // the copy buffer, allocated on first use
     char dest_drive = 0;        // the remembered destination
     fixed_str<67> dest_dir;
     bool batch_prompt = true;   // the next batch call asks for the destination
 };
 engine_state g_engine;
 
-constexpr std::size_t copy_buffer_bytes = 4096;
+// What is copied between two looks at the progress line and Ctrl-C.
+constexpr std::uint32_t copy_block_bytes = 1u << 20;
 
 struct file_facts {
     std::uint16_t date = 0, time = 0;
@@ -150,7 +150,6 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
     if (offset) dos_seek(in, static_cast<std::int32_t>(offset), dos_seek_set, &pos);
     std::uint32_t total = facts.length > offset ? facts.length - offset : 0;
     std::uint32_t left = total, copied = 0;
-    std::vector<char>& buf = g_engine.buffer;
     bool failed = false, cancelled = false;
     for (;;) {
         if (progress && box.show) {
@@ -163,19 +162,17 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
             cancelled = true;
             break;
         }
-        std::size_t got = 0;
-        if (dos_read(in, buf.data(), buf.size(), &got) != 0) {
+        // The data goes from file to file inside the host, a block of the
+        // progress line at a time; a short block before the end is a full disk.
+        std::uint32_t want = std::min<std::uint32_t>(left ? left : copy_block_bytes, copy_block_bytes);
+        std::uint32_t got = 0;
+        if (dos_copy_data(in, out, want, &got) != 0) {
             failed = true;
             break;
         }
-        if (got == 0) break;
-        std::size_t written = 0;
-        if (dos_write(out, buf.data(), got, &written) != 0 || written != got) {
-            failed = true;
-            break;
-        }
-        copied += static_cast<std::uint32_t>(got);
-        left = left > got ? left - static_cast<std::uint32_t>(got) : 0;
+        copied += got;
+        if (got < want) break;
+        left = left > got ? left - got : 0;
     }
     // The source may have shrunk or vanished under us: only a complete copy counts.
     if (!failed && !cancelled && copied != total) failed = true;
@@ -237,7 +234,6 @@ fixed_str<81> remembered_destination() {
 }
 
 int copy_move_file(const char* source_path, char op, const char* title, std::uint32_t offset) {
-    if (g_engine.buffer.empty()) g_engine.buffer.assign(copy_buffer_bytes, '\0');
     bool batch = std::islower(static_cast<unsigned char>(op)) != 0;
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(op)));
     if (letter == 'Z') {

@@ -152,6 +152,11 @@ int dos_read(int handle, void* buf, std::size_t count, std::size_t* got);
 // A write of 0 bytes truncates the file at the current position.
 int dos_write(int handle, const void* buf, std::size_t count, std::size_t* written);
 int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* position);
+// Copies up to count bytes from the current position of one file handle to
+// that of another inside the host (no pass through the caller's buffer):
+// *copied is what arrived, short at the end of the source or on a full
+// disk (as a short write). 0 or the DOS error.
+int dos_copy_data(int from, int to, std::uint32_t count, std::uint32_t* copied);
 int dos_close(int handle);
 int dos_dup(int handle, int* new_handle);
 int dos_force_dup(int handle, int target);

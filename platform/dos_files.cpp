@@ -4,7 +4,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -107,6 +109,10 @@ std::uint8_t host_attributes(const std::string& host, bool* ok) {
         return 0;
     }
     if (ok) *ok = true;
+    return host_attributes_of(host, st);
+}
+
+std::uint8_t host_attributes_of(const std::string& host, const struct stat& st) {
     std::uint8_t a = 0;
     if (S_ISDIR(st.st_mode)) {
         a |= dos_attr_directory;
@@ -227,6 +233,55 @@ int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) return dos_fail(errno == EISDIR ? dos_access_denied : dos_error_from_errno(errno));
     *got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int dos_copy_data(int from, int to, std::uint32_t count, std::uint32_t* copied) {
+    *copied = 0;
+    if (!valid_handle(from) || !valid_handle(to)) return dos_fail(dos_invalid_handle);
+    auto& handles = dos_st().handles;
+    for (int h : {from, to}) {
+        auto it = handles.find(h);
+        if (it != handles.end() && it->second.kind != handle_kind::file) return dos_fail(dos_invalid_handle);
+    }
+    bool in_kernel = true;
+    std::vector<char> buf;
+    while (*copied < count) {
+        std::size_t want = count - *copied;
+        ssize_t n = -1;
+        if (in_kernel) {
+            n = ::copy_file_range(from, nullptr, to, nullptr, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EBADF)) {
+                in_kernel = false;
+                continue;
+            }
+        } else {
+            if (buf.empty()) buf.resize(1 << 20);
+            n = ::read(from, buf.data(), std::min(want, buf.size()));
+            if (n > 0) {
+                std::size_t done = 0;
+                while (done < static_cast<std::size_t>(n)) {
+                    ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(n) - done);
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w <= 0) {
+                        *copied += static_cast<std::uint32_t>(done);
+                        if (w < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG)
+                            return dos_fail(dos_error_from_errno(errno));
+                        return 0;  // a full disk: a short count
+                    }
+                    done += static_cast<std::size_t>(w);
+                }
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
+            return dos_fail(dos_error_from_errno(errno));
+        }
+        if (n == 0) break;  // the end of the source
+        *copied += static_cast<std::uint32_t>(n);
+    }
     return 0;
 }
 

@@ -103,9 +103,10 @@ int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
         std::string host = host_join(s.host_dir, e.host);
         struct stat st {};
         if (::stat(host.c_str(), &st) != 0) continue;  // a dangling link
-        bool ok = false;
-        std::uint8_t a = host_attributes(host, &ok);
-        if (!ok || !attr_passes(a, s.attr)) continue;
+        // The stat just made serves the attributes too: a listing is one
+        // stat per entry.
+        std::uint8_t a = host_attributes_of(host, st);
+        if (!attr_passes(a, s.attr)) continue;
         fill_entry(dta, a, st.st_mtime, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size),
                    e.dos);
         put_u32le(dta->reserved + res_index, i + 1);

@@ -2,6 +2,8 @@
 // printer, disk_bios). Not for code outside platform/.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -154,6 +156,8 @@ std::string dos_drive_host_dir(int drive, const std::vector<std::string>& parts)
 // ---- Attributes and times -------------------------------------------------
 
 std::uint8_t host_attributes(const std::string& host, bool* ok);
+// The same from a stat already made of host.
+std::uint8_t host_attributes_of(const std::string& host, const struct stat& st);
 void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time);
 std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time);
 int store_extra_attributes(const std::string& host, std::uint8_t attr);

@@ -97,6 +97,7 @@ int help_show(const char* topic) {
     }
     saved_area saved(0, 0, rows - 1, 79);
     h.open = true;
+    input.help_viewer_open = true;  // clicks inside help become Up
     int crow = 0, ccol = 0;
     int hidden = cursor_get(&crow, &ccol);
 
@@ -151,6 +152,7 @@ int help_show(const char* topic) {
     cursor_put(crow, ccol);
     if (hidden) cursor_hide();
     h.open = false;
+    input.help_viewer_open = false;
     return 0;
 }
 

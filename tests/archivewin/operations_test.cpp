@@ -591,3 +591,76 @@ TEST(CreateArchive, f7_makes_a_new_zip_and_esc_backs_up_a_step) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// G: the password reaches the extraction of an encrypted member. (Without
+// it the archiver would ask on the terminal, which a test has not got.)
+TEST(Password, g_unlocks_an_encrypted_member) {
+    struct format {
+        const char* label;
+        const char* archive;
+        std::vector<std::string> make;
+    } formats[] = {
+        {"zip", "SECRET.ZIP", {"zip", "-q", "-P", "opensesame", "../secret.zip", "hidden.txt"}},
+        {"arj", "SECRET.ARJ", {"arj", "a", "-2d", "-y", "-gopensesame", "../secret.arj", "hidden.txt"}},
+    };
+    for (const format& f : formats) {
+        SCOPED_TRACE(f.label);
+        if (!test::have_program(f.make[0]) || !test::have_program("unzip")) continue;
+        velm_env env;
+        fs::create_directories(env.host("src"));
+        fs::create_directories(env.host("out"));
+        test::write_file(env.host("src/hidden.txt"), "the treasure\n");
+        ASSERT_EQ(test::run(f.make, env.host("src")), 0);
+        config_record rec = default_config();
+        rec.velm_ver = config_version;
+        copy_field(rec.default_ex_dir, "C:\\OUT");
+        env.write_config(rec);
+        env.put_help_file();
+        dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_putenv("PATH=C:\\;E:\\;U:\\");
+        env.steps({{std::vector<int>{'G'} + retype("opensesame") + std::vector<int>{'E'}, [&] {}}});
+        env.run({f.archive});
+        EXPECT_EQ(test::read_file(fs::path(env.host("out")) / "hidden.txt"), "the treasure\n") << env.out();
+    }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// R: a program member is extracted into the work directory, run with the
+// parameters typed, and deleted.
+TEST(ExecuteMember, r_runs_a_program_member_with_its_parameters) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directories(env.host("src"));
+    std::string marker = env.host("ran.txt");
+    test::write_file(env.host("src/hello.com"), "#!/bin/sh\necho \"$*\" > '" + marker + "'\n");
+    fs::permissions(env.host("src/hello.com"), fs::perms::owner_all);
+    ASSERT_EQ(test::run({"zip", "-q", "../tools.zip", "hello.com"}, env.host("src")), 0);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    env.write_config(rec);
+    env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_putenv("PATH=C:\\;U:\\");
+    bool asked = false, paused = false;
+    env.steps({{{'R'}, [&] { asked = on_screen("OPTIONAL PROGRAM PARAMETERS>"); }},
+               {{'o', 'n', 'e', ' ', 't', 'w', 'o', key_enter}, [&] { paused = on_screen("[VELM] Press any key to continue"); }}});
+    env.run({"TOOLS.ZIP"});
+    EXPECT_TRUE(asked) << env.out();
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(test::read_file(marker), "one two\n") << env.out();
+    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+}
+
+}  // namespace
+}  // namespace velm
