@@ -77,10 +77,17 @@ TEST(DemoTerminal, e_on_an_lzh_member_extracts_it_through_lha_exe) {
     ASSERT_FALSE(got.empty()) << t.capture();
     // The file is complete once the front end has moved it in.
     EXPECT_EQ(test::read_file(got), test::read_file(demo / "README.TXT")) << t.capture();
-    EXPECT_FALSE(t.capture().find("ERROR CODE") != std::string::npos) << t.capture();
-    t.run({"send-keys", "-t", "demo", "M-q"});
-    for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(test::read_file(exit_file), "0\n");
+    // The window comes back after the run; then Alt-Q leaves (sent again
+    // should a busy machine have let the key arrive while VELM was redrawing).
+    EXPECT_TRUE(t.wait("ESC=EXIT", &screen)) << screen;
+    EXPECT_EQ(screen.find("ERROR CODE"), std::string::npos) << screen;
+    for (int k = 0; k < 3 && !fs::exists(exit_file); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        t.run({"send-keys", "-t", "demo", "M-q"});
+        for (int i = 0; i < 30 && !fs::exists(exit_file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(test::read_file(exit_file), "0\n") << t.capture();
 }
 
 }  // namespace
