@@ -63,6 +63,15 @@ int system_call(const std::string& line) {
 
 void trace_wait() { bios_key(); }
 
+std::string g_pause_text;
+bool g_paused = false;
+
+// Asks the full-screen run on this console for the plain-terminal pause.
+void want_pause(child_console& con, bool on) {
+    con.pause_text = on ? g_pause_text.c_str() : nullptr;
+    con.paused = on ? &g_paused : nullptr;
+}
+
 
 }  // namespace
 
@@ -145,8 +154,13 @@ void ems_error_exit(int status) {
     std::exit(1);
 }
 
+void run_pause_text(const char* text) { g_pause_text = text ? text : ""; }
+bool run_paused() { return g_paused; }
+
 int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_flags) {
     exec_state& st = exec();
+    g_paused = false;
+    const bool pause_after = (run_flags & run_pause_after) != 0;
     if (st.get_break == 'Y') {
         if (st.break_off) st.break_off(); else break_hook_remove();
     }
@@ -208,7 +222,11 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         prog = work.substr(0, blank);
         params = blank == std::string::npos ? "" : work.substr(blank + 1);
         if (run_mode == run_spawn || run_mode == run_spawn_switch) {
+            // Only a child on the real terminal (no DOS window) pauses there.
+            bool plain = pause_after && !st.console.output;
+            if (plain) want_pause(st.console, true);
             rc = spawn_wait(prog, params);
+            if (plain) want_pause(st.console, false);
             if (!(run_mode == run_spawn_switch && rc == -1)) run = false;
         }
     }
@@ -217,6 +235,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         std::vector<std::string> env = port().environment();
         child_console saved = st.console;
         st.console = child_console{};  // swapped runs get the whole screen
+        want_pause(st.console, pause_after);
         int v = exec_program(prog.c_str(), params.c_str(), st.swap_flags, 0xFFFF, &env);
         bool fallback = !(run_flags & run_no_command_processor);
         if (v == ex_not_found && fallback) {
