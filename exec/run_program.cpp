@@ -214,7 +214,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
     }
 
     if (run && too_long) {
-        rc = -1;  // the 259-character buffer cannot hold it: nothing runs
+        rc = start_failed(7);  // E2BIG: the 259-character buffer cannot hold it, nothing runs
         run = false;
     }
     if (run && run_mode == run_system) {
@@ -244,14 +244,14 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         }
         st.console = saved;
         if (v == ex_not_found && !fallback) {
-            rc = -1;  // not found: reported by the caller like a failed spawn
+            rc = start_failed(2);  // not found: reported by the caller like a failed spawn
         } else if (v < 256) {
             rc = v;
         } else {
             report_swap_failure(v, prog.c_str());
             // A tail too long for DOS was refused: nothing ran, and the
             // caller must not take that for success.
-            if (v == ex_no_memory) rc = -1;
+            if (v == ex_no_memory) rc = start_failed(12);
         }
     }
 
