@@ -16,6 +16,7 @@
 #include "exec/uc2_run.h"
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
+#include "filemgr/file_ops.h"
 #include "tools/text_search.h"
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
@@ -69,6 +70,8 @@ void connect_program() {
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
     text_search().show_file = show_with_viewer;
+    // Its results are kept with the file copy, which asks where to.
+    text_search().copy_file = [](const char* path) { copy_move_file(path, 'C', nullptr, 0); };
 
     // UUENCODE and UUDECODE ask for their target with the OUTPUT DIR prompt;
     // Escape there leaves no target, so nothing is written.

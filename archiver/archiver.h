@@ -137,6 +137,15 @@ bool select_archiver_for_catalogue(char type_letter);
 
 // Empties the option set and points slot 2 back at the password buffer.
 void reset_option_set();
+// Empties the option set when it goes out of scope, however the operation
+// that filled it ends.
+class option_set_guard {
+public:
+    option_set_guard() = default;
+    ~option_set_guard() { reset_option_set(); }
+    option_set_guard(const option_set_guard&) = delete;
+    option_set_guard& operator=(const option_set_guard&) = delete;
+};
 
 // The method lists; the ZIP list is the one init_archiver_table chose.
 method_list method_items(method_format f);

@@ -72,6 +72,7 @@ bool command_is_runnable(archiver_state& s) {
 }  // namespace
 
 int run_extract_program(int screen_mode) {
+    option_set_guard clear_after;  // every way out leaves the next operation a clean set
     auto& s = archiver();
     auto& c = config();
     const archiver_record& r = s.current;
@@ -92,25 +93,19 @@ int run_extract_program(int screen_mode) {
             if (rc != 0 && s.services.program_error_box)
                 s.services.program_error_box(rc, r.extract_program);
         }
-        reset_option_set();
         return rc;
     }
 
     if (!has_text(s.options.command)) {
         show_error(s, no_function_1, no_function_2);
-        reset_option_set();
         return 1;
     }
     if (r.type_letter == 'Z' && c.unzip_ver < 204) remove_memory_options(cmd);
     if (!has_text(r.extract_program)) {
         show_error(s, "Program to process compressed", "file not found or defined.");
-        reset_option_set();
         return 1;
     }
-    if (!command_is_runnable(s)) {
-        reset_option_set();
-        return 1;
-    }
+    if (!command_is_runnable(s)) return 1;
     std::string line = program_to_run(s, r.extract_program, s.extract_resolved) + " " + cmd.c_str();
 
     const char t = r.type_letter;
@@ -128,13 +123,13 @@ int run_extract_program(int screen_mode) {
             s.services.program_error_box(rc, r.extract_program);
         }
     }
-    reset_option_set();
     if (screen_mode == 10 && run_mode == run_switch && s.services.pause)
         s.services.pause("Pausing to view results - Press any key to continue");
     return rc;
 }
 
 int run_compress_program(int screen_mode) {
+    option_set_guard clear_after;  // every way out leaves the next operation a clean set
     auto& s = archiver();
     auto& c = config();
     const archiver_record& r = s.current;
@@ -144,12 +139,10 @@ int run_compress_program(int screen_mode) {
     char letter = s.services.detection_letter ? s.services.detection_letter() : 0;
     if (sfx != 0 && letter != 'z' && letter != 'r') {
         show_error(s, no_function_1, "for this type SFX file");
-        reset_option_set();
         return 1;
     }
     if (!has_text(s.options.command)) {
         show_error(s, no_function_1, no_function_2);
-        reset_option_set();
         return 1;
     }
     if (r.type_letter == 'Z' && c.zip_ver < 204) {
@@ -165,13 +158,9 @@ int run_compress_program(int screen_mode) {
     // itself would be taken for the program.
     if (!has_text(r.compress_program)) {
         show_error(s, "Program to process compressed", "file not found or defined.");
-        reset_option_set();
         return 1;
     }
-    if (!command_is_runnable(s)) {
-        reset_option_set();
-        return 1;
-    }
+    if (!command_is_runnable(s)) return 1;
     std::string line =
         program_to_run(s, r.compress_program, s.compress_resolved) + " " + cmd.c_str();
 
@@ -188,7 +177,6 @@ int run_compress_program(int screen_mode) {
     int rc = run(s, line, run_mode, run_screen);
     if (rc != 0 && !(t == 'L' && rc == 1) && s.services.program_error_box)
         s.services.program_error_box(rc, r.compress_program);
-    reset_option_set();
     return rc;
 }
 

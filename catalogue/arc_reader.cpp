@@ -1,5 +1,6 @@
 // ARC and PAK directory reader.
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -16,9 +17,13 @@ constexpr std::size_t len_old = 23, len_new = 27;
 }  // namespace
 
 int read_arc(const char* path, std::int32_t start) {
-    begin_read();
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return read_arc(src, path, start);
+}
+
+int read_arc(byte_source& src, const char* path, std::int32_t start) {
+    begin_read();
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     cursor cur{src, start};
     while (true) {
         unsigned char mt[2];

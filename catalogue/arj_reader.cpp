@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -49,8 +50,8 @@ std::uint32_t crc32(const unsigned char* p, std::size_t n) {
 std::int64_t search(byte_source& src) {
     std::int64_t limit = std::min<std::int64_t>(src.size() - 2, search_limit);
     if (limit <= 0) return -1;
-    std::vector<unsigned char> buf(static_cast<std::size_t>(limit) + 4 + max_basic + 4);
-    std::size_t got = src.read_at(0, buf.data(), buf.size());
+    const unsigned char* buf = nullptr;
+    std::size_t got = src.view(0, static_cast<std::size_t>(limit) + 4 + max_basic + 4, &buf);
     for (std::size_t p = 0; p < static_cast<std::size_t>(limit) && p + 4 <= got; ++p) {
         if (buf[p] != arj_id[0] || buf[p + 1] != arj_id[1]) continue;
         std::size_t n = get_u16le(&buf[p + 2]);
@@ -110,17 +111,25 @@ void take_header_facts(const unsigned char* basic, std::string_view comment) {
 
 int arj_find_header(const char* path, std::int32_t* pos) {
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return arj_find_header(src, path, pos);
+}
+
+int arj_find_header(byte_source& src, const char* path, std::int32_t* pos) {
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     std::int64_t p = search(src);
     if (p < 0) return rd_bad_header;
     *pos = static_cast<std::int32_t>(p);
     return rd_ok;
 }
 
-int read_arj(const char* path, std::int32_t /*start: the header search finds it*/) {
-    begin_read();
+int read_arj(const char* path, std::int32_t start) {
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return read_arj(src, path, start);
+}
+
+int read_arj(byte_source& src, const char* path, std::int32_t /*start: the header search finds it*/) {
+    begin_read();
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     std::int64_t first = search(src);
     if (first < 0) return rd_bad_header;
     cursor cur{src, first};

@@ -11,15 +11,16 @@ namespace velm {
 
 namespace {
 
-// Seeks and reads on a DOS handle; a short count at the end of the file.
+// Reads at an offset on a DOS handle; a short count at the end of the file.
 std::size_t handle_read(int handle, std::int64_t pos, void* buf, std::size_t n) {
     if (pos < 0 || pos > 0x7FFFFFFF) return 0;
-    std::uint32_t at = 0;
-    if (dos_seek(handle, static_cast<std::int32_t>(pos), dos_seek_set, &at) != 0) return 0;
     std::size_t done = 0;
     while (done < n) {
         std::size_t got = 0;
-        if (dos_read(handle, static_cast<char*>(buf) + done, n - done, &got) != 0 || got == 0) break;
+        if (dos_read_at(handle, static_cast<std::uint32_t>(pos + static_cast<std::int64_t>(done)),
+                        static_cast<char*>(buf) + done, n - done, &got) != 0 ||
+            got == 0)
+            break;
         done += got;
     }
     return done;
@@ -43,8 +44,6 @@ bool byte_source::open(const char* path) {
         close();
         return false;
     }
-    cache_len_ = 0;
-    cache_pos_ = 0;
     return true;
 }
 
@@ -52,7 +51,19 @@ void byte_source::close() {
     if (handle_ >= 0) dos_close(handle_);
     handle_ = -1;
     size_ = 0;
+    cache_pos_ = 0;
     cache_len_ = 0;
+    last_block_ = 0;
+}
+
+// The cache becomes the file's bytes [pos, pos + n), cut at the end of the
+// file, so that no read asks for bytes that are not there.
+bool byte_source::fill(std::int64_t pos, std::size_t n) {
+    n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), size_ - pos));
+    if (cache_.size() < n) cache_.resize(n);
+    cache_pos_ = pos;
+    cache_len_ = handle_read(handle_, pos, cache_.data(), n);
+    return cache_len_ > 0;
 }
 
 std::size_t byte_source::read_at(std::int64_t pos, void* buf, std::size_t n) {
@@ -61,23 +72,47 @@ std::size_t byte_source::read_at(std::int64_t pos, void* buf, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         std::int64_t p = pos + static_cast<std::int64_t>(done);
-        if (p >= cache_pos_ && p < cache_pos_ + static_cast<std::int64_t>(cache_len_)) {
+        std::int64_t cache_end = cache_pos_ + static_cast<std::int64_t>(cache_len_);
+        if (p >= cache_pos_ && p < cache_end) {
             std::size_t off = static_cast<std::size_t>(p - cache_pos_);
             std::size_t take = std::min(n - done, cache_len_ - off);
-            std::memcpy(out + done, cache_ + off, take);
+            std::memcpy(out + done, cache_.data() + off, take);
             done += take;
             continue;
         }
-        if (n - done >= sizeof cache_) {  // large reads bypass the cache
-            std::size_t got = handle_read(handle_, p, out + done, n - done);
-            done += got;
+        // Going on close behind the cached bytes is a walk through packed
+        // headers (or a central directory): take more each time. Anything
+        // else is a jump over a member's data, where a small block holds the
+        // next header.
+        std::int64_t near = static_cast<std::int64_t>(std::max(jump_block, last_block_ / 4));
+        bool onward = cache_len_ > 0 && p >= cache_end && p - cache_end < near;
+        std::size_t block = onward ? std::min(max_block, std::max(jump_block, 2 * last_block_)) : jump_block;
+        if (n - done >= block) {  // large reads go straight to the caller
+            done += handle_read(handle_, p, out + done, n - done);
             break;
         }
-        cache_len_ = handle_read(handle_, p, cache_, sizeof cache_);
-        cache_pos_ = p;
-        if (cache_len_ == 0) break;
+        if (!fill(p, block)) break;
+        last_block_ = block;
     }
     return done;
+}
+
+std::size_t byte_source::view(std::int64_t pos, std::size_t n, const unsigned char** bytes) {
+    *bytes = nullptr;
+    if (handle_ < 0 || pos < 0 || pos >= size_) return 0;
+    std::size_t have = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), size_ - pos));
+    std::int64_t cache_end = cache_pos_ + static_cast<std::int64_t>(cache_len_);
+    if (!(pos >= cache_pos_ && pos + static_cast<std::int64_t>(have) <= cache_end)) {
+        if (!fill(pos, have)) return 0;
+        last_block_ = have;
+        have = std::min(have, cache_len_);
+    }
+    *bytes = cache_.data() + (pos - cache_pos_);
+    return have;
+}
+
+bool byte_source::file_time(std::uint16_t* date, std::uint16_t* time) const {
+    return handle_ >= 0 && dos_get_file_time(handle_, date, time) == 0;
 }
 
 bool rw_file::open(const char* path) {

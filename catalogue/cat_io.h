@@ -7,11 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace velm {
 
-// A read-only file read at offsets, with a small cache so that walking a
-// directory of thousands of small headers costs few system calls.
+// A read-only file read at offsets, with a cache so that walking a
+// directory of thousands of small headers costs few system calls. A read
+// that jumps away from the cached bytes (over a member's data to its next
+// header) fetches a small block; reads that keep going forward fetch blocks
+// that double up to a limit, as a central directory is read.
 class byte_source {
 public:
     byte_source() = default;
@@ -25,13 +29,25 @@ public:
     std::int64_t size() const { return size_; }
     // Copies up to n bytes from pos; fewer means the file ended (or failed) there.
     std::size_t read_at(std::int64_t pos, void* buf, std::size_t n);
+    // Points *bytes at the file's bytes from pos, read in one call unless the
+    // cache holds them all already; returns how many there are (fewer than n
+    // where the file ends). Valid until the next read.
+    std::size_t view(std::int64_t pos, std::size_t n, const unsigned char** bytes);
+    // The file's DOS date and time.
+    bool file_time(std::uint16_t* date, std::uint16_t* time) const;
+
+    static constexpr std::size_t jump_block = 1024;
+    static constexpr std::size_t max_block = 65536;
 
 private:
+    bool fill(std::int64_t pos, std::size_t n);
+
     int handle_ = -1;
     std::int64_t size_ = 0;
     std::int64_t cache_pos_ = 0;
     std::size_t cache_len_ = 0;
-    unsigned char cache_[16384];
+    std::size_t last_block_ = 0;
+    std::vector<unsigned char> cache_;
 };
 
 // Sequential reading over a byte_source, as the readers walk headers. A seek

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -19,13 +20,18 @@ constexpr std::size_t head_len = 17, szdd_length = 10, kwaj_flags = 12, kwaj_len
 constexpr std::uint16_t kwaj_has_length = 0x0001;
 }  // namespace
 
-int read_compressed_file(const char* path, std::int32_t /*start*/) {
+int read_compressed_file(const char* path, std::int32_t start) {
+    byte_source src;
+    return read_compressed_file(src, path, start);
+}
+
+int read_compressed_file(byte_source& src, const char* path, std::int32_t /*start*/) {
     begin_read();
     std::uint16_t date = 0, time = 0;
     std::uint32_t length = 0;
-    if (!cat_file_facts(path, &date, &time, &length)) return rd_cannot_open;
-    byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
+    if (!src.file_time(&date, &time)) return rd_cannot_open;
+    length = static_cast<std::uint32_t>(src.size());
     unsigned char h[head_len + 1] = {};
     std::size_t got = src.read_at(0, h, sizeof h);
     if (got < head_len) return rd_bad_header;

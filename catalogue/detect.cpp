@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/catalogue.h"
 
 namespace velm {
@@ -107,14 +108,13 @@ bool first_volume_ready(const char* path) {
 // The RAR marker must start within the first 10,000 bytes. Our own program
 // file must not look like a RAR self-extractor, so the marker is kept here
 // with its first byte one lower and raised only while searching.
-int rar_find_marker(const char* path, std::int32_t* pos) {
+int rar_find_marker(byte_source& src, const char* path, std::int32_t* pos) {
     constexpr std::int64_t limit = 10000;
     unsigned char marker[] = {'Q', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-    byte_source src;
-    if (!src.open(path)) return 1;
+    if (!src.is_open() && !src.open(path)) return 1;
     static_assert(sizeof marker == 7);
-    unsigned char buf[limit + sizeof marker];
-    std::size_t got = src.read_at(0, buf, sizeof buf);
+    const unsigned char* buf = nullptr;
+    std::size_t got = src.view(0, limit + sizeof marker, &buf);
     marker[0]++;
     int result = 1;
     for (std::size_t i = 0; i + sizeof marker <= got && i < static_cast<std::size_t>(limit); ++i) {
@@ -128,7 +128,17 @@ int rar_find_marker(const char* path, std::int32_t* pos) {
     return result;
 }
 
+int rar_find_marker(const char* path, std::int32_t* pos) {
+    byte_source src;
+    return rar_find_marker(src, path, pos);
+}
+
 int detect_archive_type(const char* path) {
+    byte_source src;
+    return detect_archive_type(src, path);
+}
+
+int detect_archive_type(byte_source& src, const char* path) {
     auto& cat = catalogue();
     cat.spanned = false;
     cat.start_offset = 0;
@@ -140,8 +150,7 @@ int detect_archive_type(const char* path) {
 
     char result = 0;
     {
-        byte_source src;
-        if (!src.open(path)) return detect_cannot_open;
+        if (!src.is_open() && !src.open(path)) return detect_cannot_open;
         unsigned char tail[2];
         bool have_tail = src.size() >= 2 && src.read_at(src.size() - 2, tail, 2) == 2;
         if (have_tail) {
@@ -170,13 +179,13 @@ int detect_archive_type(const char* path) {
     if (result != 0) return result;
 
     std::int32_t pos = 0;
-    if (arj_find_header(path, &pos) == 0) {
+    if (arj_find_header(src, path, &pos) == 0) {
         cat.start_offset = pos;
         cat.sfx_label.assign(sfx_stubs[1].label);
         cat.sfx_index = pos == 0 ? 0 : 1;
         return 'r';
     }
-    if (rar_find_marker(path, &pos) == 0) {
+    if (rar_find_marker(src, path, &pos) == 0) {
         cat.start_offset = pos;
         cat.sfx_label.assign(sfx_stubs[2].label);
         cat.sfx_index = 2;

@@ -1,5 +1,6 @@
 // HAP directory reader: a 15-byte archive header, then 40-byte entries.
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -15,10 +16,14 @@ constexpr std::size_t ent_len = 40, e_csize = 4, e_time = 18, e_date = 20, e_usi
 constexpr std::uint8_t code_stored = 21, code_learn = 22;
 }  // namespace
 
-int read_hap(const char* path, std::int32_t /*start: only plain HAP files are recognised*/) {
-    begin_read();
+int read_hap(const char* path, std::int32_t start) {
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return read_hap(src, path, start);
+}
+
+int read_hap(byte_source& src, const char* path, std::int32_t /*start: only plain HAP files are recognised*/) {
+    begin_read();
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     cursor cur{src, 0};
     unsigned char a[arc_len];
     if (!cur.read(a, arc_len)) return rd_bad_header;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -52,9 +53,13 @@ bool read_ext_headers(cursor& cur, std::size_t size, int level, std::string& nam
 }  // namespace
 
 int read_lzh(const char* path, std::int32_t start) {
-    begin_read();
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return read_lzh(src, path, start);
+}
+
+int read_lzh(byte_source& src, const char* path, std::int32_t start) {
+    begin_read();
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     cursor cur{src, start};
     bool first_lookup = true;
     std::string name, dir;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -22,11 +23,15 @@ constexpr std::size_t file_len = 25, f_packed = 0, f_unpacked = 4, f_stamp = 13,
 }  // namespace
 
 int read_rar(const char* path, std::int32_t start) {
+    byte_source src;
+    return read_rar(src, path, start);
+}
+
+int read_rar(byte_source& src, const char* path, std::int32_t start) {
     auto& cat = catalogue();
     begin_read();
     cat.authenticity = 0;
-    byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     cursor cur{src, start};
     unsigned char marker[blk_len], main_hdr[blk_len];
     if (!cur.read(marker, blk_len) || !cur.read(main_hdr, blk_len)) return rd_bad_header;

@@ -1,5 +1,6 @@
 // Opening an archive: detect its type, then let the type's reader fill the
 // catalogue.
+#include "catalogue/cat_io.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/reader_table.h"
 
@@ -7,7 +8,9 @@ namespace velm {
 
 int read_catalogue(const char* path) {
     auto& cat = catalogue();
-    int code = detect_archive_type(path);
+    // One opening of the file serves the detection and the reader.
+    byte_source src;
+    int code = detect_archive_type(src, path);
     cat.type = 0;
     cat.comment.clear();
     cat.last = -1;
@@ -23,7 +26,7 @@ int read_catalogue(const char* path) {
     cat.full = false;
     cat.authenticity = 0;
     cat.non_dos = 0;
-    return r->read(path, cat.start_offset);
+    return r->read(src, path, cat.start_offset);
 }
 
 }  // namespace velm

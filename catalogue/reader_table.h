@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "catalogue/cat_io.h"
 #include "catalogue/catalogue.h"
 
 namespace velm {
 
-using reader_fn = int (*)(const char* path, std::int32_t start);
+// A reader reads from src, opening path there when src is not open yet (the
+// forms in catalogue.h open a source of their own).
+using reader_fn = int (*)(byte_source& src, const char* path, std::int32_t start);
 
 struct reader_entry {
     char code;
@@ -18,5 +21,20 @@ struct reader_entry {
 extern const reader_entry reader_table[];
 extern const int reader_count;
 const reader_entry* find_reader(char code);
+
+int detect_archive_type(byte_source& src, const char* path);
+int arj_find_header(byte_source& src, const char* path, std::int32_t* pos);
+int rar_find_marker(byte_source& src, const char* path, std::int32_t* pos);
+int read_zip(byte_source& src, const char* path, std::int32_t start);
+int read_zip_spanned(byte_source& src, const char* path, std::int32_t start);
+int read_arj(byte_source& src, const char* path, std::int32_t start);
+int read_lzh(byte_source& src, const char* path, std::int32_t start);
+int read_arc(byte_source& src, const char* path, std::int32_t start);
+int read_zoo(byte_source& src, const char* path, std::int32_t start);
+int read_sqz(byte_source& src, const char* path, std::int32_t start);
+int read_hap(byte_source& src, const char* path, std::int32_t start);
+int read_rar(byte_source& src, const char* path, std::int32_t start);
+int read_uc2(byte_source& src, const char* path, std::int32_t start);
+int read_compressed_file(byte_source& src, const char* path, std::int32_t start);
 
 }  // namespace velm

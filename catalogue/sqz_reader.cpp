@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -39,9 +40,13 @@ block_shape shape_of(int t) {
 }  // namespace
 
 int read_sqz(const char* path, std::int32_t start) {
-    begin_read();
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return read_sqz(src, path, start);
+}
+
+int read_sqz(byte_source& src, const char* path, std::int32_t start) {
+    begin_read();
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     cursor cur{src, start};
     unsigned char a[arc_len];
     if (!cur.read(a, arc_len) || std::memcmp(a, sqz_sig, sizeof sqz_sig - 1) != 0) return rd_cannot_open;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "config/config.h"
 #include "platform/dos.h"
@@ -138,7 +139,12 @@ int parse_uc2_dump(const char* dump_path) {
     return result;
 }
 
-int read_uc2(const char* path, std::int32_t /*start*/) {
+int read_uc2(const char* path, std::int32_t start) {
+    byte_source src;
+    return read_uc2(src, path, start);
+}
+
+int read_uc2(byte_source& /*src: the UC2 program reads the archive*/, const char* path, std::int32_t /*start*/) {
     auto& cat = catalogue();
     begin_read();
     const char* program = config().uc_pgm;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -44,36 +45,47 @@ constexpr std::size_t lh_flags = 2, lh_method = 4, lh_time = 6, lh_date = 8, lh_
 constexpr std::uint16_t zf_authenticity = 1u << 13;
 constexpr std::uint8_t dos_attr_volume = 0x08;
 
-constexpr std::int64_t search_step = 200;
-constexpr std::int64_t search_give_up = 65000;
+// The end record lies within the last 65,200 bytes (the search of 200-byte
+// windows gives up once it has passed 65,000). Nearly every file has it in
+// the last few bytes, so the tail is first read in a short piece and the rest
+// of the searched span only when the record is not there.
+constexpr std::int64_t search_span = 65200;
+constexpr std::int64_t first_piece = 16384;
 
-// Backward search for the end record; returns its position or -1.
+// Backward search for the end record: the one nearest the end of the file
+// wins. Returns its position or -1.
 std::int64_t find_end_record(byte_source& src) {
     const std::int64_t len = src.size();
-    std::int64_t dist = std::min<std::int64_t>(len, search_step);
-    std::int64_t later_start = len;  // start of the window read before this one
-    unsigned char buf[search_step + 5];
-    while (true) {
-        std::int64_t start = len - dist;
-        // This window and the first 5 bytes of the later one, so that a
-        // signature split across the two is still seen.
-        std::size_t want = static_cast<std::size_t>(std::min(later_start + 5, len) - start);
-        std::size_t got = src.read_at(start, buf, want);
+    const std::int64_t span = std::min(len, search_span);
+    std::int64_t searched = 0;  // bytes at the end already looked at
+    for (std::int64_t piece : {std::min(span, first_piece), span}) {
+        if (piece <= searched) continue;
+        std::int64_t start = len - piece;
+        // The first bytes of what was searched before come again, so that a
+        // signature split across the two pieces is still seen.
+        std::int64_t stop = std::min(len, len - searched + 3);
+        const unsigned char* buf = nullptr;
+        std::size_t want = static_cast<std::size_t>(stop - start);
+        std::size_t got = src.view(start, want, &buf);
+        if (got < want) return -1;
         for (std::size_t i = got >= 4 ? got - 4 + 1 : 0; i-- > 0;)
             if (is_sig(buf + i, sig_end)) return start + static_cast<std::int64_t>(i);
-        if (start == 0 || dist > search_give_up) return -1;
-        later_start = start;
-        dist = std::min(dist + search_step, len);
+        searched = piece;
     }
+    return -1;
 }
 
 }  // namespace
 
-int read_zip(const char* path, std::int32_t /*start: offsets in the file are absolute*/) {
+int read_zip(const char* path, std::int32_t start) {
+    byte_source src;
+    return read_zip(src, path, start);
+}
+
+int read_zip(byte_source& src, const char* path, std::int32_t /*start: offsets in the file are absolute*/) {
     auto& cat = catalogue();
     begin_read();
-    byte_source src;
-    if (!src.open(path)) return rd_bad_header;
+    if (!src.is_open() && !src.open(path)) return rd_bad_header;
     const std::int64_t len = src.size();
 
     std::int64_t end_pos = find_end_record(src);
@@ -127,11 +139,15 @@ int read_zip(const char* path, std::int32_t /*start: offsets in the file are abs
     }
 }
 
-int read_zip_spanned(const char* path, std::int32_t /*start*/) {
+int read_zip_spanned(const char* path, std::int32_t start) {
+    byte_source src;
+    return read_zip_spanned(src, path, start);
+}
+
+int read_zip_spanned(byte_source& src, const char* path, std::int32_t /*start*/) {
     auto& cat = catalogue();
     begin_read();
-    byte_source src;
-    if (!src.open(path)) return rd_bad_header;
+    if (!src.is_open() && !src.open(path)) return rd_bad_header;
     std::int64_t remaining = src.size();
     cursor cur{src, 0};
     unsigned char sig[4];

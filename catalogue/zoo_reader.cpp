@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "catalogue/cat_io.h"
+#include "catalogue/reader_table.h"
 #include "catalogue/reader_util.h"
 #include "platform/bytes.h"
 
@@ -20,9 +21,13 @@ constexpr std::size_t ent_len = 51, e_tag = 0, e_method = 5, e_next = 6, e_data 
 }  // namespace
 
 int read_zoo(const char* path, std::int32_t start) {
-    begin_read();
     byte_source src;
-    if (!src.open(path)) return rd_cannot_open;
+    return read_zoo(src, path, start);
+}
+
+int read_zoo(byte_source& src, const char* path, std::int32_t start) {
+    begin_read();
+    if (!src.is_open() && !src.open(path)) return rd_cannot_open;
     cursor cur{src, start};
     unsigned char a[arc_len];
     if (!cur.read(a, arc_len) || get_u32le(a + arc_tag) != zoo_tag) return rd_bad_header;

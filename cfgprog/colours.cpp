@@ -291,14 +291,12 @@ void apply_colour_set(colour_set which) {
         customise_colours();
         return;
     }
-    std::vector<std::uint8_t> saved(area_bytes(0, 2, 5, 71));
-    save_area(0, 0, 2, 5, 71, saved.data());
+    saved_area under(0, 2, 5, 71);
     open_window(0, 2, 5, 70, cs.notice, cs.notice, style_frame_shadow, "Colors have been reset",
                 "PRESS ANY KEY TO CONTINUE");
     put_text(1, 3, cs.notice, "Choose the Custom color set option to modify them");
     put_text(2, 3, cs.notice, "to your personal prefrences.");
     cfg_get_key();
-    restore_area(0, 0, 2, 5, 71, saved.data());
 }
 
 void customise_colours() {

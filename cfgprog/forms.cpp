@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,12 +118,10 @@ const char* check_tree(const form_field& f) {
 // ---- help windows -------------------------------------------------------------
 
 struct help_window {
-    int top = 0;
-    std::vector<std::uint8_t> saved;
+    std::optional<saved_area> under;
     void open(int t, const char* text, const char* footer) {
-        top = t;
-        saved.assign(area_bytes(top, 2, top + 6, 78), 0);
-        save_area(0, top, 2, top + 6, 78, saved.data());
+        int top = t;
+        under.emplace(top, 2, top + 6, 78);
         open_window(top, 2, top + 6, 78, cfg_help, cfg_help, style_frame, "HELP SCREEN", footer);
         int line = 0;
         for (const char* p = text; *p && line < 5; ++line) {
@@ -132,9 +131,11 @@ struct help_window {
             p = end ? end + 1 : p + std::strlen(p);
         }
     }
-    void close() {
-        if (!saved.empty()) restore_area(0, top, 2, top + 6, 78, saved.data());
-        saved.clear();
+    void close() { under.reset(); }
+    // The window stays on the screen: nothing is put back over it.
+    void leave_up() {
+        if (under) under->keep();
+        under.reset();
     }
 };
 
@@ -183,12 +184,10 @@ const char* check_value(const form_field& f) {
 
 void form_error(const char* message, int field_attr, int field_row) {
     int top = field_row <= 11 ? 19 : 1;
-    std::vector<std::uint8_t> saved(area_bytes(top, 1, top + 2, 42));
-    save_area(0, top, 1, top + 2, 42, saved.data());
+    saved_area under(top, 1, top + 2, 42);
     open_window(top, 1, top + 2, 42, field_attr, field_attr, style_frame, "ERROR MESSAGE", "PRESS ANY KEY TO CONTINUE");
     put_fmt(top + 1, 2, field_attr, "%|40.40s", message ? message : "");
     cfg_get_key();
-    restore_area(0, top, 1, top + 2, 42, saved.data());
 }
 
 void show_form(const char* title, form_field* fields, int count, int normal, int field_attr) {
@@ -588,7 +587,7 @@ void two_count_screen() {
                           "number of files per directory to handle.\nPlease note that as you increase the numbers\n"
                           "the more memory VELM will use.",
                           "PRESS ANY KEY TO CONTINUE");
-                help.saved.clear();
+                help.leave_up();
             }
             continue;
         }

@@ -51,13 +51,11 @@ bool ask_file_name() {
             g_cfg.path.assign(name);
             return true;
         }
-        std::vector<std::uint8_t> saved(area_bytes(0, 0, 2, 41));
-        save_area(0, 0, 0, 2, 41, saved.data());
+        saved_area under(0, 0, 2, 41);
         open_window(0, 0, 2, 41, cfg_name_error, cfg_name_error, style_frame_shadow, "ERROR MESSAGE",
                     "PRESS ANY KEY TO CONTINUE");
         put_fmt(1, 1, cfg_name_error, "%|40.40s", "FILE NOT FOUND");
         wait_any_key();
-        restore_area(0, 0, 0, 2, 41, saved.data());
     }
 }
 

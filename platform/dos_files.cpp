@@ -236,6 +236,19 @@ int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
     return 0;
 }
 
+int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, std::size_t* got) {
+    *got = 0;
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    ssize_t n;
+    do {
+        n = ::pread(handle, buf, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == ESPIPE) return dos_read(handle, buf, count, got);
+    if (n < 0) return dos_fail(errno == EISDIR ? dos_access_denied : dos_error_from_errno(errno));
+    *got = static_cast<std::size_t>(n);
+    return 0;
+}
+
 int dos_copy_data(int from, int to, std::uint32_t count, std::uint32_t* copied) {
     *copied = 0;
     if (!valid_handle(from) || !valid_handle(to)) return dos_fail(dos_invalid_handle);

@@ -84,9 +84,12 @@ memory_config memory_config_from_env() {
     return cfg;
 }
 
+void memory_free::operator()(std::uint8_t* p) const { std::free(p); }
+
 int memory_reset(const memory_config& cfg) {
     memory_state& s = g_memory;
-    s.ram.assign(k_address_space, 0);
+    s.ram.reset(static_cast<std::uint8_t*>(std::calloc(k_address_space, 1)));
+    if (!s.ram) return k_mem_insufficient;
     unsigned kb = std::clamp(cfg.conv_kb, 128u, 640u);
     s.conv_top = static_cast<std::uint16_t>(kb * 64);
 
@@ -138,9 +141,9 @@ int memory_reset(const memory_config& cfg) {
 
 std::uint8_t* mem_ptr(far_ptr p, std::uint32_t len) {
     memory_state& s = g_memory;
-    if (s.ram.size() != k_address_space) memory_reset();
+    if (!s.ram && memory_reset() != k_mem_ok) return nullptr;
     if (p > k_address_space || len > k_address_space - p) return nullptr;
-    return s.ram.data() + p;
+    return s.ram.get() + p;
 }
 
 std::uint8_t peek8(far_ptr p) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -104,8 +105,15 @@ struct memory_config {
 // else leaves the default).
 memory_config memory_config_from_env();
 
+// Frees what calloc gave.
+struct memory_free {
+    void operator()(std::uint8_t* p) const;
+};
+
 struct memory_state {
-    std::vector<std::uint8_t> ram;  // k_address_space bytes
+    // k_address_space bytes from calloc: pages never touched cost nothing,
+    // which keeps the start of every program short.
+    std::unique_ptr<std::uint8_t[], memory_free> ram;
     std::uint16_t conv_top = 0;     // first segment past conventional memory
     std::uint16_t psp_seg = 0;      // the running program's prefix
     std::uint16_t env_seg = 0;

@@ -1,8 +1,8 @@
 #include "tui/mouse_zones.h"
 
+#include "base/timetext.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
-#include "tui/seams.h"
 
 namespace velm {
 
@@ -86,9 +86,9 @@ int click_to_key(input_record& rec) {
             return help_click(rec, z->key);
         }
         // Repeating zone: a pause before the first repeat, then one per hundredth.
-        seam::stopwatch(2);
-        if (seam::stopwatch(3) > 20) seam::delay_centis(20);
-        seam::delay_centis(1);
+        stopwatch(2);
+        if (stopwatch(3) > 20) delay_centis(20);
+        delay_centis(1);
         return z->key;
     }
     return state == 1 ? key_mouse : 0;
@@ -138,7 +138,7 @@ void mouse_speed_ratio() { call33(0x000F, 7, 7); }
 
 int mouse_to_key(input_record& rec) {
     int key = click_to_key(rec);
-    seam::stopwatch(1);
+    stopwatch(1);
     return key;
 }
 

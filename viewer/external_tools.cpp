@@ -378,8 +378,7 @@ int edit_file(const char* path) {
     if (cfg.editor[0] == '\0') return 0;
     int rows = screen.st.rows;
     int last = input.mouse_help_row > 0 && input.mouse_help_row < rows ? input.mouse_help_row : rows - 1;
-    std::string saved(static_cast<std::size_t>(area_bytes(0, 0, last, 79)), '\0');
-    save_area(0, 0, 0, last, 79, reinterpret_cast<std::uint8_t*>(saved.data()));
+    saved_area under(0, 0, last, 79);
     char cmd[command_buffer_size];
     program_command(cfg.editor, path, cmd, sizeof cmd);
     cursor_show(cursor_underline);
@@ -387,7 +386,6 @@ int edit_file(const char* path) {
     run_program(cmd, cfg.paging == 'Y' ? run_switch : run_spawn, scr_clear);
     video_restore();
     cursor_hide();
-    restore_area(0, 0, 0, last, 79, reinterpret_cast<const std::uint8_t*>(saved.data()));
     return 0;
 }
 

@@ -45,7 +45,8 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
         bool during_child;
     } cases[] = {{"SIGTERM at a key wait", SIGTERM, false},
                  {"SIGHUP at a key wait", SIGHUP, false},
-                 {"SIGTERM while a child runs", SIGTERM, true}};
+                 {"SIGTERM while a child runs", SIGTERM, true},
+                 {"SIGHUP while a child runs", SIGHUP, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         test::temp_dir dir;

@@ -17,9 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A server of our own: the machine's default tmux server is not ours to use.
+std::string socket_name() { return "velm-tmux-test" + std::to_string(getpid()); }
+
 std::string capture(const std::string& session) {
     std::string out;
-    test::run({"tmux", "capture-pane", "-p", "-t", session}, {}, &out);
+    test::run({"tmux", "-L", socket_name(), "capture-pane", "-p", "-t", session}, {}, &out);
     return out;
 }
 
@@ -47,7 +50,7 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     std::string exit_file = (dir / "exit.code").string();
     std::string cmd = "cd '" + dir.path().string() + "' && TERM=xterm-256color '" + VELM_BIN +
                       "' demo.zip; echo $? > '" + exit_file + "'; sleep 5";
-    ASSERT_EQ(test::run({"tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", cmd}), 0);
+    ASSERT_EQ(test::run({"tmux", "-L", socket_name(), "new-session", "-d", "-s", session, "-x", "80", "-y", "25", cmd}), 0);
     std::string screen;
     bool shown = wait_for(session, "notes    txt", &screen);
     EXPECT_TRUE(shown) << screen;
@@ -56,13 +59,13 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     EXPECT_NE(screen.find("[ZIP      ]"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\\DEMO.ZIP]\u2550"), std::string::npos) << screen;  // the path in the top frame
     // Help on F1, then quit with Alt-Q.
-    test::run({"tmux", "send-keys", "-t", session, "F1"});
+    test::run({"tmux", "-L", socket_name(), "send-keys", "-t", session, "F1"});
     EXPECT_TRUE(wait_for(session, "ESC=RETURN", &screen)) << screen;
-    test::run({"tmux", "send-keys", "-t", session, "Escape"});
+    test::run({"tmux", "-L", socket_name(), "send-keys", "-t", session, "Escape"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    test::run({"tmux", "send-keys", "-t", session, "M-q"});
+    test::run({"tmux", "-L", socket_name(), "send-keys", "-t", session, "M-q"});
     for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    test::run({"tmux", "kill-session", "-t", session});
+    test::run({"tmux", "-L", socket_name(), "kill-server"});
     EXPECT_EQ(test::read_file(exit_file), "0\n");
     EXPECT_FALSE(fs::exists(dir / "z#"));  // the work directory is gone
 }

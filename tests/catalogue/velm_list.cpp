@@ -44,12 +44,15 @@ int main(int argc, char** argv) {
     cat.hooks.prompt = [](const char* a, const char* b, const char* c) {
         std::fprintf(stderr, "[%s / %s / %s]\n", a, b, c);
     };
-    int code = detect_archive_type(path);
+    // The detection of read_catalogue is the one shown, as VELM opens a file
+    // once; only a file it could not type is asked again for the reason.
+    int result = read_catalogue(path);
+    int code = cat.type;
+    if (code == 0) code = detect_archive_type(path);
     if (code > 2) std::printf("type\t%c\n", static_cast<char>(code));
     else std::printf("type\t%d\n", code);
     std::printf("sfx\t%s\t%d\n", cat.sfx_label.c_str(), cat.sfx_index);
     std::printf("start\t%d\n", static_cast<int>(cat.start_offset));
-    int result = read_catalogue(path);
     std::printf("comment\t%s\n", cat.comment.c_str());
     std::printf("result\t%d\n", result);
     std::printf("full\t%d\tauthenticity\t%d\tnondos\t%d\tspanned\t%d\n", cat.full ? 1 : 0, cat.authenticity,

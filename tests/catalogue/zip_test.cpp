@@ -220,6 +220,13 @@ TEST(zip_reader, end_record_search_limits) {
     std::string zip = build_zip(e);
     EXPECT_EQ(read_bytes(zip + std::string(65200 - 22, 'j')).result, rd_ok);
     EXPECT_EQ(read_bytes(zip + std::string(65200, 'j')).result, rd_no_structure);
+    // The tail is searched in two pieces, the nearer 16,384 bytes first: an
+    // end record lying across the seam is found whichever way it is cut.
+    for (std::size_t across = 0; across <= 4; ++across) {
+        SCOPED_TRACE(across);
+        std::string junk(16384 - 22 + across, 'j');
+        EXPECT_EQ(read_bytes(zip + junk).result, rd_ok);
+    }
 }
 
 TEST(zip_reader, later_end_signature_wins) {

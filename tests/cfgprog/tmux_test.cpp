@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <chrono>
-#include <iostream>
 #include <filesystem>
 #include <thread>
 
@@ -131,7 +130,7 @@ TEST(VelmcfgTerminal, SaveRefusedToAnUnprivilegedUserKeepsTheOldFile) {
 namespace velm {
 namespace {
 
-// The front end a demo archive needs under the default record, when it is
+// Whether the front end a demo archive needs under the default record is
 // installed (names compared as DOS compares them).
 bool front_end_installed(const fs::path& dosbin, const std::string& name) {
     std::string want = name;
@@ -191,16 +190,12 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
         {"DEMO.ZIP", "PKUNZIP.EXE", "VELM DEMO FOLDER"},   {"ZIPSFX.EXE", "PKUNZIP.EXE", "VELM DEMO FOLDER"},
         {"DEMO.ARJ", "ARJ.EXE", "VELM DEMO FOLDER"},       {"ARJSFX.EXE", "ARJ.EXE", "VELM DEMO FOLDER"},
         {"DEMO.LZH", "LHA.EXE", "VELM DEMO FOLDER"},       {"DEMO.ARC", "PKUNPAK.EXE", "HELLO.C - greets the user"},
-        {"NESTED.ZIP", "ARJ.EXE", "VELM DEMO FOLDER"},
+        {"NESTED.ZIP", "ARJ.EXE", "VELM DEMO FOLDER"},     {"README.TX_", "EXPAND.EXE", "VELM DEMO FOLDER"},
     };
     const fs::path dosbin = prefix / "lib/velm/dosbin";
-    std::string waiting;
     for (const demo_case& c : cases) {
         SCOPED_TRACE(c.archive);
-        if (!front_end_installed(dosbin, c.front_end)) {
-            waiting += std::string(" ") + c.archive + " (" + c.front_end + ")";
-            continue;
-        }
+        ASSERT_TRUE(front_end_installed(dosbin, c.front_end)) << c.front_end << " is not installed";
         const std::string velm_exit = (dir / "velm.code").string();
         fs::remove(velm_exit);
         ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "velm", "-x", "80", "-y", "25",
@@ -217,6 +212,14 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
             ASSERT_TRUE(t.wait_for("MANUAL", &shown)) << shown;
         }
         t.tmux({"send-keys", "-t", "velm", "C-q"});
+        if (std::string(c.archive) == "README.TX_") {
+            // The expander asks what the "_" of the name stands for.
+            ASSERT_TRUE(t.wait_for("REPLACEMENT CHAR:", &shown)) << shown;
+            t.tmux({"send-keys", "-t", "velm", "T"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (t.screen().find("REPLACEMENT CHAR:") != std::string::npos) t.tmux({"send-keys", "-t", "velm", "Enter"});
+            EXPECT_TRUE(t.wait_for("[README.TXT]", &shown)) << shown;
+        }
         EXPECT_TRUE(t.wait_for(c.text, &shown)) << shown;
         EXPECT_NE(shown.find("Line:     1"), std::string::npos) << shown;
         t.tmux({"send-keys", "-t", "velm", "Escape"});
@@ -227,7 +230,6 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
         EXPECT_EQ(test::read_file(velm_exit), "0\n") << t.screen();
         t.tmux({"kill-session", "-t", "velm"});
     }
-    if (!waiting.empty()) std::cout << "[ note ] front ends not installed yet for:" << waiting << "\n";
 }
 
 }  // namespace

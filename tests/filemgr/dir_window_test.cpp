@@ -10,6 +10,7 @@
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "tui/keys.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
@@ -265,6 +266,97 @@ TEST(Descriptions, LookUpStartsALineAndFlattenJoinsLines) {
     EXPECT_EQ(test::read_file(dir / "xyz.diz"), "A fine");
     EXPECT_EQ(flatten_description("D:\\NONE.DIZ", "D:\\XYZ.DIZ", 6), 1);
     dos_reset();
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Commands of the window on a folder "..", <DOS>, DATA.TXT, DUMP.TXT, Z.ZIP
+// (rows 2 to 6): what the screen shows and what the disk holds afterwards.
+TEST(DirectoryWindow, CommandsOnFiles) {
+    struct command_case {
+        const char* what;
+        std::vector<int> keys;
+        std::string shown;               // text somewhere on the screen after the keys
+        std::vector<std::string> exist;  // host paths under C: afterwards
+        std::vector<std::string> gone;
+    };
+    auto typed = [](std::vector<int> keys, const std::string& text, std::vector<int> after) {
+        for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+        keys.insert(keys.end(), after.begin(), after.end());
+        return keys;
+    };
+    const std::vector<command_case> cases = {
+        {"the menu bar", {'/'}, "Cnvt", {}, {}},
+        {"disk information", {key_ctrl_f}, "DISK-INFO", {}, {}},
+        {"delete a file", {key_down, key_down, key_f4, 'Y'}, "<--DELETED-->", {}, {"t/data.txt"}},
+        {"make a directory", typed({key_ctrl_f4}, "C:\\T\\NEW\\SUB", {key_enter}), "<NEW>", {"t/new/sub"}, {}},
+        {"remove a tree", {key_down, key_ctrl_f5, 'Y'}, "<DOS>", {}, {"t/dos"}},
+        {"copy the tagged files", typed({key_down, key_down, ' ', ' ', key_shift_f2, key_home, key_ctrl_end},
+                                        "C:\\T\\DOS", {key_enter}),
+         "[FILES TAGGED=    2", {"t/dos/data.txt", "t/dos/dump.txt", "t/data.txt"}, {}},
+        {"move the highlighted file", typed({key_down, key_down, key_ctrl_f3, key_home, key_ctrl_end}, "C:\\T\\DOS",
+                                            {key_enter, ' '}),
+         "<--MOVED-->", {"t/dos/data.txt"}, {"t/data.txt"}},
+    };
+    for (const command_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm_env env;
+        fs::create_directories(env.host("t/dos"));
+        test::write_file(env.host("t/dos/inner.txt"), "inner");
+        test::write_file(env.host("t/data.txt"), std::string(10, 'd'));
+        test::write_file(env.host("t/dump.txt"), std::string(500, 'd'));
+        test::write_file(env.host("t/z.zip"), std::string(100, 'z'));
+        config_record rec = base_config();
+        rec.sort_yn[0] = 'N';
+        env.write_config(rec);
+        env.put_help_file();
+        bool shown = false;
+        env.steps({{c.keys, [&] {
+                        for (int r = 0; r < 25; ++r)
+                            if (screen_row(r).find(c.shown) != std::string::npos) shown = true;
+                    }},
+                   {{key_esc}, nullptr}});
+        env.run({"C:\\T\\*.*"});
+        EXPECT_TRUE(shown) << c.shown;
+        for (const auto& p : c.exist) EXPECT_TRUE(fs::exists(env.host(p))) << p;
+        for (const auto& p : c.gone) EXPECT_FALSE(fs::exists(env.host(p))) << p;
+    }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Under 4DOS, Alt-D shows the descriptions of descript.ion: the panel holds
+// the highlighted file's one.
+TEST(DirectoryWindow, DescriptionsUnder4Dos) {
+    velm_env env;
+    fs::create_directories(env.host("t"));
+    test::write_file(env.host("t/data.txt"), "d");
+    test::write_file(env.host("t/other.txt"), "o");
+    test::write_file(env.host("t/descript.ion"), "OTHER.TXT something else\r\nDATA.TXT  the data file\r\n");
+    env.write_config(base_config());
+    env.put_help_file();
+    machine().cfg.shell = dos_shell::four_dos;
+    EXPECT_TRUE(detect_4dos());
+    bool panel = false, desc = false;
+    env.steps({{{key_down, key_down, key_alt_d}, [&] {
+                    for (int r = 0; r < 25; ++r) {
+                        if (screen_row(r).find("4DOS Description") != std::string::npos) panel = true;
+                        if (screen_row(r).find("the data file") != std::string::npos) desc = true;
+                    }
+                }}});
+    env.run({"/4", "C:\\T\\*.*"});
+    EXPECT_TRUE(panel);
+    EXPECT_TRUE(desc);
+    machine().cfg.shell = dos_shell::none;
+    EXPECT_FALSE(detect_4dos());
 }
 
 }  // namespace

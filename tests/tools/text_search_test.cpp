@@ -236,3 +236,54 @@ TEST(RunAgainstTagged, ProgramByFullPathGetsTheCopyOfAMemberInADirectory) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// The program itself: Alt-G searches, shows sgrep.out in the viewer, and "Y"
+// to "Save results of this search ?" copies it where the copy box is told.
+TEST(StringSearchInTheProgram, ResultsAreSavedWhereTheCopyBoxSays) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directory(env.host("src"));
+    test::write_file(env.host("src/a.txt"), "first\na needle here\n");
+    test::write_file(env.host("src/b.txt"), "nothing to find\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../t.zip", "a.txt", "b.txt"}, env.host("src")), 0);
+    test::write_file(env.host("sgrep.com"), "#!/bin/sh\nshift\npat=$1; shift\npat=${pat#\\\"}; pat=${pat%\\\"}\n"
+                                            "for f in \"$@\"; do grep -F -H -n -e \"$pat\" \"$f\" >> sgrep.out; done\n");
+    fs::permissions(env.host("sgrep.com"), fs::perms::owner_all);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    apply_host_profile(rec);
+    env.write_config(rec);
+    env.put_help_file();
+    std::vector<std::string> shots;
+    auto take = [&] {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += screen_row(r) + "\n";
+        shots.push_back(all);
+    };
+    std::vector<int> dest;
+    for (char c : std::string("C:\\FOUND.TXT")) dest.push_back(c);
+    dest.push_back(key_enter);
+    env.steps({{{}, [] {
+                    dos_map_drive('U' - 'A', "/usr/bin");
+                    dos_putenv("PATH=C:\\;U:\\");
+                }},
+               {{key_alt_g}, nullptr},
+               {typed("needle"), nullptr},
+               {{'n'}, nullptr},
+               {{'n'}, take},    // the viewer with sgrep.out
+               {{key_esc}, nullptr},
+               {{'y'}, take},    // the copy box
+               {dest, take}});
+    env.run({"C:\\T.ZIP"});
+    ASSERT_EQ(shots.size(), 3u) << env.out();
+    EXPECT_NE(shots[0].find("a needle here"), std::string::npos) << shots[0];
+    EXPECT_NE(shots[1].find("COPYFILE"), std::string::npos) << shots[1];
+    EXPECT_NE(test::read_file(env.host("found.txt")).find("a.txt:2:a needle here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velm
