@@ -30,8 +30,9 @@ bool iequal_prefix(const std::string& text, const std::string& prefix) {
 }
 
 // A changed inner archive that could not be put back must outlive the work
-// directory: it is copied beside the outermost archive (or into the start
-// directory) under a new name, NAME01.EXT on. The path, or empty.
+// directory: it is copied beside the outermost archive (else into the start
+// directory, the extract directory or the work directory's parent, as an
+// edited member is) under a new name, NAME01.EXT on. The path, or empty.
 std::string keep_changed_copy(const std::string& inner, const std::string& outermost) {
     std::size_t cut = inner.rfind('\\');
     std::string file = cut == std::string::npos ? inner : inner.substr(cut + 1);
@@ -39,8 +40,10 @@ std::string keep_changed_copy(const std::string& inner, const std::string& outer
     std::string base = file.substr(0, std::min<std::size_t>(dot == std::string::npos ? file.size() : dot, 6));
     std::string ext = dot == std::string::npos ? "" : file.substr(dot);
     std::size_t oc = outermost.rfind('\\');
-    std::string dirs[2] = {oc == std::string::npos ? std::string() : outermost.substr(0, oc),
-                           startup().start_dir.c_str()};
+    const startup_state& su = startup();
+    std::string dirs[4] = {oc == std::string::npos ? std::string() : outermost.substr(0, oc),
+                           su.start_dir.c_str(), su.extract_dir.c_str(),
+                           su.velmwork_set ? std::string() : std::string(su.work_parent.c_str())};
     for (const std::string& d : dirs) {
         if (d.empty()) continue;
         for (int n = 1; n <= 99; ++n) {

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/format.h"
+#include "base/timetext.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "tui/seams.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -30,7 +31,7 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
     bios_output_restore();
     int key = 0;
     if (seconds > 0) {
-        seam::delay_centis(seconds * 100);
+        delay_centis(seconds * 100);
     } else {
         key = get_key(input_rec, key_mode_raw);
     }
@@ -83,7 +84,7 @@ int program_error_box(int code, const char* program) {
     put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
     if (code == -1) {
         char line[160];
-        seam::format(line, sizeof line, "Program %s %s", program ? program : "", system_error_text(boxes.start_error));
+        format_string_n(line, sizeof line, "Program %s %s", program ? program : "", system_error_text(boxes.start_error));
         put_text_n(2, 2, error_attr, line, 58);  // inside the frame
     }
     get_key(input_rec, key_mode_raw);

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/format.h"
+#include "base/paths.h"
+#include "base/platform_seam.h"
 #include "tui/boxes.h"
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
-#include "tui/seams.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -47,7 +49,7 @@ void break_hook_remove() {
 
 void break_dialog() {
     input.break_flag = 0;
-    seam::flush_keys();
+    flush_keys();
     saved_area saved(2, 2, 4, 30);
     int attr = screen.colours.hattr;
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
@@ -115,13 +117,13 @@ const char* critical_error_text(int code) {
 
 void critical_error_line(char* out, int size, const critical_error_record& rec) {
     if (!(rec.ax & 0x8000)) {
-        seam::format(out, std::size_t(size), "Critical Error=%d on drive %c: Function cancelled.", rec.error_code,
+        format_string_n(out, std::size_t(size), "Critical Error=%d on drive %c: Function cancelled.", rec.error_code,
                      rec.drive);
     } else {
         char name[9];
         std::memcpy(name, rec.header + 10, 8);
         name[8] = 0;
-        seam::format(out, std::size_t(size), "Critical Error=%d on device %8s, Function cancelled.", rec.error_code,
+        format_string_n(out, std::size_t(size), "Critical Error=%d on device %8s, Function cancelled.", rec.error_code,
                      name);
     }
 }
@@ -134,7 +136,7 @@ int check_drive(const char* path) {
     critical_hook(1);
     char spec[] = "A:\\*.*";
     spec[0] = letter;
-    pc::dos_find_first(spec, 0);
+    platform_seam::find_entry(spec, 0, nullptr);  // only the critical error it may raise counts
     int shown = 0;
     if (input.crit.occurred) {
         critical_error_record rec = input.crit;

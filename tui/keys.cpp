@@ -1,10 +1,10 @@
 #include "tui/keys.h"
 
+#include "base/timetext.h"
 #include "tui/hooks.h"
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
-#include "tui/seams.h"
 
 namespace velm {
 
@@ -46,7 +46,7 @@ int peek_bios_key() {
 
 void tone(unsigned hz, int centis) {
     pc::sound(hz);
-    seam::delay_centis(centis);
+    delay_centis(centis);
     pc::sound(0);
 }
 
@@ -80,9 +80,9 @@ int pop_key() {
 
 void speech_beeps(bool rising) {
     pc::sound(rising ? 500 : 1000);
-    seam::delay_centis(10);
+    delay_centis(10);
     pc::sound(rising ? 1000 : 500);
-    seam::delay_centis(10);
+    delay_centis(10);
     pc::sound(0);
 }
 
@@ -137,7 +137,7 @@ int get_key(input_record& rec, int mode) {
     for (;;) {
         if (rec.mouse_present) draw_mouse_help_line();
         if (!input.started) {
-            seam::stopwatch(1);
+            stopwatch(1);
             input.started = true;
         }
         if (!rec.mouse_present) {
@@ -254,8 +254,9 @@ void review_cursor() {
 
 void clock_routine() {
     if (screen.sfi) return;
-    int h, m;
-    seam::clock_hm(&h, &m);
+    std::uint32_t t = clock_centis();  // hundredths since midnight
+    int h = static_cast<int>(t / 360000);
+    int m = static_cast<int>(t / 6000 % 60);
     const char* half = h < 12 ? "am" : "pm";
     int h12 = h % 12;
     if (h12 == 0) h12 = 12;

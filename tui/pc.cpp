@@ -90,11 +90,4 @@ void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* a
     *locus = e.locus;
 }
 
-int dos_find_first(const char* spec, int attr) {
-    // A probe of our own: its own transfer area, the caller's put back.
-    velm::dos_find_data dta{};
-    velm::dos_dta_guard own(&dta);
-    return velm::dos_find_first(spec, std::uint8_t(attr));
-}
-
 }  // namespace velm::pc

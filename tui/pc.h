@@ -64,6 +64,4 @@ critical_handler set_critical_handler(critical_handler h);
 int dos_major_version();
 // DOS get extended error (AH=59h): error, class, action, locus.
 void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* action, std::uint8_t* locus);
-// DOS find first (AH=4Eh) with the attribute mask; 0 or the DOS error.
-int dos_find_first(const char* spec, int attr);
 }  // namespace velm::pc

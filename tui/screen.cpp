@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tui/pc.h"
 #include "base/format.h"
-#include "tui/seams.h"
+#include "tui/pc.h"
 
 namespace velm {
 
@@ -319,7 +318,7 @@ void put_field(int row, int col, int attr, const char* text, int start, int widt
 void put_fmt(int row, int col, int attr, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    seam::format_va(screen.fmt_buf, sizeof screen.fmt_buf, fmt, ap);
+    format_string_va(screen.fmt_buf, sizeof screen.fmt_buf, fmt, ap);
     va_end(ap);
     put_text(row, col, attr, screen.fmt_buf);
 }

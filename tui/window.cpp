@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/timetext.h"
 #include "tui/screen.h"
-#include "tui/seams.h"
 
 namespace velm {
 
@@ -49,7 +49,7 @@ void explode_frame(int t, int l, int b, int r, int fill, int frame) {
         draw_frame(t, l, cur_b, cur_r, fill, frame);
         // Pause now and then so the growth shows on a fast machine.
         if (pause > 4) {
-            seam::delay_centis(1);
+            delay_centis(1);
             pause = 0;
         }
         ++pause;

@@ -49,7 +49,10 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
     struct {
         const char* what;
         bool read_only_parent;
-    } cases[] = {{"round trip", false}, {"archive in a folder the user cannot write to", true}};
+        bool read_only_start;  // then VELMWORK and VELMEX name folders of the user's below it
+    } cases[] = {{"round trip", false, false},
+                 {"archive in a folder the user cannot write to", true, false},
+                 {"archive and start folder the user cannot write to", true, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         test::temp_dir root;  // C:, root's own
@@ -57,7 +60,12 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
                                          fs::perms::others_read | fs::perms::others_exec);
         const fs::path user = root / "user", home = root / "home";
         const fs::path arc_dir = k.read_only_parent ? user / "ro" : user;
+        const fs::path level = k.read_only_start ? user / "work/nest0" : user / "z#";
         fs::create_directories(user / "mk/sub");
+        if (k.read_only_start) {
+            fs::create_directories(user / "work");
+            fs::create_directories(user / "out");
+        }
         fs::create_directories(home);
         fs::create_directories(arc_dir);
         ASSERT_EQ(test::run({"chown", "-R", "nobody:nogroup", user.string(), home.string()}), 0);
@@ -68,14 +76,17 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         fs::remove_all(user / "mk");
         ASSERT_EQ(run_as_nobody({VELM_DEMOCFG_BIN, (user / "velm.cfg").string()}, user), 0);
         fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", user / "VELM.HLP");
-        if (k.read_only_parent) fs::permissions(arc_dir, fs::perms::owner_read | fs::perms::owner_exec);
+        const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+        if (k.read_only_parent) fs::permissions(arc_dir, read_only);
+        if (k.read_only_start) fs::permissions(user, read_only);
         const std::string before = test::read_file(arc_dir / "outer.zip");
 
         const std::string socket = "velm-s13-nobody" + std::to_string(::getpid());
         const std::string spec = k.read_only_parent ? "RO\\OUTER.ZIP" : "OUTER.ZIP";
         std::string cmd = "cd '" + user.string() + "' && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME='" +
                           home.string() + "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=/usr/bin VELM_DRIVE_C='" + root.path().string() +
-                          "' '" + VELM_BIN + "' '" + spec + "'; echo $? > '" + (root / "exit.code").string() +
+                          "' " + (k.read_only_start ? "VELMWORK='C:\\USER\\WORK' VELMEX='C:\\USER\\OUT' " : "") + "'" + VELM_BIN + "' '" + spec + "'; echo $? > '" + (root / "exit.code").string() +
                           "'; sleep 5";
         ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "u", "-x", "80", "-y", "25", cmd}), 0);
         std::vector<std::string> screens;
@@ -89,8 +100,8 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         EXPECT_TRUE(wait_until([&] { return screen().find("sub/") != std::string::npos; })) << screens.back();
         keys("Enter");
         EXPECT_TRUE(wait_until([&] { return screen().find("IN.ZIP]") != std::string::npos; })) << screens.back();
-        EXPECT_TRUE(fs::exists(user / "z#/sub/in.zip"));
-        EXPECT_EQ(run_as_nobody({"zip", "-q", "-j", (user / "z#/sub/in.zip").string(), (user / "b.txt").string()}, user),
+        EXPECT_TRUE(fs::exists(level / "sub/in.zip"));
+        EXPECT_EQ(run_as_nobody({"zip", "-q", "-j", (level / "sub/in.zip").string(), (user / "b.txt").string()}, user),
                   0);
         keys("Escape");
         // Back in the outer archive, past the boxes that say what went wrong.
@@ -110,6 +121,7 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         test::run({"tmux", "-L", socket, "kill-server"});
 
         fs::permissions(arc_dir, fs::perms::owner_all);
+        fs::permissions(user, fs::perms::owner_all);
         EXPECT_EQ(test::read_file(root / "exit.code"), "0\n");
         for (const auto& s : screens) EXPECT_EQ(s.find("Unable to page out"), std::string::npos) << s;
         EXPECT_FALSE(fs::exists(user / "z#"));
@@ -119,8 +131,9 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
             EXPECT_EQ(listing(arc_dir / "got.zip"), "a.txt\nb.txt\n");
         } else {
             EXPECT_EQ(test::read_file(arc_dir / "outer.zip"), before);
-            EXPECT_EQ(listing(user / "in01.zip"), "a.txt\nb.txt\n");
+            EXPECT_EQ(listing(k.read_only_start ? user / "out/in01.zip" : user / "in01.zip"), "a.txt\nb.txt\n");
         }
+        if (k.read_only_start) EXPECT_TRUE(fs::is_empty(user / "work"));
         // Nothing was left behind: no swap file, no copy in the drive root.
         for (const auto& e : fs::directory_iterator(root.path()))
             EXPECT_TRUE(e.path().filename() == "user" || e.path().filename() == "home" ||
