@@ -16,6 +16,7 @@
 #include "filemgr/file_ops.h"
 #include "filemgr/fm_internal.h"
 #include "platform/dos.h"
+#include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
 #include "tui/hooks.h"
@@ -439,6 +440,28 @@ int view_by_extension(dwin& w) {
     return act_redraw;
 }
 
+// Alt-F8 and Ctrl-F8: each tagged file in list order (the target is asked at
+// the first), else the highlighted file.
+int uu_key(dwin& w, char single, char batch) {
+    bool tagged = false;
+    for (int i = 0; i < w.count; ++i)
+        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) tagged = true;
+    if (!tagged) {
+        std::string path;
+        if (!highlighted_file(w, &path)) return act_none;
+        uu_command(path.c_str(), single);
+        return act_reread;
+    }
+    for (int i = 0; i < w.count; ++i) {
+        const dir_entry& e = w.table[i];
+        if (e.status == entry_tagged && !is_directory_entry(e)) uu_command(path_of(w, e).c_str(), batch);
+    }
+    uu_command(nullptr, 'Z');
+    return act_reread;
+}
+int uuencode_key(dwin& w) { return uu_key(w, 'E', 'e'); }
+int uudecode_key(dwin& w) { return uu_key(w, 'D', 'd'); }
+
 int edit_key(dwin& w) {
     std::string path;
     if (!highlighted_file(w, &path)) return act_none;
@@ -574,8 +597,8 @@ constexpr dw_command commands[] = {
     {key_ctrl_f5, remove_tree_key, "mcf5"},
     {key_ctrl_f1, diz_import_key, "mcf1"},
     {key_alt_f1, diz_view_key, "maf1"},
-    {key_ctrl_f8, not_built, "uue"},
-    {key_alt_f8, not_built, "uue"},
+    {key_ctrl_f8, uudecode_key, "uue"},
+    {key_alt_f8, uuencode_key, "uue"},
     {key_alt_a, attributes_key, "malt-a"},
     {key_alt_b, browse_key, "altb"},
     {key_alt_c, not_built, "malt-c"},

@@ -312,3 +312,61 @@ TEST(UuMembers, AltF8AsksForTheTargetAndEscapeWritesNothing) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// The directory window: Alt-F8 encodes the tagged files into the directory
+// asked once, Ctrl-F8 decodes the highlighted file; both through sharutils'
+// uudecode and uuencode to the same bytes.
+TEST(UuFiles, DirectoryWindowEncodesTaggedFilesAndDecodesTheHighlightedOne) {
+    VELM_REQUIRE_PROGRAM("uudecode");
+    VELM_REQUIRE_PROGRAM("uuencode");
+    velm_env env;
+    fs::create_directory(env.host("out"));
+    test::write_file(env.host("a.bin"), binary(100, 3));
+    test::write_file(env.host("b.bin"), binary(46, 4));
+    test::write_file(env.host("c.bin"), "not tagged");
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    env.write_config(rec);
+    env.put_help_file();
+    std::vector<std::string> shots;
+    auto take = [&] {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += screen_row(r) + "\n";
+        shots.push_back(all);
+    };
+    std::vector<int> to_out(20, key_backspace);
+    for (char c : std::string("C:\\OUT")) to_out.push_back(c);
+    to_out.push_back(key_enter);
+    // Directories come first: Down twice to A, then tag A and B.
+    env.steps({{{}, nullptr}, {{key_down, key_down, ' ', ' ', key_alt_f8}, take}, {to_out, nullptr}});
+    env.run({"C:\\*.BIN"});
+    ASSERT_EQ(shots.size(), 1u) << env.out();
+    EXPECT_NE(shots[0].find("OUTPUT DIR"), std::string::npos) << shots[0];
+    EXPECT_NE(shots[0].find("FILES TAGGED=    2"), std::string::npos) << shots[0];
+    for (const char* n : {"a", "b"}) {
+        const std::string uue = env.host(std::string("out/") + n + ".uue");
+        ASSERT_TRUE(fs::exists(uue)) << n;
+        ASSERT_EQ(test::run({"uudecode", "-o", env.host("out/x.bin"), uue}), 0);
+        EXPECT_EQ(test::read_file(env.host("out/x.bin")), test::read_file(env.host(std::string(n) + ".bin"))) << n;
+        fs::remove(env.host("out/x.bin"));
+    }
+    EXPECT_FALSE(fs::exists(env.host("out/c.uue")));
+
+    // Ctrl-F8 on a text made by sharutils.
+    fs::create_directory(env.host("in"));
+    std::string text;
+    ASSERT_EQ(test::run({"uuencode", env.host("a.bin"), "D.BIN"}, {}, &text), 0);
+    test::write_file(env.host("in/d.uue"), text);
+    shots.clear();
+    env.steps({{{}, nullptr}, {{key_down, key_down, key_ctrl_f8}, nullptr}, {to_out, take}, {{' '}, nullptr}});
+    env.run({"C:\\IN\\*.UUE"});
+    ASSERT_FALSE(shots.empty()) << env.out();
+    EXPECT_NE(shots[0].find("Created"), std::string::npos) << shots[0];
+    EXPECT_EQ(test::read_file(env.host("out/d.bin")), test::read_file(env.host("a.bin")));
+}
+
+}  // namespace
+}  // namespace velm
