@@ -12,7 +12,7 @@ all:
 
 # velm and velmcfg in PREFIX/bin, their command processor, DOS front ends and
 # help file in PREFIX/lib/velm (DESTDIR for staging).
-PREFIX ?= /usr/local
+PREFIX ?= $(HOME)/.local
 install: all
 	DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX)
 

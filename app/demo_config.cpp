@@ -1,7 +1,9 @@
-// velm-democfg PATH [INITIAL_SPEC]: writes the velm.cfg of the demo set-up,
-// the default record with the settings under which the host's own archivers
-// do the work. It goes through the same safe replace as every other save, so
-// a failed write leaves the old file in place.
+// velm-democfg [--default] PATH [INITIAL_SPEC]: writes the velm.cfg of the
+// demo set-up. With --default it is the record velmcfg starts with, exactly
+// what a new user gets (the DOS front ends do the archivers' work); without
+// it, the record with the settings under which the host's own archivers are
+// called directly, which older tests use. It goes through the same safe
+// replace as every other save, so a failed write leaves the old file in place.
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -12,14 +14,19 @@
 #include "platform/dos.h"
 
 int main(int argc, char** argv) {
+    bool plain_default = argc > 1 && std::string(argv[1]) == "--default";
+    if (plain_default) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fputs("usage: velm-democfg PATH [INITIAL_SPEC]\n", stderr);
+        std::fputs("usage: velm-democfg [--default] PATH [INITIAL_SPEC]\n", stderr);
         return 2;
     }
     velm::dos_reset();
     velm::dos_configure_from_host();
     velm::config_record rec = velm::default_config();
-    velm::apply_host_profile(rec);
+    if (!plain_default) velm::apply_host_profile(rec);
     rec.velm_ver = velm::config_version;
     if (argc > 2) velm::copy_field(rec.initial_spec, argv[2]);
     // The demo shows self-extractors and single compressed files beside the archives.

@@ -30,8 +30,13 @@ need msexpand mscompress
 need gzip gzip
 
 # What this script owns in the folder; only these are replaced.
-items=(README.TXT NOTES.TXT SRC DOCS DEMO.ZIP DEMO.ARJ DEMO.ARC DEMO.LZH
+items=(README.TXT NOTES.TXT SRC DOCS DEMO.ZIP DEMO.ARJ DEMO.ARC DEMO.LZH DEMO.PAK
        README.TX_ ZIPSFX.EXE ARJSFX.EXE NESTED.ZIP)
+# Formats nothing here writes come from the shared corpus when it is there.
+corpus="$here/../shared/corpus"
+corpus_items=()
+[ -f "$corpus/booz_sample.zoo" ] && corpus_items+=("booz_sample.zoo:DEMO.ZOO")
+[ -f "$corpus/testfile.rar3.rar" ] && corpus_items+=("testfile.rar3.rar:DEMO.RAR")
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/velm-demo.XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
@@ -59,6 +64,9 @@ This folder was made by data/make-demo.sh with the host's own archivers.
   DEMO.ARJ    ARJ with directories and DOS time stamps (arj -2d)
   DEMO.ARC    ARC archive (arc)
   DEMO.LZH    LZH archive, header level 1 (jlha)
+  DEMO.PAK    PAK archive (arc writes what PAK reads)
+  DEMO.ZOO    ZOO archive (from the shared corpus, when present)
+  DEMO.RAR    RAR archive (from the shared corpus, when present)
   README.TX_  this file, compressed as SZDD (mscompress)
   ZIPSFX.EXE  ZIP behind a 15,348-byte self-extractor stub
   ARJSFX.EXE  ARJ self-extractor (arj -je1)
@@ -145,6 +153,10 @@ step "arj (DEMO.ARJ)" arj a -2d -y DEMO.ARJ "${tree[@]}"
 step "arc (DEMO.ARC)" arc a DEMO.ARC README.TXT NOTES.TXT SRC/HELLO.C SRC/HELLO.H
 chmod 644 DEMO.ARC
 
+# PAK reads ARC's methods: arc writes a PAK archive.
+step "arc (DEMO.PAK)" arc a DEMO.PAK README.TXT NOTES.TXT
+chmod 644 DEMO.PAK
+
 # LZH with header level 1.
 step "jlha (DEMO.LZH)" jlha a1 DEMO.LZH "${tree[@]}"
 
@@ -220,11 +232,17 @@ step "arj t DEMO.ARJ" arj t -y DEMO.ARJ
 step "arj t ARJSFX.EXE" arj t -y ARJSFX.EXE
 step "lha t DEMO.LZH" lha t DEMO.LZH
 step "arc t DEMO.ARC" arc t DEMO.ARC
+step "arc t DEMO.PAK" arc t DEMO.PAK
 msexpand <README.TX_ | cmp -s - README.TXT || die "README.TX_ does not expand to README.TXT"
 
 # ---- put them in place -----------------------------------------------------
 for item in "${items[@]}"; do
   rm -rf "${out:?}/$item"
   mv "$stage/$item" "$out/$item"
+done
+for pair in "${corpus_items[@]}"; do
+  rm -f "${out:?}/${pair#*:}"
+  cp "$corpus/${pair%%:*}" "$out/${pair#*:}"
+  chmod 644 "$out/${pair#*:}"
 done
 echo "Demo folder ready: $out"

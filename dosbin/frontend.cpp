@@ -412,7 +412,74 @@ bool list_with_lsar(const std::string& archive, std::vector<member>* out) {
     return true;
 }
 
+namespace {
+
+std::uint32_t get32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint16_t get16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// The member names from the central directory, read here: one process less
+// on every run. false (and nothing added) for anything unusual, which
+// zipinfo then reads: ZIP64, names beyond ASCII (zipinfo converts their code
+// page, and unzip matches the converted form), a directory that does not add up.
+bool read_zip_directory(const std::string& archive, std::vector<member>* out) {
+    std::ifstream in(archive, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::int64_t size = in.tellg();
+    if (size < 22) return false;
+    std::int64_t tail_len = std::min<std::int64_t>(size, 22 + 65535);
+    std::string tail(static_cast<std::size_t>(tail_len), '\0');
+    in.seekg(size - tail_len);
+    if (!in.read(tail.data(), tail_len)) return false;
+    std::int64_t eocd = -1;
+    for (std::int64_t i = tail_len - 22; i >= 0; --i)
+        if (get32(tail, static_cast<std::size_t>(i)) == 0x06054b50 &&
+            i + 22 + get16(tail, static_cast<std::size_t>(i) + 20) == tail_len) {
+            eocd = i;
+            break;
+        }
+    if (eocd < 0) return false;
+    std::size_t e = static_cast<std::size_t>(eocd);
+    std::uint32_t count = get16(tail, e + 10), cd_size = get32(tail, e + 12);
+    if (count == 0xFFFF || cd_size == 0xFFFFFFFFu || get16(tail, e + 4) != 0) return false;
+    // Data put before the archive (a self-extractor) moves the directory:
+    // it ends where the end record starts.
+    std::int64_t cd_start = size - tail_len + eocd - cd_size;
+    if (cd_start < 0) return false;
+    std::string cd(cd_size, '\0');
+    in.seekg(cd_start);
+    if (!in.read(cd.data(), cd_size)) return false;
+    std::vector<member> found;
+    std::size_t p = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (p + 46 > cd.size() || get32(cd, p) != 0x02014b50) return false;
+        std::size_t n = get16(cd, p + 28), x = get16(cd, p + 30), c = get16(cd, p + 32);
+        if (p + 46 + n + x + c > cd.size()) return false;
+        member m;
+        m.name = cd.substr(p + 46, n);
+        for (char ch : m.name)
+            if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\0' || ch == '\\') return false;
+        m.index = static_cast<int>(k);
+        m.dir = !m.name.empty() && m.name.back() == '/';
+        found.push_back(m);
+        p += 46 + n + x + c;
+    }
+    out->insert(out->end(), found.begin(), found.end());
+    return true;
+}
+
+}  // namespace
+
 bool list_zip(const std::string& archive, std::vector<member>* out) {
+    if (read_zip_directory(archive, out)) return true;
     std::string zipinfo = host_tool("zipinfo", "unzip");
     if (zipinfo.empty()) return false;
     std::string text;

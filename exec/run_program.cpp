@@ -39,26 +39,45 @@ const char* mode_name(int mode) {
 
 bool uses_window(int screen) { return screen != scr_clear && screen != scr_none; }
 
+// A start that failed leaves the runtime's error number, as errno is left
+// on DOS, for the error box that names the program ("No such file or
+// directory"); -1 is the start's result.
+int start_failed(int error_number) {
+    boxes.start_error = error_number;
+    return -1;
+}
+
+// The runtime's error number for a DOS error that EXEC gave.
+int errno_of_exec_error(int dos_error) {
+    switch (dos_error) {
+    case 2: case 3: return 2;  // ENOENT
+    case 5: return 13;         // EACCES
+    case 8: return 12;         // ENOMEM
+    case 11: return 8;         // ENOEXEC
+    default: return 22;        // EINVAL
+    }
+}
+
 // The runtime's spawn: current directory and PATH, .COM and .EXE; the
 // parameter string is the single argument. -1 when it cannot start.
 int spawn_wait(const std::string& prog, const std::string& params) {
     fixed_str<81> name(prog);
-    if (params.size() > dos_tail_max) return -1;
+    if (params.size() > dos_tail_max) return start_failed(7);  // E2BIG
     int kind = find_program(&name);
-    if (kind != prog_program) return -1;
+    if (kind != prog_program) return start_failed(2);
     int rc = port().exec(name.c_str(), params.c_str(), nullptr, exec().console);
-    return rc < 0 ? -1 : (rc & 0xFF);
+    return rc < 0 ? start_failed(errno_of_exec_error(-rc)) : (rc & 0xFF);
 }
 
 // The runtime's command-processor call.
 int system_call(const std::string& line) {
     find_command_processor();
     exec_state& st = exec();
-    if (st.comspec.empty()) return -1;
+    if (st.comspec.empty()) return start_failed(2);
     std::string tail = std::string(st.comspec_args.view()) + "/c " + line;
-    if (tail.size() > dos_tail_max) return -1;
+    if (tail.size() > dos_tail_max) return start_failed(7);
     int rc = port().exec(st.comspec.c_str(), tail.c_str(), nullptr, st.console);
-    return rc < 0 ? -1 : (rc & 0xFF);
+    return rc < 0 ? start_failed(errno_of_exec_error(-rc)) : (rc & 0xFF);
 }
 
 void trace_wait() { bios_key(); }
@@ -209,7 +228,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
     }
 
     if (run && too_long) {
-        rc = -1;  // the 259-character buffer cannot hold it: nothing runs
+        rc = start_failed(7);  // E2BIG: the 259-character buffer cannot hold it, nothing runs
         run = false;
     }
     if (run && run_mode == run_system) {
@@ -244,14 +263,14 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         }
         st.console = saved;
         if (v == ex_not_found && !fallback) {
-            rc = -1;  // not found: reported by the caller like a failed spawn
+            rc = start_failed(2);  // not found: reported by the caller like a failed spawn
         } else if (v < 256) {
             rc = v;
         } else {
             report_swap_failure(v, prog.c_str());
             // A tail too long for DOS was refused: nothing ran, and the
             // caller must not take that for success.
-            if (v == ex_no_memory) rc = -1;
+            if (v == ex_no_memory) rc = start_failed(12);
         }
     }
 

@@ -290,7 +290,8 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
             g_fm.main_first = w.first;
             g_fm.main_row = w.row;
         }
-        if (w.level == 1) g_fm.main_spec.assign(spec_of(w));
+        // F2 left the new specification there already.
+        if (w.level == 1 && result != dw_respec) g_fm.main_spec.assign(spec_of(w));
         input_rec.plain_keys = saved_rec.plain_keys;
         input_rec.alt_keys = saved_rec.alt_keys;
         input_rec.ctrl_keys = saved_rec.ctrl_keys;

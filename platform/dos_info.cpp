@@ -513,8 +513,14 @@ int dos_configure_from_host() {
         if (!path.empty()) path += ";";
         path += d;
     };
-    if (const char* v = host_env("VELM_DOSBIN")) add_dir(v);
-    else add_dir(find_front_ends_host());
+    // The front ends come first; a folder no drive holds (C: mapped
+    // elsewhere) gets a free letter, so they are found all the same.
+    std::string front_ends = host_env("VELM_DOSBIN") ? std::string(host_env("VELM_DOSBIN")) : find_front_ends_host();
+    if (!front_ends.empty() && front_ends.front() == '/') {
+        std::string d;
+        if (host_to_dos(front_ends, &d) != 0 || !dos_form_fits(d)) map_free_letter(front_ends);
+        add_dir(front_ends);
+    }
     if (const char* v = host_env("PATH")) {
         std::string_view p = v;
         while (!p.empty()) {

@@ -18,6 +18,7 @@
 #include "archiver/archiver.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "dosbin/frontend.h"
 #include "exec/ems_xms.h"
 #include "exec/exec_state.h"
 #include "exec/pc_port.h"
@@ -376,6 +377,30 @@ TEST_F(front_end_test, zip_hostile_member_names) {
     EXPECT_EQ(direct("PKUNZIP.EXE", {"-o", (d / "EVIL.ZIP").string(), "*.*"}, d / "OUT", &said), 1);
     for (const char* n : {"../UP.TXT", "/ABS.TXT", "C:/DRV.TXT"})
         EXPECT_NE(said.find(std::string("member ") + n + " refused"), std::string::npos) << said;
+}
+
+TEST_F(front_end_test, zip_member_names_read_as_zipinfo_lists_them) {
+    VELM_REQUIRE_PROGRAM("zip");
+    // Folders, a comment, data put before the archive without fixed offsets,
+    // and a name beyond ASCII (left to zipinfo): the same names in the same order.
+    write_file(d / "SRC" / "caf\xc3\xa9.txt", "accent\n");
+    write_file(d / "CMT", "a comment\n");
+    ASSERT_EQ(run({"sh", "-c", "zip -q -r X.ZIP SRC && zip -q -z X.ZIP < CMT"}, d), 0);
+    ASSERT_EQ(run({"zip", "-q", "-r", "PLAIN.ZIP", "SRC/A.TXT", "SRC/SUB"}, d), 0);
+    write_file(d / "PRE.ZIP", std::string(1000, 'x') + read_file(d / "PLAIN.ZIP"));
+    for (const char* a : {"X.ZIP", "PLAIN.ZIP", "PRE.ZIP"}) {
+        SCOPED_TRACE(a);
+        std::vector<dosbin::member> got;
+        ASSERT_TRUE(dosbin::list_zip((d / a).string(), &got));
+        std::vector<std::string> names;
+        for (const auto& m : got) names.push_back(m.name);
+        // (zipinfo warns of the bytes before PRE.ZIP: its twin without them is listed.)
+        EXPECT_EQ(names, lister({"zipinfo", "-1", std::string(a) == "PRE.ZIP" ? "PLAIN.ZIP" : a}));
+        EXPECT_GE(names.size(), 3u);
+    }
+    write_file(d / "CUT.ZIP", read_file(d / "PLAIN.ZIP").substr(0, 60));
+    std::vector<dosbin::member> none;
+    EXPECT_FALSE(dosbin::list_zip((d / "CUT.ZIP").string(), &none));
 }
 
 // ---- ARJ: ARJ.EXE ---------------------------------------------------------

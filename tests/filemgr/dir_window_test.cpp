@@ -301,6 +301,10 @@ TEST(DirectoryWindow, CommandsOnFiles) {
         {"move the highlighted file", typed({key_down, key_down, key_ctrl_f3, key_home, key_ctrl_end}, "C:\\T\\DOS",
                                             {key_enter, ' '}),
          "<--MOVED-->", {"t/dos/data.txt"}, {"t/data.txt"}},
+        {"Tab opens the second window", typed({key_tab, key_home, key_ctrl_end}, "C:\\T\\DOS", {key_enter}),
+         "INNER    TXT", {}, {}},
+        {"F2 lists another directory", typed({key_f2, key_home, key_ctrl_end}, "C:\\T\\DOS", {key_enter}),
+         "C:\\T\\DOS\\*.*", {}, {}},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,6 +322,8 @@ TEST(DirectoryWindow, CommandsOnFiles) {
         env.steps({{c.keys, [&] {
                         for (int r = 0; r < 25; ++r)
                             if (screen_row(r).find(c.shown) != std::string::npos) shown = true;
+                        if (!shown)
+                            for (int r = 0; r < 25; ++r) ADD_FAILURE() << screen_row(r);
                     }},
                    {{key_esc}, nullptr}});
         env.run({"C:\\T\\*.*"});

@@ -227,6 +227,27 @@ TEST(DirectoryOps, MakeDirectoryPaths) {
     EXPECT_FALSE(fs::exists(env.host("temp")));
 }
 
+// The directory tree of a drive: depth first in find order, with its line
+// characters; Enter gives the full path of the highlighted directory.
+TEST(DirectoryOps, TreeChooserGivesTheFullPath) {
+    velm_env env;
+    fs::create_directories(env.host("aa/bb"));
+    test::press_key(key_down);  // the root line is first
+    test::press_key(key_down);
+    bool branch = false;
+    test::on_first_wait([&] {
+        for (int r = 0; r < 25; ++r)
+            if (screen_row(r).find("BB") != std::string::npos && screen_row(r).find('\xC0') != std::string::npos)
+                branch = true;
+    }, {key_down, key_enter});
+    fixed_str<81> chosen;
+    ASSERT_TRUE(choose_directory("C:\\", 0x1F, &chosen));
+    EXPECT_TRUE(branch);
+    EXPECT_STREQ(chosen.c_str(), "C:\\AA\\BB");
+    test::press_key(key_esc);
+    EXPECT_FALSE(choose_directory("C:\\", 0x1F, &chosen));
+}
+
 // Smart copy of 700 KB, 500 KB and 300 KB onto 1,000 KB free (whole
 // clusters, as DOS counts them) copies the
 // 700 KB and 300 KB files and leaves the 500 KB one tagged.
