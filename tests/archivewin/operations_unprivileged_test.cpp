@@ -6,25 +6,18 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 150; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
+bool wait_until(const std::function<bool()>& done) { return test::wait_until(done, 15); }
 
 TEST(UnprivilegedOperations, failed_delete_and_refused_directory_keep_everything) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run VELM as the user nobody";
@@ -47,23 +40,16 @@ TEST(UnprivilegedOperations, failed_delete_and_refused_directory_keep_everything
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
     const std::string before = test::read_file(ro / "demo.zip");
 
-    const std::string socket = "velm-s17-nobody" + std::to_string(::getpid());
+    test::tmux_server t("u");
     std::string cmd = "cd '" + user.string() +
                       "' && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME='" + home.string() +
                       "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=/usr/bin VELM_DRIVE_C='" +
                       root.path().string() + "' '" + VELM_BIN + "' 'RO\\DEMO.ZIP'; echo $? > '" +
                       (root / "exit.code").string() + "'; sleep 5";
-    ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "u", "-x", "80", "-y", "25", cmd}), 0);
+    ASSERT_EQ(t.start(cmd), 0);
     std::string last;
-    auto screen = [&] {
-        last.clear();  // the runner adds to what the string holds
-        test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "u"}, {}, &last);
-        return last;
-    };
-    auto keys = [&](std::vector<std::string> k) {
-        k.insert(k.begin(), {"tmux", "-L", socket, "send-keys", "-t", "u"});
-        test::run(k);
-    };
+    auto screen = [&] { return last = t.screen(); };
+    auto keys = [&](std::vector<std::string> k) { t.keys(std::move(k)); };
     auto shows = [&](const char* text) { return screen().find(text) != std::string::npos; };
     EXPECT_TRUE(wait_until([&] { return shows("three    txt"); })) << last;
     // Del, Y: the archiver cannot write beside the archive.
@@ -90,7 +76,6 @@ TEST(UnprivilegedOperations, failed_delete_and_refused_directory_keep_everything
     EXPECT_TRUE(wait_until([&] { return !shows("DIRSPEC==>"); })) << last;
     keys({"M-q"});
     EXPECT_TRUE(wait_until([&] { return fs::exists(root / "exit.code"); })) << screen();
-    test::run({"tmux", "-L", socket, "kill-server"});
     fs::permissions(ro, fs::perms::owner_all);
     EXPECT_EQ(test::read_file(ro / "demo.zip"), before);
     EXPECT_FALSE(fs::exists(ro / "new"));

@@ -16,25 +16,12 @@
 #include "base/fixed_str.h"
 #include "config/config.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool wait_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-std::string capture(const std::string& socket, const std::string& session) {
-    std::string out;
-    test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", session}, {}, &out);
-    return out;
-}
 
 TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
     VELM_REQUIRE_PROGRAM("tmux");
@@ -65,32 +52,29 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
         test::write_file(dir / "velm.cfg", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
         fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
-        std::string socket = "velm-s13-sig" + std::to_string(getpid());
-        std::string session = "sig";
+        test::tmux_server t("sig");
         std::string d = dir.path().string();
         std::string cmd = "cd '" + d + "' && sh -c 'echo $$ > pid; exec env VELM_DRIVE_C=" + d +
                           " VELM_DRIVE_U=/usr/bin TERM=xterm-256color " + VELM_BIN + " demo.zip'; echo $? > exit.code; sleep 5";
-        ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", session, "-x", "80", "-y", "25", cmd}), 0);
+        ASSERT_EQ(t.start(cmd), 0);
         std::string screen;
-        EXPECT_TRUE(wait_until([&] { return (screen = capture(socket, session)).find("readme") != std::string::npos; }))
-            << screen;
+        EXPECT_TRUE(t.wait_for("readme", &screen)) << screen;
         EXPECT_TRUE(fs::exists(dir / "z#"));
         pid_t child = 0;
         if (k.during_child) {
-            test::run({"tmux", "-L", socket, "send-keys", "-t", session, "Enter"});
-            EXPECT_TRUE(wait_until([&] { return !test::read_file(dir / "child.pid").empty(); }))
-                << capture(socket, session);
+            t.keys({"Enter"});
+            EXPECT_TRUE(test::wait_until([&] { return !test::read_file(dir / "child.pid").empty(); }))
+                << t.screen();
             std::string p = test::read_file(dir / "child.pid");
             if (!p.empty()) child = std::stoi(p);
         }
         pid_t velm = std::stoi(test::read_file(dir / "pid"));
         ASSERT_EQ(::kill(velm, k.sig), 0);
-        EXPECT_TRUE(wait_until([&] { return fs::exists(dir / "exit.code"); }));
-        test::run({"tmux", "-L", socket, "kill-server"});
+        EXPECT_TRUE(test::wait_until([&] { return fs::exists(dir / "exit.code"); }));
         EXPECT_EQ(test::read_file(dir / "exit.code"), std::to_string(128 + k.sig) + "\n");
         EXPECT_FALSE(fs::exists(dir / "z#"));
         if (child > 0) {
-            EXPECT_TRUE(wait_until([&] { return ::kill(child, 0) != 0; })) << "the child still runs";
+            EXPECT_TRUE(test::wait_until([&] { return ::kill(child, 0) != 0; })) << "the child still runs";
         }
     }
 }

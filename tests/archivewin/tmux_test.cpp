@@ -11,30 +11,12 @@
 #include "archiver/host_profile.h"
 #include "config/config.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A server of our own: the machine's default tmux server is not ours to use.
-std::string socket_name() { return "velm-tmux-test" + std::to_string(getpid()); }
-
-std::string capture(const std::string& session) {
-    std::string out;
-    test::run({"tmux", "-L", socket_name(), "capture-pane", "-p", "-t", session}, {}, &out);
-    return out;
-}
-
-// Waits until the pane shows the text (or gives up after a while).
-bool wait_for(const std::string& session, const std::string& text, std::string* screen) {
-    for (int i = 0; i < 100; ++i) {
-        *screen = capture(session);
-        if (screen->find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
 
 TEST(Terminal, VelmShowsARealZipInTmux) {
     VELM_REQUIRE_PROGRAM("tmux");
@@ -46,26 +28,26 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
-    std::string session = "velmtest" + std::to_string(getpid());
+    test::tmux_server t;
     std::string exit_file = (dir / "exit.code").string();
-    std::string cmd = "cd '" + dir.path().string() + "' && TERM=xterm-256color '" + VELM_BIN +
-                      "' demo.zip; echo $? > '" + exit_file + "'; sleep 5";
-    ASSERT_EQ(test::run({"tmux", "-L", socket_name(), "new-session", "-d", "-s", session, "-x", "80", "-y", "25", cmd}), 0);
+    std::string d = dir.path().string();
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                      VELM_BIN + "' demo.zip; echo $? > '" + exit_file + "'; sleep 5";
+    ASSERT_EQ(t.start(cmd), 0);
     std::string screen;
-    bool shown = wait_for(session, "notes    txt", &screen);
+    bool shown = t.wait_for("notes    txt", &screen);
     EXPECT_TRUE(shown) << screen;
     EXPECT_NE(screen.find("The Archive Attendant"), std::string::npos) << screen;
     EXPECT_NE(screen.find("readme   txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("[ZIP      ]"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\\DEMO.ZIP]\u2550"), std::string::npos) << screen;  // the path in the top frame
     // Help on F1, then quit with Alt-Q.
-    test::run({"tmux", "-L", socket_name(), "send-keys", "-t", session, "F1"});
-    EXPECT_TRUE(wait_for(session, "ESC=RETURN", &screen)) << screen;
-    test::run({"tmux", "-L", socket_name(), "send-keys", "-t", session, "Escape"});
+    t.keys({"F1"});
+    EXPECT_TRUE(t.wait_for("ESC=RETURN", &screen)) << screen;
+    t.keys({"Escape"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    test::run({"tmux", "-L", socket_name(), "send-keys", "-t", session, "M-q"});
-    for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    test::run({"tmux", "-L", socket_name(), "kill-server"});
+    t.keys({"M-q"});
+    test::wait_until([&] { return fs::exists(exit_file); });
     EXPECT_EQ(test::read_file(exit_file), "0\n");
     EXPECT_FALSE(fs::exists(dir / "z#"));  // the work directory is gone
 }
@@ -86,46 +68,28 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         fs::create_directories(dir / "z#");
         test::write_file(dir / "z#/first.tmp", "the first copy's\n");
 
-        const std::string socket = "velm-s13-ua" + std::to_string(getpid());
-        auto tmux = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), {"tmux", "-L", socket});
-            return test::run(args);
-        };
-        auto screen = [&] {
-            std::string out;
-            test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "ua"}, {}, &out);
-            return out;
-        };
-        auto wait_text = [&](const std::string& text) {
-            for (int i = 0; i < 100; ++i) {
-                if (screen().find(text) != std::string::npos) return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            return false;
-        };
+        test::tmux_server t("ua");
         std::string d = dir.path().string();
         std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
                           VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
-        ASSERT_EQ(tmux({"new-session", "-d", "-s", "ua", "-x", "80", "-y", "25", cmd}), 0);
-        EXPECT_TRUE(wait_text("(U or A?)->")) << screen();
-        tmux({"send-keys", "-t", "ua", "x"});
-        tmux({"send-keys", "-t", "ua", "Enter"});
+        ASSERT_EQ(t.start(cmd), 0);
+        EXPECT_TRUE(t.wait_for("(U or A?)->")) << t.screen();
+        t.keys({"x"});
+        t.keys({"Enter"});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::string asked = screen();
+        std::string asked = t.screen();
         EXPECT_EQ(asked.find("->x"), std::string::npos) << asked;  // not echoed
         EXPECT_FALSE(fs::exists(dir / "exit.code")) << asked;      // still asking
-        tmux({"send-keys", "-t", "ua", answer});
+        t.keys({answer});
         if (std::string(answer) == "u") {
-            EXPECT_TRUE(wait_text("readme")) << screen();
+            EXPECT_TRUE(t.wait_for("readme")) << t.screen();
             EXPECT_FALSE(fs::exists(dir / "z#/first.tmp"));  // "U" empties it, as asked
             std::string cursor;
-            test::run({"tmux", "-L", socket, "display", "-p", "-t", "ua", "#{cursor_flag}"}, {}, &cursor);
+            t.tmux({"display", "-p", "-t", "ua", "#{cursor_flag}"}, &cursor);
             EXPECT_EQ(cursor, "0\n");  // the bar marks the member, no cursor beside it
-            tmux({"send-keys", "-t", "ua", "M-q"});
+            t.keys({"M-q"});
         }
-        for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        tmux({"kill-server"});
+        test::wait_until([&] { return fs::exists(dir / "exit.code"); });
         EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
         if (std::string(answer) == "a") EXPECT_TRUE(fs::exists(dir / "z#/first.tmp"));
     }
@@ -151,52 +115,98 @@ TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
         test::write_file(dir / "velm.cfg", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
         fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
-        const std::string socket = "velm-s13-mouse" + std::to_string(getpid());
-        auto screen = [&] {
-            std::string out;
-            test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "m"}, {}, &out);
-            return out;
-        };
+        test::tmux_server t("m");
         auto flag = [&](const char* f) {
             std::string out;
-            test::run({"tmux", "-L", socket, "display", "-p", "-t", "m", f}, {}, &out);
+            t.tmux({"display", "-p", "-t", "m", f}, &out);
             return out;
-        };
-        auto send = [&](std::vector<std::string> keys) {
-            keys.insert(keys.begin(), {"tmux", "-L", socket, "send-keys", "-t", "m"});
-            test::run(keys);
-        };
-        auto wait_text = [&](const std::string& text) {
-            for (int i = 0; i < 100; ++i) {
-                if (screen().find(text) != std::string::npos) return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            return false;
         };
         std::string d = dir.path().string();
         std::string cmd = "cd '" + d + "' && env -u VELM_MOUSE VELM_DRIVE_C='" + d +
                           "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" + VELM_BIN +
                           "' demo.zip; echo $? > exit.code; sleep 5";
-        ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "m", "-x", "80", "-y", "25", cmd}), 0);
-        EXPECT_TRUE(wait_text("readme")) << screen();
-        const bool help_line = screen().find("[PUp][PDn]") != std::string::npos;
-        EXPECT_EQ(help_line, use == 'Y') << screen();
+        ASSERT_EQ(t.start(cmd), 0);
+        EXPECT_TRUE(t.wait_for("readme")) << t.screen();
+        const bool help_line = t.screen().find("[PUp][PDn]") != std::string::npos;
+        EXPECT_EQ(help_line, use == 'Y') << t.screen();
         EXPECT_EQ(flag("#{mouse_any_flag}"), use == 'Y' ? "1\n" : "0\n");
         if (use == 'Y') {
             // [Help] on the mouse help line: row 25, column 55 as the terminal counts.
-            send({"-l", "\x1b[<0;55;25M"});
+            t.keys({"-l", "\x1b[<0;55;25M"});
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            send({"-l", "\x1b[<0;55;25m"});
-            EXPECT_TRUE(wait_text("ESC=RETURN")) << screen();
-            send({"Escape"});
-            EXPECT_TRUE(wait_text("readme")) << screen();
+            t.keys({"-l", "\x1b[<0;55;25m"});
+            EXPECT_TRUE(t.wait_for("ESC=RETURN")) << t.screen();
+            t.keys({"Escape"});
+            EXPECT_TRUE(t.wait_for("readme")) << t.screen();
         }
-        send({"M-q"});
-        for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        test::run({"tmux", "-L", socket, "kill-server"});
+        t.keys({"M-q"});
+        test::wait_until([&] { return fs::exists(dir / "exit.code"); });
         EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
     }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// A user-menu line with "~" runs on the real terminal: the pause waits there,
+// under the program's own output, and VELM's screen comes back after a key.
+TEST(Terminal, UserProgramPauseShowsTheOutput) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    test::write_file(dir / "marker", "#!/bin/sh\necho \"MARKER-OUT $(basename \"$1\")\"\n");
+    fs::permissions(dir / "marker", fs::perms::owner_all);
+    test::write_file(dir / "velm.ini", "[User-menu]\nname=Marker\nprogram=~C:\\MARKER $F\n");
+
+    const std::string socket = "velm-s19p-pause" + std::to_string(getpid());
+    auto screen = [&] {
+        std::string out;
+        test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "p"}, {}, &out);
+        return out;
+    };
+    auto send = [&](std::vector<std::string> keys) {
+        keys.insert(keys.begin(), {"tmux", "-L", socket, "send-keys", "-t", "p"});
+        test::run(keys);
+    };
+    auto wait_text = [&](const std::string& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    std::string d = dir.path().string();
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                      VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+    ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "p", "-x", "80", "-y", "25", cmd}), 0);
+    EXPECT_TRUE(wait_text("readme")) << screen();
+    send({"/"});
+    EXPECT_TRUE(wait_text("uSer")) << screen();
+    send({"s"});
+    EXPECT_TRUE(wait_text("Marker")) << screen();
+    send({"Enter"});
+    EXPECT_TRUE(wait_text("Pausing to view results - Press any key to continue")) << screen();
+    std::string paused = screen();
+    EXPECT_NE(paused.find("MARKER-OUT readme.txt"), std::string::npos) << paused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen().find("The Archive Attendant"), std::string::npos) << screen();  // still waiting
+    send({"x"});
+    EXPECT_TRUE(wait_text("The Archive Attendant")) << screen();
+    std::string back = screen();
+    EXPECT_EQ(back.find("MARKER-OUT"), std::string::npos) << back;
+    EXPECT_EQ(back.find("Pausing to view"), std::string::npos) << back;  // no second pause
+    send({"M-q"});
+    for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::run({"tmux", "-L", socket, "kill-server"});
+    EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
 }
 
 }  // namespace

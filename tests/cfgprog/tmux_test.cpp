@@ -11,34 +11,14 @@
 
 #include "config/config.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct tmux_server {
-    std::string socket = "velmcfg" + std::to_string(getpid());
-    std::string session = "cfg";
-    ~tmux_server() { tmux({"kill-server"}); }
-    int tmux(std::vector<std::string> args, std::string* out = nullptr) const {
-        args.insert(args.begin(), {"tmux", "-L", socket});
-        return test::run(args, {}, out);
-    }
-    std::string screen() const {
-        std::string out;
-        tmux({"capture-pane", "-p", "-t", session}, &out);
-        return out;
-    }
-    bool wait_for(const std::string& text, std::string* shown) const {
-        for (int i = 0; i < 100; ++i) {
-            *shown = screen();
-            if (shown->find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-};
+using test::tmux_server;
 
 // Then velm starts on a ZIP with that file.
 TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
@@ -49,7 +29,7 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "notes.txt"}, dir.path()), 0);
     fs::remove(dir / "notes.txt");
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
-    tmux_server t;
+    tmux_server t("cfg");
     std::string exit_file = (dir / "exit.code").string();
     std::string velm_exit = (dir / "velm.code").string();
     // C: is the throw-away folder, so no velm.cfg along PATH can be found.
@@ -65,7 +45,7 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
     ASSERT_TRUE(t.wait_for("Has been updated.", &shown)) << shown;
     EXPECT_NE(shown.find("Config file velm.cfg"), std::string::npos) << shown;
     t.tmux({"send-keys", "-t", "cfg", "Space"});
-    for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::wait_until([&] { return fs::exists(exit_file); });
     EXPECT_EQ(test::read_file(exit_file), "0\n");
     config_record def = default_config();
     EXPECT_EQ(test::read_file(dir / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
@@ -73,7 +53,7 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
     EXPECT_TRUE(t.wait_for("notes    txt", &shown)) << shown;
     EXPECT_NE(shown.find("[C:\\DEMO.ZIP]"), std::string::npos) << shown;
     t.tmux({"send-keys", "-t", "cfg", "M-q"});
-    for (int i = 0; i < 100 && !fs::exists(velm_exit); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::wait_until([&] { return fs::exists(velm_exit); });
     EXPECT_EQ(test::read_file(velm_exit), "0\n");
 }
 
@@ -101,7 +81,7 @@ TEST(VelmcfgTerminal, SaveRefusedToAnUnprivilegedUserKeepsTheOldFile) {
     const std::string old_bytes(reinterpret_cast<const char*>(&old), sizeof old);
     test::write_file(dir / "velm.cfg", old_bytes);
 
-    tmux_server t;
+    tmux_server t("cfg");
     std::string cmd = "cd '" + dir.path().string() + "' && unset VELMCFG; setpriv --reuid=nobody --regid=nogroup "
                       "--clear-groups env VELM_DRIVE_C='" + dir.path().string() + "' TERM=xterm-256color '" +
                       VELMCFG_BIN + "'; sleep 5";
@@ -161,7 +141,7 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
     ASSERT_EQ(test::run({"bash", std::string(VELM_SOURCE_DIR) + "/data/make-demo.sh", demo.string()}), 0);
 
     // velmcfg: no /C, no VELMCFG, C: the throw-away folder, so nothing is found.
-    tmux_server t;
+    tmux_server t("cfg");
     const std::string env = "unset VELMCFG; export VELM_DRIVE_C='" + dir.path().string() + "' TERM=xterm-256color; ";
     const std::string cfg_exit = (dir / "cfg.code").string();
     ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "cfg", "-x", "80", "-y", "25",
@@ -173,7 +153,7 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
     t.tmux({"send-keys", "-t", "cfg", "A"});
     ASSERT_TRUE(t.wait_for("Has been updated.", &shown)) << shown;
     t.tmux({"send-keys", "-t", "cfg", "Space"});
-    for (int i = 0; i < 100 && !fs::exists(cfg_exit); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::wait_until([&] { return fs::exists(cfg_exit); });
     ASSERT_EQ(test::read_file(cfg_exit), "0\n");
     config_record def = default_config();
     ASSERT_EQ(test::read_file(demo / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
@@ -196,43 +176,42 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
         {"DEMO.ZOO", "ZOO.EXE", "This is a small text file"}, {"DEMO.RAR", "RAR.EXE", "Testing 123"},
     };
     const fs::path dosbin = prefix / "lib/velm/dosbin";
+    tmux_server v("velm");
     for (const demo_case& c : cases) {
         SCOPED_TRACE(c.archive);
         if (!fs::exists(demo / c.archive)) continue;
         ASSERT_TRUE(front_end_installed(dosbin, c.front_end)) << c.front_end << " is not installed";
         const std::string velm_exit = (dir / "velm.code").string();
         fs::remove(velm_exit);
-        ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "velm", "-x", "80", "-y", "25",
+        ASSERT_EQ(v.tmux({"new-session", "-d", "-s", "velm", "-x", "80", "-y", "25",
                           "cd '" + demo.string() + "' && " + env + "'" + (prefix / "bin/velm").string() + "' " +
                               c.archive + "; echo $? > '" + velm_exit + "'; sleep 5"}),
                   0);
-        t.session = "velm";
         const std::string title = std::string("[C:\\DEMO\\") + c.archive + "]";
-        ASSERT_TRUE(t.wait_for(title, &shown)) << shown;
+        ASSERT_TRUE(v.wait_for(title, &shown)) << shown;
         if (std::string(c.archive) == "NESTED.ZIP") {
             // The first member is DEMO.ARJ: QuickView opens it inside.
-            t.tmux({"send-keys", "-t", "velm", "C-q"});
-            ASSERT_TRUE(t.wait_for("DEMO.ARJ]", &shown)) << shown;
-            ASSERT_TRUE(t.wait_for("MANUAL", &shown)) << shown;
+            v.tmux({"send-keys", "-t", "velm", "C-q"});
+            ASSERT_TRUE(v.wait_for("DEMO.ARJ]", &shown)) << shown;
+            ASSERT_TRUE(v.wait_for("MANUAL", &shown)) << shown;
         }
-        t.tmux({"send-keys", "-t", "velm", "C-q"});
+        v.tmux({"send-keys", "-t", "velm", "C-q"});
         if (std::string(c.archive) == "README.TX_") {
             // The expander asks what the "_" of the name stands for.
-            ASSERT_TRUE(t.wait_for("REPLACEMENT CHAR:", &shown)) << shown;
-            t.tmux({"send-keys", "-t", "velm", "T"});
+            ASSERT_TRUE(v.wait_for("REPLACEMENT CHAR:", &shown)) << shown;
+            v.tmux({"send-keys", "-t", "velm", "T"});
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (t.screen().find("REPLACEMENT CHAR:") != std::string::npos) t.tmux({"send-keys", "-t", "velm", "Enter"});
-            EXPECT_TRUE(t.wait_for("[README.TXT]", &shown)) << shown;
+            if (v.screen().find("REPLACEMENT CHAR:") != std::string::npos) v.tmux({"send-keys", "-t", "velm", "Enter"});
+            EXPECT_TRUE(v.wait_for("[README.TXT]", &shown)) << shown;
         }
-        EXPECT_TRUE(t.wait_for(c.text, &shown)) << shown;
+        EXPECT_TRUE(v.wait_for(c.text, &shown)) << shown;
         EXPECT_NE(shown.find("Line:     1"), std::string::npos) << shown;
-        t.tmux({"send-keys", "-t", "velm", "Escape"});
+        v.tmux({"send-keys", "-t", "velm", "Escape"});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        t.tmux({"send-keys", "-t", "velm", "M-q"});
-        for (int i = 0; i < 100 && !fs::exists(velm_exit); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(test::read_file(velm_exit), "0\n") << t.screen();
-        t.tmux({"kill-session", "-t", "velm"});
+        v.tmux({"send-keys", "-t", "velm", "M-q"});
+        test::wait_until([&] { return fs::exists(velm_exit); });
+        EXPECT_EQ(test::read_file(velm_exit), "0\n") << v.screen();
+        v.tmux({"kill-session", "-t", "velm"});
     }
 }
 

@@ -5,62 +5,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
-
-class tmux_pane {
-public:
-    explicit tmux_pane(const test::temp_dir& dir) : sock_((dir / "tmux.sock").string()) {}
-    ~tmux_pane() { tmux({"kill-server"}); }
-
-    int tmux(std::vector<std::string> args, std::string* out = nullptr) const {
-        std::vector<std::string> argv = {"tmux", "-S", sock_, "-f", "/dev/null"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return test::run(argv, {}, out);
-    }
-    std::string screen(bool escapes = false) const {
-        std::string out;
-        std::vector<std::string> a = {"capture-pane", "-p", "-t", target_};
-        if (escapes) a.push_back("-e");
-        tmux(a, &out);
-        return out;
-    }
-    std::vector<std::string> rows() const {
-        std::vector<std::string> r;
-        std::string s = screen(), line;
-        for (char c : s) {
-            if (c == '\n') r.push_back(line), line.clear();
-            else line.push_back(c);
-        }
-        return r;
-    }
-    // Waits (up to 15 s) until the pane shows the text; false if it never does.
-    bool wait_for(const std::string& text) const {
-        for (int i = 0; i < 300; ++i) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void keys(std::vector<std::string> k) const {
-        std::vector<std::string> a = {"send-keys", "-t", target_};
-        a.insert(a.end(), k.begin(), k.end());
-        tmux(a);
-    }
-    void set_target(const std::string& t) { target_ = t; }
-
-private:
-    std::string sock_;
-    std::string target_ = "demo";
-};
 
 // The command of the pane: the demo, then the terminal settings it left.
 std::string pane_command(const char* end_mark) {
@@ -77,10 +30,9 @@ bool terminal_restored(const std::string& screen) {
 
 TEST(terminal_tmux, demo_draws_the_screen_and_reports_keys) {
     VELM_REQUIRE_PROGRAM("tmux");
-    test::temp_dir dir;
-    tmux_pane pane(dir);
-    ASSERT_EQ(pane.tmux({"new-session", "-d", "-s", "demo", "-x", "80", "-y", "25", pane_command("END1")}), 0);
-    ASSERT_TRUE(pane.wait_for("Key word: 0000")) << pane.screen();
+    test::tmux_server pane("demo");
+    ASSERT_EQ(pane.start(pane_command("END1")), 0);
+    ASSERT_TRUE(pane.wait_for("Key word: 0000", nullptr, 15)) << pane.screen();
 
     // Frames join, code page 437 comes out as the right glyphs.
     std::vector<std::string> rows = pane.rows();
@@ -110,24 +62,24 @@ TEST(terminal_tmux, demo_draws_the_screen_and_reports_keys) {
     };
     for (const key_case& k : cases) {
         pane.keys({k.key});
-        EXPECT_TRUE(pane.wait_for(k.shows)) << k.key << "\n" << pane.screen();
+        EXPECT_TRUE(pane.wait_for(k.shows, nullptr, 15)) << k.key << "\n" << pane.screen();
     }
 
     // A click reported by the terminal, press and release in one piece,
     // is still seen by a program that polls the button state.
     pane.keys({"-l", "\x1b[<0;11;6M\x1b[<0;11;6m"});
-    EXPECT_TRUE(pane.wait_for("Mouse: row  5 column 10 buttons 0  left clicks seen 1")) << pane.screen();
+    EXPECT_TRUE(pane.wait_for("Mouse: row  5 column 10 buttons 0  left clicks seen 1", nullptr, 15)) << pane.screen();
 
     // Too small a terminal gets a message, and the screen comes back.
     if (pane.tmux({"resize-window", "-t", "demo", "-x", "60", "-y", "20"}) == 0) {
-        EXPECT_TRUE(pane.wait_for("needs a terminal of at least 80 x 25")) << pane.screen();
+        EXPECT_TRUE(pane.wait_for("needs a terminal of at least 80 x 25", nullptr, 15)) << pane.screen();
         pane.tmux({"resize-window", "-t", "demo", "-x", "80", "-y", "25"});
-        EXPECT_TRUE(pane.wait_for("VELM platform demo")) << pane.screen();
+        EXPECT_TRUE(pane.wait_for("VELM platform demo", nullptr, 15)) << pane.screen();
     }
 
     pane.keys({"Escape"});
     pane.keys({"Escape"});
-    ASSERT_TRUE(pane.wait_for("END1")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("END1", nullptr, 15)) << pane.screen();
     std::string after = pane.screen();
     EXPECT_NE(after.find("demo done"), std::string::npos);
     EXPECT_EQ(after.find("VELM platform demo"), std::string::npos) << "the program's screen is gone";
@@ -136,10 +88,9 @@ TEST(terminal_tmux, demo_draws_the_screen_and_reports_keys) {
 
 TEST(terminal_tmux, a_killed_program_gives_the_terminal_back) {
     VELM_REQUIRE_PROGRAM("tmux");
-    test::temp_dir dir;
-    tmux_pane pane(dir);
-    ASSERT_EQ(pane.tmux({"new-session", "-d", "-s", "demo", "-x", "80", "-y", "25", pane_command("END2")}), 0);
-    ASSERT_TRUE(pane.wait_for("Key word: 0000")) << pane.screen();
+    test::tmux_server pane("demo");
+    ASSERT_EQ(pane.start(pane_command("END2")), 0);
+    ASSERT_TRUE(pane.wait_for("Key word: 0000", nullptr, 15)) << pane.screen();
 
     // The pane's shell started the demo: find it among the shell's children.
     std::string shell_pid;
@@ -151,7 +102,7 @@ TEST(terminal_tmux, a_killed_program_gives_the_terminal_back) {
     ASSERT_GT(demo_pid, 0) << "pane pid " << shell_pid;
     ASSERT_EQ(::kill(static_cast<pid_t>(demo_pid), SIGTERM), 0);
 
-    ASSERT_TRUE(pane.wait_for("END2")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("END2", nullptr, 15)) << pane.screen();
     EXPECT_TRUE(terminal_restored(pane.screen())) << pane.screen();
 }
 
