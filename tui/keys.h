@@ -205,6 +205,9 @@ struct input_globals {
     bool critical_installed = false;
     std::uint8_t (*old_critical)(std::uint16_t, std::uint16_t, const std::uint8_t*) = nullptr;
     critical_error_record crit = {};
+    // A one-cell zone's key came while the button is still down: the
+    // next one repeats without the first pause.
+    bool cell_held = false;
     // Last remembered mouse position (restored after a child program).
     int mouse_last_row = 0, mouse_last_col = 0;
     const char* help_topic = nullptr;  // topic the help key opens

@@ -120,6 +120,7 @@ void mouse_read(input_record& rec) {
     rec.mouse_row = std::uint16_t(r.dx / 8);
     input.mouse_last_row = rec.mouse_row;
     input.mouse_last_col = rec.mouse_col;
+    if (!(rec.button_state & input.button_mask)) input.cell_held = false;
 }
 
 void mouse_wait_release(input_record& rec) {
@@ -146,6 +147,26 @@ void draw_mouse_help_line() {
     put_text_n(input.mouse_help_row, 0, screen.colours.menattr, mouse_help_text, 80);
 }
 
+namespace {
+
+// A click on a one-cell zone (a scroll arrow) gives its key once; held, the
+// key repeats after a short pause, as the help line's arrows do. Without the
+// pause a click of a tenth of a second would be taken as a dozen.
+void cell_pace(input_record& rec) {
+    if (input.cell_held) {
+        delay_centis(1);
+        return;
+    }
+    for (int i = 0; i < 20 && (rec.button_state & input.button_mask); ++i) {
+        delay_centis(1);
+        idle_pass();
+        mouse_read(rec);
+    }
+    input.cell_held = (rec.button_state & input.button_mask) != 0;
+}
+
+}  // namespace
+
 int zone_click(const mouse_zone* table, int current_row, int scroll_pos, int key) {
     if (key != key_mouse || !input_rec.mouse_present) return -1;
     input_record& rec = input_rec;
@@ -169,6 +190,9 @@ int zone_click(const mouse_zone* table, int current_row, int scroll_pos, int key
             return -1;
         }
         case zone_cell:
+            cell_pace(rec);
+            push_keys(z->key, 1);
+            return -1;
         case zone_rect: push_keys(z->key, 1); return -1;
         case zone_scroll: push_keys(row < scroll_pos ? key_pgup : key_pgdn, 1); return -1;
         case zone_title: return z->left;

@@ -110,6 +110,31 @@ TEST_F(Mouse, ReleaseIsReadFromTheTerminalWhileWaiting) {
     terminal_install(nullptr);
 }
 
+// The list window's scroll arrow: a click of a few polls gives Down once;
+// held, it repeats.
+TEST_F(Mouse, ShortClickOnAnArrowMovesOnce) {
+    const mouse_zone zones[] = {{10, 79, 10, 79, zone_cell, key_down}, {0, 0, 0, 0, 0, 0}};
+    auto downs = [&](std::vector<std::string> chunks) {
+        terminal_install(std::make_unique<scripted_terminal>(std::move(chunks)));
+        int count = 0;
+        for (int i = 0; i < 200; ++i) {
+            int k = get_key(input_rec, 0);
+            if (k == 'k') break;
+            if (k == key_mouse) zone_click(zones, 0, 0, k);
+            while (pending_key()) count += pop_key() == key_down;
+        }
+        terminal_install(nullptr);
+        return count;
+    };
+    const std::string press = "\x1b[<0;80;11M", release_at = "\x1b[<0;80;11m";
+    EXPECT_EQ(downs({press, "", "", "", "", release_at, "k"}), 1);
+    std::vector<std::string> held{press};
+    for (int i = 0; i < 60; ++i) held.push_back("");
+    held.push_back(release_at);
+    held.push_back("k");
+    EXPECT_GT(downs(held), 1);
+}
+
 TEST_F(Mouse, MiddleButtonOfAThreeButtonMouse) {
     test::mouse_on(3);
     EXPECT_EQ(input.button_mask, 7);
