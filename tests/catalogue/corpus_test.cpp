@@ -50,11 +50,12 @@ const corpus_case cases[] = {
 };
 
 TEST(corpus, real_archives) {
+    if (corpus_dir().empty()) GTEST_SKIP() << "the shared corpus folder is absent";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         auto path = corpus_file(c.file);
         if (path.empty()) {
-            std::printf("corpus file %s not present: skipped\n", c.file);
+            ADD_FAILURE() << "corpus file " << c.file << " is missing from " << corpus_dir();
             continue;
         }
         listing l = read_path(path.string());

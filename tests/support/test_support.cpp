@@ -28,10 +28,16 @@ temp_dir::~temp_dir() {
     fs::remove_all(path_, ec);
 }
 
-fs::path corpus_file(std::string_view name) {
+fs::path corpus_dir() {
     const char* env = std::getenv("VELM_SHARED");
-    fs::path dir = env ? fs::path(env) : fs::path(VELM_SHARED_DIR);
-    fs::path p = dir / "corpus" / name;
+    fs::path dir = (env ? fs::path(env) : fs::path(VELM_SHARED_DIR)) / "corpus";
+    return fs::is_directory(dir) ? dir : fs::path();
+}
+
+fs::path corpus_file(std::string_view name) {
+    fs::path dir = corpus_dir();
+    if (dir.empty()) return {};
+    fs::path p = dir / name;
     return fs::exists(p) ? p : fs::path();
 }
 

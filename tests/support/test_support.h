@@ -23,7 +23,10 @@ private:
     std::filesystem::path path_;
 };
 
-// Path of a file of the shared corpus, or empty when the corpus is absent.
+// The shared corpus folder, or empty when it is absent (a clone without the
+// shared folder beside it).
+std::filesystem::path corpus_dir();
+// Path of a file of the shared corpus, or empty when it is not there.
 std::filesystem::path corpus_file(std::string_view name);
 
 // True when a program of that name is on the host PATH.
@@ -39,10 +42,14 @@ std::string read_file(const std::filesystem::path& p);
 
 }  // namespace velm::test
 
-// Skips the current test when the corpus file is absent, naming it.
+// Skips the current test when the corpus folder is absent, saying so; a
+// file missing from a corpus that is there fails it, naming the file.
 #define VELM_REQUIRE_CORPUS(var, name)                                          \
+    if (::velm::test::corpus_dir().empty())                                     \
+        GTEST_SKIP() << "the shared corpus folder is absent";                   \
     auto var = ::velm::test::corpus_file(name);                                 \
-    if (var.empty()) GTEST_SKIP() << "corpus file " << (name) << " not present"
+    if (var.empty())                                                            \
+    GTEST_FAIL() << "corpus file " << (name) << " is missing from " << ::velm::test::corpus_dir()
 
 #define VELM_REQUIRE_PROGRAM(name)                                              \
     if (!::velm::test::have_program(name)) GTEST_SKIP() << "host program " << (name) << " not installed"
