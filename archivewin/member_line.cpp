@@ -1,7 +1,10 @@
 // The member line of the archive window and the catalogue sort: the two
 // pieces of the window that are pure data work.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "archivewin/archive_window.h"
 #include "base/format.h"
@@ -74,11 +77,18 @@ void build_member_line(const member_record& m, char type, char* line, int size) 
 
 namespace {
 
-// The text of the extension padded to three, followed by the name part.
-void ext_key(const member_record& m, char* out) {
+// The extension padded to three blanks, then the name part, as the member
+// line splits them: one text whose order is the extension sort's.
+using ext_text = std::array<char, 12>;
+ext_text ext_key(const member_record& m) {
     char base[9], ext[4];
     split_name(m.name, base, ext);
-    format_string_n(out, 13, "%-3.3s%s", ext, base);
+    ext_text key{};
+    std::size_t e = std::strlen(ext);
+    std::memcpy(key.data(), ext, e);
+    std::memset(key.data() + e, ' ', 3 - e);
+    std::memcpy(key.data() + 3, base, std::strlen(base));
+    return key;
 }
 
 int compare_members(const member_record& a, const member_record& b, char key, char type) {
@@ -90,20 +100,14 @@ int compare_members(const member_record& a, const member_record& b, char key, ch
         if (c == 0 && uc2) c = cmp32(a.packed_size, b.packed_size);
         return c;
     }
-    case 'E': {
-        char ka[13], kb[13];
-        ext_key(a, ka);
-        ext_key(b, kb);
-        int c = std::strcmp(ka, kb);
-        if (c == 0 && uc2) c = cmp32(a.packed_size, b.packed_size);
-        return c;
-    }
     case 'D':
         if (a.date != b.date) return a.date < b.date ? -1 : 1;
         return a.time < b.time ? -1 : (a.time > b.time ? 1 : 0);
     case 'S':
         return uc2 ? cmp32(a.size, b.size) : cmp32(a.packed_size, b.packed_size);
     case 'P': {
+        // One table entry per distinct directory: the same entry, the same text.
+        if (a.dir == b.dir) return std::strcmp(a.name, b.name);
         std::string_view da = dir_text(a.dir), db = dir_text(b.dir);
         int c = da.compare(db);
         if (c != 0) return c < 0 ? -1 : 1;
@@ -131,9 +135,31 @@ void sort_catalogue() {
     // The tag sort always puts tagged members first.
     bool descending = key == 'T' || w.sort_dir == 'D';
     char type = c.type;
-    std::stable_sort(first, first + n, [&](const member_record& a, const member_record& b) {
-        return descending ? compare_members(b, a, key, type) < 0 : compare_members(a, b, key, type) < 0;
-    });
+    if (key != 'E') {
+        std::stable_sort(first, first + n, [&](const member_record& a, const member_record& b) {
+            return descending ? compare_members(b, a, key, type) < 0 : compare_members(a, b, key, type) < 0;
+        });
+        return;
+    }
+    // The extension keys are made once per sort, not at every comparison;
+    // the same stable order is then laid onto the records.
+    std::vector<ext_text> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = ext_key(first[i]);
+    bool uc2 = type == 'u';
+    auto compare = [&](int x, int y) {
+        int r = std::strcmp(keys[static_cast<std::size_t>(x)].data(), keys[static_cast<std::size_t>(y)].data());
+        if (r == 0 && uc2 && first[x].packed_size != first[y].packed_size)
+            r = first[x].packed_size < first[y].packed_size ? -1 : 1;
+        return r;
+    };
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return descending ? compare(y, x) < 0 : compare(x, y) < 0; });
+    std::vector<member_record> sorted;
+    sorted.reserve(static_cast<std::size_t>(n));
+    for (int i : order) sorted.push_back(first[i]);
+    std::copy(sorted.begin(), sorted.end(), first);
 }
 
 }  // namespace velm

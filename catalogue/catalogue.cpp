@@ -33,6 +33,7 @@ int catalogue_allocate(int capacity, int npaths) {
     c.members_addr = 0;
     c.capacity = 0;
     c.last = -1;
+    c.dir_last = -1;
     c.dirs_addr = conv_alloc(static_cast<std::size_t>(npaths) * dir_entry_size);
     if (c.dirs_addr == 0) return 0;
     std::memset(conv_ptr(c.dirs_addr), 0, static_cast<std::size_t>(npaths) * dir_entry_size);
@@ -71,7 +72,10 @@ std::uint32_t dir_table_lookup(std::string_view path, int reset) {
     auto& c = g_catalogue;
     if (c.dirs_addr == 0) return 0;
     std::uint8_t* table = conv_ptr(c.dirs_addr);
-    if (reset) std::memset(table, 0, static_cast<std::size_t>(c.npaths) * dir_entry_size);
+    if (reset) {
+        std::memset(table, 0, static_cast<std::size_t>(c.npaths) * dir_entry_size);
+        c.dir_last = -1;
+    }
     if (reset == dir_reset_only) return 0;
     // A path too long for an entry keeps its end, which names the folder best.
     char want[dir_entry_size] = {};
@@ -81,13 +85,23 @@ std::uint32_t dir_table_lookup(std::string_view path, int reset) {
     } else {
         std::memcpy(want, path.data(), path.size());
     }
+    auto entry = [&](int i) { return reinterpret_cast<char*>(table) + static_cast<std::size_t>(i) * dir_entry_size; };
+    auto address = [&](int i) { return c.dirs_addr + static_cast<std::uint32_t>(i * dir_entry_size); };
+    // Entries are distinct, so the last hit, when it matches, is the entry
+    // the scan would find.
+    if (c.dir_last >= 0 && c.dir_last < c.npaths && std::strcmp(entry(c.dir_last), want) == 0)
+        return address(c.dir_last);
     for (int i = 0; i < c.npaths; ++i) {
-        char* e = reinterpret_cast<char*>(table) + static_cast<std::size_t>(i) * dir_entry_size;
+        char* e = entry(i);
         if (e[0] == '\0') {
             std::memcpy(e, want, dir_entry_size);
-            return c.dirs_addr + static_cast<std::uint32_t>(i * dir_entry_size);
+            c.dir_last = i;
+            return address(i);
         }
-        if (std::strcmp(e, want) == 0) return c.dirs_addr + static_cast<std::uint32_t>(i * dir_entry_size);
+        if (std::strcmp(e, want) == 0) {
+            c.dir_last = i;
+            return address(i);
+        }
     }
     return 0;
 }

@@ -96,6 +96,7 @@ struct catalogue_state {
     // Directory-name table.
     std::uint32_t dirs_addr = 0;
     int npaths = 0;
+    int dir_last = -1;                // entry of the last lookup: a folder's members come together
     bool keep_tags = false;           // set between tags_remember and tags_restore
     catalogue_hooks hooks;
 };

@@ -97,6 +97,32 @@ void BM_arj_l(benchmark::State& state) {
     for (auto _ : state) run_quiet({"arj", "l", a.arj.string()}, {});
 }
 
+// The directory-name table as a reader fills it: 10,000 members in 250
+// folders, each folder's members together (as archivers store them), and
+// the same count of members without a folder.
+void BM_dir_table(benchmark::State& state) {
+    const int folders = static_cast<int>(state.range(0));
+    velm::dos_reset();
+    velm::catalogue_reset();
+    velm::catalogue_allocate(100, 300);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10000; ++i) {
+        char p[40];
+        std::snprintf(p, sizeof p, "SOURCE/MODULE%03d/", folders ? i * folders / 10000 : 0);
+        paths.push_back(folders ? p : "");
+    }
+    for (auto _ : state) {
+        bool first = true;
+        for (const auto& p : paths) {
+            if (p.empty()) continue;  // a member without a folder needs no lookup
+            benchmark::DoNotOptimize(velm::dir_table_lookup(p, first ? 1 : 0));
+            first = false;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_dir_table)->Arg(0)->Arg(1)->Arg(250);
+
 BENCHMARK(BM_read_catalogue_zip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zipinfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_read_catalogue_arj)->Unit(benchmark::kMillisecond);

@@ -261,6 +261,46 @@ TEST(ArchiveWindow, SortsEachKeyBothWays) {
     }
 }
 
+// The extension sort: the extension padded with blanks, then the name part;
+// members with equal keys keep their order, except that UC2 members then go
+// by version (held in the packed size).
+TEST(ArchiveWindow, ExtensionSortKeysAndTies) {
+    velm_env env;
+    catalogue_reset();
+    ASSERT_GT(catalogue_allocate(60, 10), 0);
+    const struct {
+        const char* name;
+        std::uint32_t packed;
+    } members[] = {{"README", 1}, {"Z.C", 2}, {"A.C", 50}, {"B.", 3}, {"X.ABC", 4}, {"Y.AB", 5}, {"A.C", 10}};
+    const struct {
+        char type, dir;
+        const char* order;  // name:packed in list order
+    } cases[] = {
+        {'z', 'A', "B.:3 README:1 Y.AB:5 X.ABC:4 A.C:50 A.C:10 Z.C:2"},
+        {'z', 'D', "Z.C:2 A.C:50 A.C:10 X.ABC:4 Y.AB:5 README:1 B.:3"},
+        {'u', 'A', "B.:3 README:1 Y.AB:5 X.ABC:4 A.C:10 A.C:50 Z.C:2"},
+        {'u', 'D', "Z.C:2 A.C:50 A.C:10 X.ABC:4 Y.AB:5 README:1 B.:3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.type) + c.dir);
+        for (int i = 0; i < 7; ++i) {
+            member_record& m = member_at(i);
+            m = member_record{};
+            copy_field(m.name, members[i].name);
+            m.packed_size = members[i].packed;
+        }
+        catalogue().last = 6;
+        catalogue().type = c.type;
+        archive_window().sort_key = 'E';
+        archive_window().sort_dir = c.dir;
+        sort_catalogue();
+        std::string order;
+        for (int i = 0; i < 7; ++i)
+            order += std::string(i ? " " : "") + member_at(i).name + ":" + std::to_string(member_at(i).packed_size);
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 }  // namespace
 }  // namespace velm
 
