@@ -26,6 +26,7 @@
 #include "tools/help_viewer.h"
 #include "tui/boxes.h"
 #include "base/format.h"
+#include "base/platform_seam.h"
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
@@ -52,14 +53,32 @@ struct exit_state {
     std::uint16_t xms_handle = 0;
     std::uint16_t ems_handle = 0;
     std::uint16_t ems_frame = 0;
+    bool screen_taken = false;  // step 33 has run: output goes to the PC's screen
 };
 exit_state g_exit;
 
-void out(const char* text) { std::fputs(text, stdout); }
+// Before the screen is taken start-up talks on the plain terminal; after it,
+// where DOS would show standard output: the screen, at the cursor.
+void out(const char* text) {
+    if (!g_exit.screen_taken) {
+        std::fputs(text, stdout);
+        return;
+    }
+    for (; *text; ++text) {
+        if (*text == '\n') platform_seam::bios_teletype('\r');
+        platform_seam::bios_teletype(*text);
+    }
+}
 
 template <class... A>
 void outf(const char* fmt, const A&... a) {
-    format_file(stdout, fmt, a...);
+    if (!g_exit.screen_taken) {
+        format_file(stdout, fmt, a...);
+        return;
+    }
+    char line[256];
+    format_string(line, fmt, a...);
+    out(line);
 }
 
 const char* env(const char* name) { return dos_getenv(name); }
@@ -641,6 +660,8 @@ void take_the_screen() {
     // 33.
     std::fflush(stdout);
     if (g_exit.takeover) g_exit.takeover();
+    g_exit.screen_taken = true;
+    boxes.plain = false;
     cursor_get(&g_exit.cursor_row, &g_exit.cursor_col);
     g_exit.registered = true;
     g_exit.ran = false;
@@ -797,6 +818,8 @@ void read_ini_lists() {
 
 int program_startup(int argc, const char* const* argv) {
     start_context ctx;
+    g_exit.screen_taken = false;
+    boxes.plain = true;  // until step 33 takes the screen
     take_program_environment(argc, argv, ctx);                 // 2-4
     parse_command_line(argc, argv, ctx);                        // 5
     if (locate_configuration(ctx) != 0) return 1;               // 6-8

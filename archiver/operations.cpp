@@ -95,6 +95,16 @@ int run_member(const member_record& m, const char* target, int side, int screen_
     return side == side_extract ? run_extract_program(screen_mode) : run_compress_program(screen_mode);
 }
 
+// Info-ZIP's zip takes "-j" (what letter A gives for path mode 0) to match
+// names without their directories too, so a delete of DOCS/A.TXT would find
+// nothing: its deletes run without it.
+delete_mode::delete_mode() : kept(archiver().path_mode) {
+    archiver_state& ar = archiver();
+    if (ar.current.type_letter == 'Z' && ar.info_zip && ar.path_mode == path_no_dirs) ar.path_mode = path_dirs;
+}
+
+delete_mode::~delete_mode() { archiver().path_mode = kept; }
+
 bool write_text_file(const std::string& path, const std::string& text) {
     int h = -1;
     if (dos_create(path, 0, &h) != 0) return false;
@@ -172,6 +182,7 @@ int tagged_members(char mode, bool newer) {
             ar.options.command = command;
             if (mode == 'D') {
                 fill_work_slots();
+                delete_mode plain;
                 rc = run_member(m, nullptr, side_change, 0);
             } else {
                 rc = run_member(m, target, side_extract, 0);
@@ -201,6 +212,7 @@ int tagged_members(char mode, bool newer) {
                 fixed_str<90> ref = list_reference(list.path.c_str());
                 if (mode == 'D') {
                     fill_work_slots();
+                    delete_mode plain;
                     build_command(o.archive_path.c_str(), nullptr, ref.c_str(), nullptr, side_change);
                     rc = run_compress_program(0);
                 } else {
@@ -273,6 +285,7 @@ int delete_highlighted() {
     reset_option_set();
     archiver().options.command = archiver().current.delete_;
     fill_work_slots();
+    delete_mode plain;
     run_member(*m, nullptr, side_change, 0);
     // Even a failed run may have touched the archive: show what it holds now.
     return op_reread;

@@ -276,6 +276,7 @@ int rename_member() {
     reset_option_set();
     ar.options.command = ar.current.delete_;
     fill_work_slots();
+    delete_mode plain;
     if (run_member(old, nullptr, side_change, 0) != 0) {
         error_box("Error deleting old file", "Rename terminating");
         return op_reread;

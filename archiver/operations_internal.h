@@ -30,6 +30,15 @@ member_record* highlighted();
 int run_member(const member_record& m, const char* target, int side, int screen_mode);
 bool write_text_file(const std::string& path, const std::string& text);
 
+// The path mode a delete of the current record runs with, for its scope.
+struct delete_mode {
+    int kept;
+    delete_mode();
+    ~delete_mode();
+    delete_mode(const delete_mode&) = delete;
+    delete_mode& operator=(const delete_mode&) = delete;
+};
+
 std::vector<std::string> split_words(const std::string& text);
 // The drive and directory of the open archive, with a final backslash.
 std::string archive_dir();

@@ -189,7 +189,14 @@ pc_port defaults() {
         } else {
             // The screen hands the terminal over for a full-screen run.
             io.leave_screen = [](void*) { terminal_suspend(); };
-            io.enter_screen = [](void*) { terminal_resume(); };
+            io.enter_screen = [](void* ctx) {
+                auto* c = static_cast<child_console*>(ctx);
+                if (c->pause_text) {
+                    bool done = terminal_pause_plain(c->pause_text);
+                    if (c->paused) *c->paused = done;
+                }
+                terminal_resume();
+            };
         }
         int e = dos_exec(program, tail, env, io);
         if (e != 0) return -e;

@@ -31,6 +31,11 @@ struct child_console {
     // Keys typed meanwhile: bytes put in buf, 0 none yet, -1 no more will come.
     std::function<int(char* buf, std::size_t cap)> input;
     int rows = 25, cols = 80;  // size the child is told
+    // Full screen only: a pause shown on the plain terminal before VELM takes
+    // the screen back, so the child's output stays in sight; *paused tells
+    // whether it happened (a terminal nobody types at cannot pause).
+    const char* pause_text = nullptr;
+    bool* paused = nullptr;
 };
 
 struct pc_port {

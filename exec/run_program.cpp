@@ -39,29 +39,57 @@ const char* mode_name(int mode) {
 
 bool uses_window(int screen) { return screen != scr_clear && screen != scr_none; }
 
+// A start that failed leaves the runtime's error number, as errno is left
+// on DOS, for the error box that names the program ("No such file or
+// directory"); -1 is the start's result.
+int start_failed(int error_number) {
+    boxes.start_error = error_number;
+    return -1;
+}
+
+// The runtime's error number for a DOS error that EXEC gave.
+int errno_of_exec_error(int dos_error) {
+    switch (dos_error) {
+    case 2: case 3: return 2;  // ENOENT
+    case 5: return 13;         // EACCES
+    case 8: return 12;         // ENOMEM
+    case 11: return 8;         // ENOEXEC
+    default: return 22;        // EINVAL
+    }
+}
+
 // The runtime's spawn: current directory and PATH, .COM and .EXE; the
 // parameter string is the single argument. -1 when it cannot start.
 int spawn_wait(const std::string& prog, const std::string& params) {
     fixed_str<81> name(prog);
-    if (params.size() > dos_tail_max) return -1;
+    if (params.size() > dos_tail_max) return start_failed(7);  // E2BIG
     int kind = find_program(&name);
-    if (kind != prog_program) return -1;
+    if (kind != prog_program) return start_failed(2);
     int rc = port().exec(name.c_str(), params.c_str(), nullptr, exec().console);
-    return rc < 0 ? -1 : (rc & 0xFF);
+    return rc < 0 ? start_failed(errno_of_exec_error(-rc)) : (rc & 0xFF);
 }
 
 // The runtime's command-processor call.
 int system_call(const std::string& line) {
     find_command_processor();
     exec_state& st = exec();
-    if (st.comspec.empty()) return -1;
+    if (st.comspec.empty()) return start_failed(2);
     std::string tail = std::string(st.comspec_args.view()) + "/c " + line;
-    if (tail.size() > dos_tail_max) return -1;
+    if (tail.size() > dos_tail_max) return start_failed(7);
     int rc = port().exec(st.comspec.c_str(), tail.c_str(), nullptr, st.console);
-    return rc < 0 ? -1 : (rc & 0xFF);
+    return rc < 0 ? start_failed(errno_of_exec_error(-rc)) : (rc & 0xFF);
 }
 
 void trace_wait() { bios_key(); }
+
+std::string g_pause_text;
+bool g_paused = false;
+
+// Asks the full-screen run on this console for the plain-terminal pause.
+void want_pause(child_console& con, bool on) {
+    con.pause_text = on ? g_pause_text.c_str() : nullptr;
+    con.paused = on ? &g_paused : nullptr;
+}
 
 
 }  // namespace
@@ -145,8 +173,13 @@ void ems_error_exit(int status) {
     std::exit(1);
 }
 
+void run_pause_text(const char* text) { g_pause_text = text ? text : ""; }
+bool run_paused() { return g_paused; }
+
 int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_flags) {
     exec_state& st = exec();
+    g_paused = false;
+    const bool pause_after = (run_flags & run_pause_after) != 0;
     if (st.get_break == 'Y') {
         if (st.break_off) st.break_off(); else break_hook_remove();
     }
@@ -195,7 +228,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
     }
 
     if (run && too_long) {
-        rc = -1;  // the 259-character buffer cannot hold it: nothing runs
+        rc = start_failed(7);  // E2BIG: the 259-character buffer cannot hold it, nothing runs
         run = false;
     }
     if (run && run_mode == run_system) {
@@ -208,7 +241,11 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         prog = work.substr(0, blank);
         params = blank == std::string::npos ? "" : work.substr(blank + 1);
         if (run_mode == run_spawn || run_mode == run_spawn_switch) {
+            // Only a child on the real terminal (no DOS window) pauses there.
+            bool plain = pause_after && !st.console.output;
+            if (plain) want_pause(st.console, true);
             rc = spawn_wait(prog, params);
+            if (plain) want_pause(st.console, false);
             if (!(run_mode == run_spawn_switch && rc == -1)) run = false;
         }
     }
@@ -217,6 +254,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         std::vector<std::string> env = port().environment();
         child_console saved = st.console;
         st.console = child_console{};  // swapped runs get the whole screen
+        want_pause(st.console, pause_after);
         int v = exec_program(prog.c_str(), params.c_str(), st.swap_flags, 0xFFFF, &env);
         bool fallback = !(run_flags & run_no_command_processor);
         if (v == ex_not_found && fallback) {
@@ -225,14 +263,14 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         }
         st.console = saved;
         if (v == ex_not_found && !fallback) {
-            rc = -1;  // not found: reported by the caller like a failed spawn
+            rc = start_failed(2);  // not found: reported by the caller like a failed spawn
         } else if (v < 256) {
             rc = v;
         } else {
             report_swap_failure(v, prog.c_str());
             // A tail too long for DOS was refused: nothing ran, and the
             // caller must not take that for success.
-            if (v == ex_no_memory) rc = -1;
+            if (v == ex_no_memory) rc = start_failed(12);
         }
     }
 

@@ -15,6 +15,12 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
 // command processor (archiver lines carry names from archives, and "|" or
 // "<" there would start other programs); the run gives -1 instead.
 constexpr int run_no_command_processor = 1;
+// A full-screen run ends with a pause on the plain terminal (the text given to
+// run_pause_text) before VELM's screen comes back; run_paused() tells whether it
+// happened, else the caller pauses on VELM's screen.
+constexpr int run_pause_after = 2;
+void run_pause_text(const char* text);
+bool run_paused();
 
 void open_dos_window(int top, int left, int bottom, int right, int screen_mode);
 void close_dos_window(int left, int bottom, int right, int screen_mode);

@@ -105,6 +105,10 @@ int diz_import_key(dwin& w);
 int diz_view_key(dwin& w);
 int attributes_key(dwin& w);
 int disk_info_key(dwin& w);
+int extract_path_key(dwin& w);
+int extract_whole_key(dwin& w);
+int comment_from_file_key(dwin& w);
+int strip_comments_key(dwin& w);
 
 }  // namespace dw
 

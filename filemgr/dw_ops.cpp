@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "archiver/operations.h"
 #include "base/paths.h"
+#include "catalogue/catalogue.h"
+#include "platform/dos.h"
 #include "config/startup_state.h"
 #include "exec/exec_types.h"
 #include "exec/run_program.h"
@@ -386,6 +389,77 @@ int diz_keys(dwin& w, int key) {
 
 int dw::diz_import_key(dwin& w) { return diz_keys(w, key_ctrl_f1); }
 int dw::diz_view_key(dwin& w) { return diz_keys(w, key_alt_f1); }
+
+// The files a command over "the highlighted or all tagged" works on.
+std::vector<std::pair<std::string, std::string>> chosen_files(dwin& w) {
+    std::vector<std::pair<std::string, std::string>> which;
+    if (tagged_count(w) > 0 && ask_highlighted_or_tagged() != 0) {
+        for (int i = 0; i < w.count; ++i)
+            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i]))
+                which.emplace_back(path_of(w, w.table[i]), w.table[i].name);
+    } else if (dir_entry* e = current(w); e && is_plain_file(*e)) {
+        which.emplace_back(path_of(w, *e), e->name);
+    }
+    return which;
+}
+
+// Alt-P: the OUTPUT DIR prompt of the archive operations.
+int dw::extract_path_key(dwin&) {
+    output_dir();
+    return act_redraw;
+}
+
+// Alt-X: each chosen archive extracted whole into the extract directory.
+int dw::extract_whole_key(dwin& w) {
+    for (const auto& [path, name] : chosen_files(w)) extract_whole_archive(path.c_str());
+    return act_reread;
+}
+
+// Alt-C: the comment held in a file given to each tagged archive.
+int dw::comment_from_file_key(dwin& w) {
+    const config_record& cfg = config();
+    int a = attr_of(cfg.gattr);
+    char name[80] = {};
+    if (const char* v = dos_getenv("VELMCMT")) std::strncpy(name, v, 79);
+    {
+        saved_area under(5, 1, 7, 76);
+        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec that contains comment information",
+                    "Press ENTER to process -- ESC to cancel");
+        if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return act_redraw;
+    }
+    text_trim_right(name);
+    text_trim_left(name);
+    if (!name[0]) return act_redraw;
+    std::string file = text_upper(name);
+    if (!file_exists(file.c_str())) {
+        error_box("File not found", file.c_str());
+        return act_redraw;
+    }
+    for (const auto& [path, n] : chosen_files(w)) archive_comment_from_file(path.c_str(), file.c_str());
+    return act_reread;
+}
+
+// Ctrl-S: the comments of ZIP files stripped in place.
+int dw::strip_comments_key(dwin& w) {
+    for (const auto& [path, name] : chosen_files(w)) {
+        char letter = type_letter(static_cast<char>(detect_archive_type(path.c_str())));
+        std::string line = name + " is not a ZIP/ARJ file. Comments can not be removed.";
+        if (letter == 'R') {
+            info_box(name.c_str(), "ARJ comments can only be removed from the archive window.",
+                     "Press any key to continue", 0);
+            continue;
+        }
+        if (letter != 'Z') {
+            error_box(line.c_str(), "");
+            continue;
+        }
+        if (strip_zip_comment(path.c_str()) == 0)
+            info_box("Comments have been removed from:", name.c_str(), "Press any key to continue", 0);
+        else
+            error_box(name.c_str(), "The comment could not be removed.");
+    }
+    return act_reread;
+}
 
 void file_ops_reset() { file_ops_engine_reset(); }
 

@@ -38,6 +38,7 @@ void terminal_pause(int ms) {
 }
 void terminal_suspend() { terminal_active().suspend(); }
 void terminal_resume() { terminal_active().resume(); }
+bool terminal_pause_plain(const char* text) { return terminal_active().pause_plain(text); }
 void terminal_bell() { terminal_active().bell(); }
 
 headless_terminal* headless() { return dynamic_cast<headless_terminal*>(&terminal_active()); }

@@ -24,6 +24,10 @@ public:
     // A child program takes over the real terminal, then gives it back.
     virtual void suspend() {}
     virtual void resume() {}
+    // While suspended: writes text on the plain terminal and waits for one
+    // key there, so a pause after a child leaves its output in sight. False
+    // when this terminal cannot (nobody types, or it is not suspended).
+    virtual bool pause_plain(const char* /*text*/) { return false; }
     // True when the terminal sends mouse reports.
     virtual bool reports_mouse() const { return false; }
     virtual void bell() {}
@@ -44,6 +48,7 @@ void terminal_idle();
 void terminal_pause(int ms);
 void terminal_suspend();
 void terminal_resume();
+bool terminal_pause_plain(const char* text);
 void terminal_bell();
 
 // One cell as a terminal shows it: a Unicode character and PC colour

@@ -126,6 +126,7 @@ public:
     bool poll(int timeout_ms) override;
     bool interactive() const override { return !eof_; }
     void suspend() override;
+    bool pause_plain(const char* text) override;
     void resume() override;
     bool reports_mouse() const override { return mouse_; }
     void bell() override { beep(); }
@@ -388,6 +389,31 @@ void curses_terminal::suspend() {
     def_prog_mode();
     endwin();
     suspended_ = true;
+}
+
+bool curses_terminal::pause_plain(const char* text) {
+    if (!suspended_) return false;
+    std::fputs("\r\n", stdout);
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    unsigned char b[64];
+    if (::read(STDIN_FILENO, b, sizeof b) > 0) {
+        // The rest of a key's escape sequence, so it is not read as keys later.
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 1;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        while (::read(STDIN_FILENO, b, sizeof b) > 0) {
+        }
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return true;
 }
 
 void curses_terminal::resume() {

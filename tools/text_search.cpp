@@ -94,7 +94,8 @@ int run_on_tagged_members(const char* program, const char* parameters, bool swap
         text_copy_list(cmd, sizeof cmd, {program, " ", parameters});
         text_replace(cmd, "$F", path.c_str());
         if (screen_mode != 0) print_dos("RUNNING: %s\n", cmd);
-        int rc = run_program(cmd, swap ? run_switch : run_spawn_switch, scr_none);
+        run_pause_text("Press any key to continue");
+        int rc = run_program(cmd, swap ? run_switch : run_spawn_switch, scr_none, pause ? run_pause_after : 0);
         if (rc == 27) {
             dos_delete(path);
             break;
@@ -103,7 +104,8 @@ int run_on_tagged_members(const char* program, const char* parameters, bool swap
             error_box("Unable to run program.", "Probable cause, NO ENOUGH MEMORY");
             return -1;
         }
-        if (pause) {
+        // Done on the plain terminal already when it could be (output in sight).
+        if (pause && !run_paused()) {
             put_fmt(0, 0, 0x78, "%|80.80s", "Press any key to continue");
             bios_key();
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/platform_seam.h"
 #include "base/timetext.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -17,9 +18,25 @@ void boxes_reset() { boxes = boxes_globals{}; }
 namespace {
 constexpr int error_attr = 0x4F;
 
+void plain_line(const char* text) {
+    if (!text || !*text) return;
+    for (; *text; ++text) platform_seam::dos_char_out(*text);
+    platform_seam::dos_char_out('\n');
+}
+
 // The four top rows hold every message box.
 int message_box(int attr, const char* title, const char* footer, const char* line1, const char* line2,
                 int seconds) {
+    if (boxes.plain) {
+        plain_line(line1);
+        plain_line(line2);
+        if (seconds > 0) {
+            delay_centis(seconds * 100);
+            return 0;
+        }
+        plain_line(footer);
+        return get_key(input_rec, key_mode_raw);
+    }
     int r, c;
     bool hidden = cursor_get(&r, &c) != 0;
     cursor_hide();

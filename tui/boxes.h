@@ -6,6 +6,9 @@ namespace velm {
 struct boxes_globals {
     char archive_type = 0;  // type letter of the archive being worked on ('L' = LZH)
     int start_error = 0;    // error number left by a program that could not start
+    // Before the program takes the screen nobody sees video memory: boxes
+    // are printed as plain lines on standard output instead.
+    bool plain = false;
 };
 extern boxes_globals boxes;
 void boxes_reset();

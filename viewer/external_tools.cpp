@@ -37,8 +37,13 @@ char archive_type() { return type_letter(catalogue().type); }
 
 void back_to_start_dir() { change_dir(startup().start_dir.c_str()); }
 
+const char k_pause_text[] = "Pausing to view results - Press any key to continue";
+
+// After a run that asked for a pause: done already on the plain terminal,
+// where the program's output is, unless that terminal could not.
 void print_pause() {
-    exec_print("Pausing to view results - Press any key to continue");
+    if (run_paused()) return;
+    exec_print(k_pause_text);
     get_key(input_rec, 0);
 }
 
@@ -52,9 +57,10 @@ bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std:
 }
 
 // Runs a command line in a directory (when given), coming back afterwards.
-int run_in(const char* cmd, const char* dir, int run_mode, int screen_mode) {
+int run_in(const char* cmd, const char* dir, int run_mode, int screen_mode, bool pause = false) {
     if (dir && *dir) change_dir(dir);
-    int rc = run_program(cmd, run_mode, screen_mode);
+    run_pause_text(k_pause_text);
+    int rc = run_program(cmd, run_mode, screen_mode, pause ? run_pause_after : 0);
     if (dir && *dir) back_to_start_dir();
     return rc;
 }
@@ -324,7 +330,8 @@ int view_member(int key) {
             text_copy_list(cmd, sizeof cmd, {tpl.c_str()});
             text_replace(cmd, "$F", t.extracted_path.c_str());
             run_markers mk = take_run_markers(cmd);
-            int rc = run_in(cmd, mk.directory, cfg.ev_paging_default == 'Y' ? run_switch : run_spawn, scr_clear);
+            int rc = run_in(cmd, mk.directory, cfg.ev_paging_default == 'Y' ? run_switch : run_spawn, scr_clear,
+                            mk.pause);
             if (mk.pause) print_pause();
             if (rc == -1) error_box("EXTERNAL FILE VIEWER SHOWN BELOW WAS NOT FOUND", cmd);
         }
@@ -432,7 +439,7 @@ int run_user_program() {
         text_replace(cmd, "$?", typed);
     }
     run_markers mk = take_run_markers(cmd);
-    run_in(cmd, mk.directory, run_switch, scr_clear);
+    run_in(cmd, mk.directory, run_switch, scr_clear, mk.pause);
     if (mk.pause) print_pause();
 
     if (archive_ctx && t.current) {

@@ -44,6 +44,7 @@ const format_case formats[] = {
     {"zip_pkzip", "TEST.ZIP", true, "zip"},
     {"arj_front", "TEST.ARJ", true, "arj"},
     {"lzh_front", "TEST.LZH", true, "jlha"},
+    {"arc_front", "TEST.ARC", true, "arc"},
 };
 
 std::string name_of(const ::testing::TestParamInfo<format_case>& i) { return i.param.label; }
@@ -54,7 +55,8 @@ struct operations_test : ::testing::TestWithParam<format_case> {
     void SetUp() override {
         const format_case& f = GetParam();
         if (!test::have_program(f.maker)) GTEST_SKIP() << f.maker << " not installed";
-        if (f.maker == std::string("jlha") && !test::have_program("lsar")) GTEST_SKIP() << "lsar not installed";
+        if ((f.maker == std::string("jlha") || f.maker == std::string("arc")) && !test::have_program("lsar"))
+            GTEST_SKIP() << "lsar not installed";
         if (f.maker == std::string("zip") && !test::have_program("unzip")) GTEST_SKIP() << "unzip not installed";
         fs::create_directories(env.host("src/docs"));
         fs::create_directories(env.host("out"));
@@ -66,6 +68,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
         std::string maker = f.maker;
         if (maker == "zip") argv = {"zip", "-q", "-X", "../" + lower(f.archive)};
         else if (maker == "arj") argv = {"arj", "a", "-2d", "-y", "../" + lower(f.archive)};
+        else if (maker == "arc") argv = {"arc", "a", "../" + lower(f.archive)};
         else argv = {"jlha", "a", "../" + lower(f.archive)};
         argv.insert(argv.end(), members.begin(), members.end());
         ASSERT_EQ(test::run(argv, env.host("src")), 0);
@@ -87,7 +90,14 @@ struct operations_test : ::testing::TestWithParam<format_case> {
         return s;
     }
 
-    // Member names as the host's lister sees them, sorted.
+    // A member's stored name: ARC keeps no directories.
+    std::string stored(const std::string& path) const {
+        if (GetParam().maker != std::string("arc")) return path;
+        std::size_t cut = path.rfind('/');
+        return cut == std::string::npos ? path : path.substr(cut + 1);
+    }
+
+    // Member names as the host's lister sees them (lower case), sorted.
     std::vector<std::string> host_listing() {
         std::string out;
         std::string path = env.host(lower(GetParam().archive));
@@ -105,7 +115,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
             p = e + 1;
             if (!zip && !arj) {
                 // lsar: a heading line naming the archive, then one name a line.
-                if (!line.empty() && line.find(": ") == std::string::npos) names.push_back(line);
+                if (!line.empty() && line.find(": ") == std::string::npos) names.push_back(lower(line));
             } else if (zip) {
                 if (!line.empty()) names.push_back(line);
             } else if (line.size() > 5 && line[3] == ')' && std::isdigit(static_cast<unsigned char>(line[0]))) {
@@ -148,7 +158,7 @@ TEST_P(operations_test, e_extracts_the_highlighted_member_and_ctrl_e_the_tagged_
     // Path mode 0: the member's directory is not recreated.
     EXPECT_EQ(out_file("gamma.txt"), std::string(300, 'g'));
     // Extraction leaves the archive as it was.
-    EXPECT_EQ(host_listing(), (std::vector<std::string>{"alpha.txt", "beta.txt", "docs/gamma.txt"}));
+    EXPECT_EQ(host_listing(), (std::vector<std::string>{"alpha.txt", "beta.txt", stored("docs/gamma.txt")}));
     EXPECT_EQ(shown, (std::vector<std::string>{"alpha.txt", "beta.txt", "gamma.txt"}));
 }
 
@@ -170,12 +180,14 @@ TEST_P(operations_test, del_deletes_the_highlighted_member_after_y_and_the_windo
     env.run({GetParam().archive});
     EXPECT_EQ(after_n.size(), 3u) << env.out();
     EXPECT_EQ(after_del, (std::vector<std::string>{"beta.txt", "gamma.txt"}));
-    EXPECT_EQ(host_listing(), (std::vector<std::string>{"beta.txt", "docs/gamma.txt"}));
+    EXPECT_EQ(host_listing(), (std::vector<std::string>{"beta.txt", stored("docs/gamma.txt")}));
 }
 
 TEST_P(operations_test, ctrl_d_deletes_the_tagged_members) {
     std::vector<std::string> after;
-    env.steps({{{key_space, key_space, key_ctrl_d, 'Y'}, [&] { after = window_names(); }}});
+    // The two after the first: what is left (1,000 bytes of one letter) still
+    // makes an ARC file long enough for the type detection's 41 bytes.
+    env.steps({{{key_down, key_space, key_space, key_ctrl_d, 'Y'}, [&] { after = window_names(); }}});
     env.run({GetParam().archive});
     EXPECT_EQ(host_listing().size(), 1u) << env.out();
     EXPECT_EQ(after.size(), 1u);
@@ -360,8 +372,8 @@ TEST_P(operations_test, alt_r_renames_a_member_in_its_directory) {
                 [&] { shown = window_names(); }}});
     env.run({GetParam().archive});
     std::vector<std::string> names = host_listing();
-    EXPECT_TRUE(listed(names, "docs/delta.txt")) << env.out();
-    EXPECT_FALSE(listed(names, "docs/gamma.txt"));
+    EXPECT_TRUE(listed(names, stored("docs/delta.txt"))) << env.out();
+    EXPECT_FALSE(listed(names, stored("docs/gamma.txt")));
     EXPECT_EQ(names.size(), 3u);
     EXPECT_TRUE(listed(shown, "delta.txt"));
     // The work directory holds nothing of it afterwards.
@@ -380,6 +392,7 @@ TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
     EXPECT_TRUE(asked);
     std::string out;
     ASSERT_EQ(test::run({"lsar", env.host("copy" + lower(ext))}, {}, &out), 0) << env.out();
+    out = lower(out);
     EXPECT_NE(out.find("alpha.txt"), std::string::npos) << out;
     EXPECT_NE(out.find("beta.txt"), std::string::npos) << out;
     EXPECT_EQ(out.find("gamma.txt"), std::string::npos) << out;

@@ -10,36 +10,12 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct tmux {
-    std::string socket = "velm-s17-" + std::to_string(getpid());
-    std::string session = "ops";
-    int run(std::vector<std::string> args, std::string* out = nullptr) {
-        args.insert(args.begin(), {"tmux", "-L", socket});
-        return test::run(args, {}, out);
-    }
-    std::string capture() {
-        std::string out;
-        run({"capture-pane", "-p", "-t", session}, &out);
-        return out;
-    }
-    void keys(const std::string& k) { run({"send-keys", "-t", session, k}); }
-    // Waits until the pane shows (or no longer shows) the text.
-    bool wait(const std::string& text, bool shown, std::string* screen) {
-        for (int i = 0; i < 150; ++i) {
-            *screen = capture();
-            if ((screen->find(text) != std::string::npos) == shown) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~tmux() { run({"kill-server"}); }
-};
 
 TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     VELM_REQUIRE_PROGRAM("tmux");
@@ -55,40 +31,39 @@ TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
-    tmux t;
+    test::tmux_server t("ops");
     std::string exit_file = (dir / "exit.code").string();
     std::string cmd = "cd '" + dir.path().string() + "' && VELM_DRIVE_C='" + dir.path().string() +
                       "' VELM_DRIVE_U=/usr/bin VELMEX='C:\\OUT' TERM=xterm-256color '" + VELM_BIN + "' DEMO.ZIP; echo $? > '" +
                       exit_file + "'; sleep 5";
-    ASSERT_EQ(t.run({"new-session", "-d", "-s", t.session, "-x", "80", "-y", "25", cmd}), 0);
+    ASSERT_EQ(t.start(cmd), 0);
     std::string screen;
-    ASSERT_TRUE(t.wait("three    txt", true, &screen)) << screen;
+    ASSERT_TRUE(t.wait_for("three    txt", &screen, 15)) << screen;
     // Tag the first two, extract them.
-    t.keys("Space");
-    t.keys("Space");
-    t.keys("C-e");
-    for (int i = 0; i < 100 && !(fs::exists(dir / "out" / "two.txt")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(test::read_file(dir / "out" / "one.txt"), "first\n") << t.capture();
+    t.keys({"Space"});
+    t.keys({"Space"});
+    t.keys({"C-e"});
+    test::wait_until([&] { return fs::exists(dir / "out" / "two.txt"); });
+    EXPECT_EQ(test::read_file(dir / "out" / "one.txt"), "first\n") << t.screen();
     EXPECT_EQ(test::read_file(dir / "out" / "two.txt"), "second\n");
     EXPECT_FALSE(fs::exists(dir / "out" / "three.txt"));
-    ASSERT_TRUE(t.wait("three    txt", true, &screen)) << screen;
+    ASSERT_TRUE(t.wait_for("three    txt", &screen, 15)) << screen;
     // Untag, Del on the first member, Y.
-    t.keys("C-u");
-    t.keys("Home");
-    t.keys("DC");
-    ASSERT_TRUE(t.wait("From COMPR file?", true, &screen)) << screen;
-    t.keys("y");
-    EXPECT_TRUE(t.wait("one      txt", false, &screen)) << screen;
+    t.keys({"C-u"});
+    t.keys({"Home"});
+    t.keys({"DC"});
+    ASSERT_TRUE(t.wait_for("From COMPR file?", &screen, 15)) << screen;
+    t.keys({"y"});
+    EXPECT_TRUE(test::wait_until([&] { return (screen = t.screen()).find("one      txt") == std::string::npos; }, 15)) << screen;
     // The archiver's run has the screen first: wait for the list to be back.
-    EXPECT_TRUE(t.wait("two      txt", true, &screen)) << screen;
+    EXPECT_TRUE(t.wait_for("two      txt", &screen, 15)) << screen;
     EXPECT_EQ(screen.find("one      txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("three    txt"), std::string::npos) << screen;
     std::string listing;
     test::run({"unzip", "-Z1", (dir / "demo.zip").string()}, {}, &listing);
     EXPECT_EQ(listing, "two.txt\nthree.txt\n");
-    t.keys("M-q");
-    for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.keys({"M-q"});
+    test::wait_until([&] { return fs::exists(exit_file); });
     EXPECT_EQ(test::read_file(exit_file), "0\n");
 }
 

@@ -147,3 +147,67 @@ TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// A user-menu line with "~" runs on the real terminal: the pause waits there,
+// under the program's own output, and VELM's screen comes back after a key.
+TEST(Terminal, UserProgramPauseShowsTheOutput) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    test::write_file(dir / "marker", "#!/bin/sh\necho \"MARKER-OUT $(basename \"$1\")\"\n");
+    fs::permissions(dir / "marker", fs::perms::owner_all);
+    test::write_file(dir / "velm.ini", "[User-menu]\nname=Marker\nprogram=~C:\\MARKER $F\n");
+
+    const std::string socket = "velm-s19p-pause" + std::to_string(getpid());
+    auto screen = [&] {
+        std::string out;
+        test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "p"}, {}, &out);
+        return out;
+    };
+    auto send = [&](std::vector<std::string> keys) {
+        keys.insert(keys.begin(), {"tmux", "-L", socket, "send-keys", "-t", "p"});
+        test::run(keys);
+    };
+    auto wait_text = [&](const std::string& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    std::string d = dir.path().string();
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                      VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+    ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "p", "-x", "80", "-y", "25", cmd}), 0);
+    EXPECT_TRUE(wait_text("readme")) << screen();
+    send({"/"});
+    EXPECT_TRUE(wait_text("uSer")) << screen();
+    send({"s"});
+    EXPECT_TRUE(wait_text("Marker")) << screen();
+    send({"Enter"});
+    EXPECT_TRUE(wait_text("Pausing to view results - Press any key to continue")) << screen();
+    std::string paused = screen();
+    EXPECT_NE(paused.find("MARKER-OUT readme.txt"), std::string::npos) << paused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen().find("The Archive Attendant"), std::string::npos) << screen();  // still waiting
+    send({"x"});
+    EXPECT_TRUE(wait_text("The Archive Attendant")) << screen();
+    std::string back = screen();
+    EXPECT_EQ(back.find("MARKER-OUT"), std::string::npos) << back;
+    EXPECT_EQ(back.find("Pausing to view"), std::string::npos) << back;  // no second pause
+    send({"M-q"});
+    for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::run({"tmux", "-L", socket, "kill-server"});
+    EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
+}
+
+}  // namespace
+}  // namespace velm

@@ -13,19 +13,14 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 150; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
+bool wait_until(const std::function<bool()>& done) { return test::wait_until(done, 15); }
 
 const std::vector<std::string> as_nobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 
@@ -82,21 +77,20 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         if (k.read_only_start) fs::permissions(user, read_only);
         const std::string before = test::read_file(arc_dir / "outer.zip");
 
-        const std::string socket = "velm-s13-nobody" + std::to_string(::getpid());
+        test::tmux_server t("u");
         const std::string spec = k.read_only_parent ? "RO\\OUTER.ZIP" : "OUTER.ZIP";
         std::string cmd = "cd '" + user.string() + "' && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME='" +
                           home.string() + "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=/usr/bin VELM_DRIVE_C='" + root.path().string() +
                           "' " + (k.read_only_start ? "VELMWORK='C:\\USER\\WORK' VELMEX='C:\\USER\\OUT' " : "") + "'" + VELM_BIN + "' '" + spec + "'; echo $? > '" + (root / "exit.code").string() +
                           "'; sleep 5";
-        ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "u", "-x", "80", "-y", "25", cmd}), 0);
+        ASSERT_EQ(t.start(cmd), 0);
         std::vector<std::string> screens;
         auto screen = [&] {
-            std::string out;
-            test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "u"}, {}, &out);
+            std::string out = t.screen();
             screens.push_back(out);
             return out;
         };
-        auto keys = [&](const char* k) { test::run({"tmux", "-L", socket, "send-keys", "-t", "u", k}); };
+        auto keys = [&](const char* k) { t.keys({k}); };
         EXPECT_TRUE(wait_until([&] { return screen().find("sub/") != std::string::npos; })) << screens.back();
         keys("Enter");
         EXPECT_TRUE(wait_until([&] { return screen().find("IN.ZIP]") != std::string::npos; })) << screens.back();
@@ -118,7 +112,7 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         EXPECT_EQ(kept_told, k.read_only_parent);
         keys("M-q");
         EXPECT_TRUE(wait_until([&] { return fs::exists(root / "exit.code"); })) << screen();
-        test::run({"tmux", "-L", socket, "kill-server"});
+        t.tmux({"kill-server"});
 
         fs::permissions(arc_dir, fs::perms::owner_all);
         fs::permissions(user, fs::perms::owner_all);

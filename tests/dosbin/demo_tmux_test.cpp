@@ -12,33 +12,12 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
+#include "tests/support/tmux.h"
 
 namespace velm {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct tmux {
-    std::string socket = "velm-s16-" + std::to_string(getpid());
-    int run(std::vector<std::string> args, std::string* out = nullptr) {
-        args.insert(args.begin(), {"tmux", "-L", socket});
-        return test::run(args, {}, out);
-    }
-    std::string capture() {
-        std::string out;
-        run({"capture-pane", "-p", "-t", "demo"}, &out);
-        return out;
-    }
-    bool wait(const std::string& text, std::string* screen) {
-        for (int i = 0; i < 150; ++i) {
-            *screen = capture();
-            if (screen->find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~tmux() { run({"kill-server"}); }
-};
 
 fs::path find_nocase(const fs::path& dir, const char* name) {
     std::error_code ec;
@@ -61,33 +40,31 @@ TEST(DemoTerminal, e_on_an_lzh_member_extracts_it_through_lha_exe) {
               0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", demo / "VELM.HLP");
 
-    tmux t;
+    test::tmux_server t("demo");
     std::string exit_file = (dir / "exit.code").string();
     std::string cmd = "cd '" + demo.string() + "' && VELM_DRIVE_C='" + dir.path().string() +
                       "' VELMEX='C:\\DEMO\\OUT' TERM=xterm-256color '" + VELM_BIN + "' DEMO.LZH; echo $? > '" +
                       exit_file + "'; sleep 5";
-    ASSERT_EQ(t.run({"new-session", "-d", "-s", "demo", "-x", "80", "-y", "25", cmd}), 0);
+    ASSERT_EQ(t.start(cmd), 0);
     std::string screen;
-    ASSERT_TRUE(t.wait("[C:\\DEMO\\DEMO.LZH]", &screen)) << screen;
+    ASSERT_TRUE(t.wait_for("[C:\\DEMO\\DEMO.LZH]", &screen, 15)) << screen;
     // The first member (README.TXT, as jlha stored the demo's files).
-    t.run({"send-keys", "-t", "demo", "e"});
+    t.keys({"e"});
     fs::path got;
-    for (int i = 0; i < 150 && (got = find_nocase(demo / "OUT", "README.TXT")).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_FALSE(got.empty()) << t.capture();
+    test::wait_until([&] { return !(got = find_nocase(demo / "OUT", "README.TXT")).empty(); }, 15);
+    ASSERT_FALSE(got.empty()) << t.screen();
     // The file is complete once the front end has moved it in.
-    EXPECT_EQ(test::read_file(got), test::read_file(demo / "README.TXT")) << t.capture();
+    EXPECT_EQ(test::read_file(got), test::read_file(demo / "README.TXT")) << t.screen();
     // The window comes back after the run; then Alt-Q leaves (sent again
     // should a busy machine have let the key arrive while VELM was redrawing).
-    EXPECT_TRUE(t.wait("ESC=EXIT", &screen)) << screen;
+    EXPECT_TRUE(t.wait_for("ESC=EXIT", &screen, 15)) << screen;
     EXPECT_EQ(screen.find("ERROR CODE"), std::string::npos) << screen;
     for (int k = 0; k < 3 && !fs::exists(exit_file); ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        t.run({"send-keys", "-t", "demo", "M-q"});
-        for (int i = 0; i < 30 && !fs::exists(exit_file); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        t.keys({"M-q"});
+        test::wait_until([&] { return fs::exists(exit_file); }, 3);
     }
-    EXPECT_EQ(test::read_file(exit_file), "0\n") << t.capture();
+    EXPECT_EQ(test::read_file(exit_file), "0\n") << t.screen();
 }
 
 }  // namespace

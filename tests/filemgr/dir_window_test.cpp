@@ -367,3 +367,45 @@ TEST(DirectoryWindow, DescriptionsUnder4Dos) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Ctrl-S strips the comment of a ZIP file in place; a file that is no
+// archive says so.
+TEST(DirectoryWindow, StripsZipComments) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    fs::create_directories(env.host("t"));
+    test::write_file(env.host("t/m.txt"), "member\n");
+    test::write_file(env.host("t/note"), "a comment to strip\n");
+    ASSERT_EQ(test::run({"sh", "-c", "zip -q -X -z c.zip m.txt < note"}, env.host("t")), 0);
+    fs::remove(env.host("t/m.txt"));
+    fs::remove(env.host("t/note"));
+    test::write_file(env.host("t/plain.txt"), "no archive");
+    config_record rec = base_config();
+    rec.sort_yn[0] = 'N';
+    env.write_config(rec);
+    env.put_help_file();
+    bool removed = false, refused = false;
+    // "..", C.ZIP, PLAIN.TXT
+    env.steps({{{key_down, key_ctrl_s}, [&] {
+                    for (int r = 0; r < 25; ++r)
+                        if (screen_row(r).find("Comments have been removed from:") != std::string::npos) removed = true;
+                }},
+               {{' ', key_down, key_ctrl_s}, [&] {
+                    for (int r = 0; r < 25; ++r)
+                        if (screen_row(r).find("is not a ZIP/ARJ file") != std::string::npos) refused = true;
+                }},
+               {{' '}, nullptr}});
+    env.run({"C:\\T\\*.*"});
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(refused);
+    std::string out;
+    EXPECT_EQ(test::run({"unzip", "-z", env.host("t/c.zip")}, {}, &out), 0);
+    EXPECT_EQ(out.find("a comment to strip"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace velm
