@@ -200,7 +200,9 @@ void pop_nesting() {
             if (!kept.empty()) {
                 error_box("The changed archive could not be put back. It is kept as", kept.c_str());
             } else {
-                error_box("The changed archive could not be put back nor kept. It is in", inner.c_str());
+                // The work folder copy is the only one: no clean-up may take it.
+                startup().work_spared.push_back(inner);
+                error_box("The changed archive could not be put back. It is kept as", inner.c_str());
                 lost = true;
             }
         }
@@ -209,7 +211,7 @@ void pop_nesting() {
     // only one left of the change.
     if (!lost) {
         std::string level = nesting_work_dir(w.depth - 1);
-        if (iequal_prefix(inner, level + "\\")) dos_empty_tree(level);
+        if (iequal_prefix(inner, level + "\\")) empty_work_folder(level);
         else dos_delete(inner);
     }
     w.archive_path = e.parent_path;

@@ -8,6 +8,7 @@
 #include "platform/host_entry.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 
 namespace velm::platform_seam {
@@ -87,6 +88,8 @@ void date_now(int* year, int* month, int* day) {
     *month = now.month;
     *day = now.day;
 }
+
+void pause_ms(int ms) { terminal_pause(ms); }
 
 void flush_bios_keys() { keyboard_flush(); }
 

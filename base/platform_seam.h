@@ -41,6 +41,9 @@ int country_date_order();               // the country record's date-format word
 // DOS get time and get date.
 void clock_now(int* hours, int* minutes, int* seconds, int* hundredths);
 void date_now(int* year, int* month, int* day);
+// Waiting for the clock: the screen is shown and the processor given away
+// for about ms milliseconds.
+void pause_ms(int ms);
 
 // ---- Keyboard and character output ---------------------------------------
 void flush_bios_keys();

@@ -49,6 +49,9 @@ void delay_centis(int n) {
         std::uint32_t t = clock_centis();
         if (t < t0) t += centis_per_day;  // midnight passed
         if (t - t0 >= static_cast<std::uint32_t>(n)) return;
+        // The wait sleeps instead of spinning; a clock set by a test turns
+        // at its own pace and is only read.
+        if (!st().clock) platform_seam::pause_ms(10);  // one tick of the clock read
     }
 }
 

@@ -35,6 +35,9 @@ struct startup_state {
     bool velmwork_set = false;
     // What a VELMWORK folder held before VELM came: never removed.
     std::vector<std::string> work_kept;
+    // Changed inner archives that could be kept nowhere else: the only copy
+    // of the change, never removed by a clean-up (DOS paths).
+    std::vector<std::string> work_spared;
     bool lcd = false;
     bool four_dos = false;
     bool zip_authenticity = false;
@@ -70,5 +73,7 @@ std::string nesting_work_dir(int depth);
 // Empties the work directory of everything VELM put there, leaving what a
 // VELMWORK folder held before. 0 or the DOS error.
 int empty_work_dir();
+// Empties one folder of the work directory the same way. 0 or the DOS error.
+int empty_work_folder(const std::string& dir);
 
 }  // namespace velm

@@ -119,8 +119,10 @@ int dos_remove_dir(std::string_view path);
 // following symbolic links: a link goes as a link, its target untouched, and
 // a directory that is itself a link is refused. keep: entries of the
 // directory itself to leave, as dos_tree_entries named them. 0 or the last
-// DOS error.
-int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* keep = nullptr);
+// DOS error. spared: DOS paths anywhere below to leave, with the folders
+// that lead to them.
+int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* keep = nullptr,
+                   const std::vector<std::string>* spared = nullptr);
 // Removes every symbolic link below a directory (its whole tree, links
 // never followed) and returns how many went. DOS has no links; an archiver
 // that made one in the work directory (a member stored as a link) would let

@@ -42,10 +42,16 @@ std::vector<std::string> entry_names(int dfd) {
 
 // Removes everything below the open directory dfd; host is its path, for the
 // name cache only. Returns the last errno, 0 when all went.
-int empty_below(int dfd, const std::string& host, const std::set<std::string>* keep) {
+// spared: full host paths to leave, with the directories above them.
+int empty_below(int dfd, const std::string& host, const std::set<std::string>* keep,
+                const std::set<std::string>& spared) {
     int failure = 0;
     for (const std::string& n : entry_names(dfd)) {
         if (keep && keep->count(n)) continue;
+        std::string full = host + "/" + n;
+        if (spared.count(full)) continue;
+        auto below = spared.lower_bound(full + "/");
+        bool holds_spared = below != spared.end() && below->compare(0, full.size() + 1, full + "/") == 0;
         struct stat st {};
         if (::fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             failure = errno;
@@ -64,8 +70,8 @@ int empty_below(int dfd, const std::string& host, const std::set<std::string>* k
             }
             fd_guard g{sub};
             if ((st.st_mode & 0700) != 0700) ::fchmod(sub, st.st_mode | 0700);
-            if (int rc = empty_below(sub, host + "/" + n, nullptr)) failure = rc;
-            if (::unlinkat(dfd, n.c_str(), AT_REMOVEDIR) != 0) failure = errno;
+            if (int rc = empty_below(sub, full, nullptr, spared)) failure = rc;
+            if (!holds_spared && ::unlinkat(dfd, n.c_str(), AT_REMOVEDIR) != 0) failure = errno;
         } else if (::unlinkat(dfd, n.c_str(), 0) != 0) {
             // Files and links alike: unlinking never touches a link's target,
             // and a read-only file goes without its mode being changed.
@@ -109,14 +115,21 @@ int open_tree(std::string_view dos_dir, std::string* host) {
 
 }  // namespace
 
-int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* keep) {
+int dos_empty_tree(std::string_view dos_dir, const std::vector<std::string>* keep,
+                   const std::vector<std::string>* spared) {
     std::string host;
     int fd = open_tree(dos_dir, &host);
     if (fd < 0) return dos_fail(-fd);
     fd_guard g{fd};
     std::set<std::string> kept;
     if (keep) kept.insert(keep->begin(), keep->end());
-    int rc = empty_below(fd, host, keep ? &kept : nullptr);
+    std::set<std::string> spared_hosts;
+    if (spared)
+        for (const std::string& p : *spared) {
+            dos_resolved r;
+            if (dos_resolve(p, &r) == 0 && r.device.empty()) spared_hosts.insert(r.host);
+        }
+    int rc = empty_below(fd, host, keep ? &kept : nullptr, spared_hosts);
     return rc == 0 ? 0 : dos_fail(dos_error_from_errno(rc));
 }
 

@@ -95,6 +95,12 @@ host_local_time fields(std::time_t t, int hundredths) {
 
 }  // namespace
 
+void host_sleep_ms(int ms) {
+    if (ms <= 0) return;
+    timespec t{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    ::nanosleep(&t, nullptr);  // a signal cuts it short; callers look at the clock again
+}
+
 host_local_time host_now() {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;

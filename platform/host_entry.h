@@ -41,6 +41,8 @@ struct host_local_time {
 };
 // Now, in the host's local time.
 host_local_time host_now();
+// Gives the processor away for about ms milliseconds.
+void host_sleep_ms(int ms);
 // Seconds since 1970 (UTC) in the host's local time.
 host_local_time host_local_from_unix(std::int64_t seconds);
 

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include "platform/host_entry.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 
@@ -30,6 +31,10 @@ bool terminal_interactive() { return terminal_active().interactive(); }
 void terminal_idle() {
     terminal_refresh();
     terminal_poll(10);
+}
+void terminal_pause(int ms) {
+    terminal_refresh();
+    host_sleep_ms(ms);
 }
 void terminal_suspend() { terminal_active().suspend(); }
 void terminal_resume() { terminal_active().resume(); }

@@ -43,6 +43,9 @@ bool terminal_interactive();
 // Idle time given up by the program (multitasker time slice): refresh and
 // wait a little for input.
 void terminal_idle();
+// A program waiting for the clock: what it drew is shown, and the process
+// sleeps for about ms milliseconds. Keys typed meanwhile wait their turn.
+void terminal_pause(int ms);
 void terminal_suspend();
 void terminal_resume();
 bool terminal_pause_plain(const char* text);

@@ -109,5 +109,30 @@ TEST(NestingSafety, FailedPutBackKeepsTheChange) {
     EXPECT_TRUE(told);
 }
 
+// When no folder takes a kept copy either (every NAME01..99 is taken), the
+// changed copy stays in the work folder, the box names it, and neither
+// leaving the level nor the program's exit removes it.
+TEST(NestingSafety, ChangeKeptNowhereElseSurvivesTheExit) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    velm_env env;
+    make_nested(env);
+    fs::create_directories(env.host("tools"));
+    test::write_file(env.host("tools/failzip"), "#!/bin/sh\nexit 2\n");
+    fs::permissions(env.host("tools/failzip"), fs::perms::owner_all);
+    configure(env, "C:\\TOOLS\\FAILZIP.EXE");
+    for (int n = 1; n <= 99; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "in%02d.zip", n);
+        fs::create_directories(env.host(name));
+    }
+    round_trip r = enter_change_leave(env);
+    ASSERT_TRUE(fs::exists(env.host("z#/sub/in.zip")));
+    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("z#/sub/in.zip")}), "a.txt\nb.txt\n");
+    bool told = false;
+    for (const auto& row : r.rows) told = told || row.find("C:\\Z#\\SUB\\IN.ZIP") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
 }  // namespace
 }  // namespace velm
