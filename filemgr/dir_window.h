@@ -63,7 +63,7 @@ struct file_manager_hooks {
     // True while a keystroke macro is being recorded (the exit keys wait).
     bool (*macro_recording)() = nullptr;
     // The change-of-specification prompt (F2): true with the new text in spec.
-    bool (*ask_specification)(char* spec, int size) = nullptr;
+    bool (*ask_file_pattern)(char* spec, int size) = nullptr;
     // "Set Macro Playback Speed" of the menu.
     int (*macro_speed)() = nullptr;
 };

@@ -81,7 +81,7 @@ dwin* active_window();
 // Puts back the screen the window found (before drawing it again narrower).
 void whole_screen_restore(dwin& w);
 // The change-of-specification prompt: true with the new text in spec.
-bool ask_specification(char* spec, int size);
+bool ask_file_pattern(char* spec, int size);
 
 // Handlers that live beside the file operations (dw_ops.cpp).
 int not_built(dwin& w);

@@ -303,7 +303,7 @@ int change_spec(dwin& w) {
     char spec[81] = {};
     std::string now = spec_of(w);
     std::strncpy(spec, now.c_str(), 80);
-    if (!ask_specification(spec, sizeof spec)) return act_none;
+    if (!ask_file_pattern(spec, sizeof spec)) return act_none;
     if (w.level == 1) {
         fm.main_spec.assign(spec);
         w.result = dw_respec;

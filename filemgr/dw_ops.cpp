@@ -31,9 +31,9 @@ using namespace fm_detail;
 using namespace dw;
 
 // F2: the change-of-specification prompt.
-bool dw::ask_specification(char* spec, int size) {
+bool dw::ask_file_pattern(char* spec, int size) {
     file_manager_hooks& h = file_manager().hooks;
-    if (h.ask_specification) return h.ask_specification(spec, size);
+    if (h.ask_file_pattern) return h.ask_file_pattern(spec, size);
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
     char text[80] = {};
