@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "archiver/convert.h"
 #include "archiver/operations.h"
 #include "base/paths.h"
 #include "catalogue/catalogue.h"
@@ -458,6 +459,24 @@ int dw::strip_comments_key(dwin& w) {
         else
             error_box(name.c_str(), "The comment could not be removed.");
     }
+    return act_reread;
+}
+
+// Alt-V: the highlighted archive into another format.
+int dw::convert_one_key(dwin& w) {
+    dir_entry* e = current(w);
+    if (!e || !is_plain_file(*e)) return act_none;
+    convert_files({path_of(w, *e)}, false);
+    return act_reread;
+}
+
+// Ctrl-V: every tagged archive into another format.
+int dw::convert_tagged_key(dwin& w) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < w.count; ++i)
+        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+    if (paths.empty()) return act_none;
+    convert_files(paths, true);
     return act_reread;
 }
 
