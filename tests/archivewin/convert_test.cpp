@@ -265,3 +265,62 @@ INSTANTIATE_TEST_SUITE_P(fakes, failing_target, ::testing::ValuesIn(failing_case
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// X.ZIP holding INNER.ARJ converted to LZH with nested Y: INNER.ARJ is
+// rebuilt as INNER.LZH (its members and dates kept, its own date too) and
+// packed into X.LZH in its place.
+TEST(nested_conversion, an_arj_inside_a_zip_becomes_an_lzh_inside_the_new_lzh) {
+    for (const char* p : {"zip", "unzip", "arj", "jlha", "unar", "lsar"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(false);
+    ASSERT_EQ(test::run({"arj", "a", "-2d", "-y", "inner.arj", "alpha.txt", "beta.txt"}, t.src), 0);
+    ASSERT_EQ(test::run({"touch", "-d", "2003-03-03 03:03:04", "inner.arj"}, t.src), 0);
+    test::write_file(t.src / "plain.txt", "not an archive\n");
+    ASSERT_EQ(test::run({"touch", "-d", "2004-04-04 04:04:04", "plain.txt"}, t.src), 0);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../x.zip", "inner.arj", "plain.txt"}, t.src), 0);
+    const std::string original = test::read_file(t.env.host("x.zip"));
+    t.start();
+
+    ASSERT_EQ(convert_archive("C:\\X.ZIP", "LZH", 'N', convert_from_tagged, 'N', 'Y'), convert_done) << t.env.out();
+    EXPECT_EQ(test::read_file(t.env.host("x.zip")), original);
+    fs::path made;
+    for (auto& e : fs::directory_iterator(t.env.dir().path()))
+        if (lower(e.path().filename().string()) == "x.lzh") made = e.path();
+    ASSERT_FALSE(made.empty());
+    std::string listing;
+    EXPECT_EQ(test::run({"lsar", made.string()}, {}, &listing), 0);
+    EXPECT_NE(lower(listing).find("inner.lzh"), std::string::npos) << listing;
+    EXPECT_EQ(lower(listing).find("inner.arj"), std::string::npos) << listing;
+
+    fs::path out = t.env.host("outer");
+    fs::create_directories(out);
+    ASSERT_EQ(test::run({"unar", "-q", "-f", "-D", "-o", out.string(), made.string()}), 0);
+    tree outer = files_below(out);
+    ASSERT_EQ(outer.count("inner.lzh"), 1u);
+    EXPECT_EQ(outer["plain.txt"].first, "not an archive\n");
+    struct stat plain {};
+    ::stat((t.src / "plain.txt").c_str(), &plain);
+    EXPECT_EQ(outer["plain.txt"].second, static_cast<long long>(plain.st_mtime));
+    struct stat inner_arj {};
+    ::stat((t.src / "inner.arj").c_str(), &inner_arj);
+    EXPECT_EQ(outer["inner.lzh"].second, static_cast<long long>(inner_arj.st_mtime));
+
+    fs::path in = t.env.host("inner");
+    fs::create_directories(in);
+    ASSERT_EQ(test::run({"unar", "-q", "-f", "-D", "-o", in.string(), (out / "inner.lzh").string()}), 0);
+    tree inner = files_below(in);
+    tree want = files_below(t.src);
+    ASSERT_EQ(inner.size(), 2u);
+    for (const char* m : {"alpha.txt", "beta.txt"}) {
+        EXPECT_EQ(inner[m].first, want[m].first) << m;
+        EXPECT_EQ(inner[m].second, want[m].second) << m << " date";
+    }
+    EXPECT_TRUE(t.work_is_empty());
+    EXPECT_EQ(t.leftovers(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace velm
