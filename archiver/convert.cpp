@@ -20,6 +20,7 @@
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
+#include "exec/exec_types.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
@@ -499,6 +500,57 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
     }
     if (source_ext != target && !same_file && delete_source == 'Y') remove_file(source);
     return convert_done;
+}
+
+int make_sfx(const char* path) {
+    fixed_str<4> name = type_name_of(path);
+    if (name.empty()) return 1;
+    keep_all kept;
+    keep_current_dir here;
+    archiver_state& ar = archiver();
+    if (select_archiver_by_name(name.c_str(), false) != 0) return 1;
+    const archiver_record& r = ar.current;
+    if (r.sfx_program == nullptr || r.sfx_program[0] == '\0') {
+        error_box("Velm does not support converting this type", "of compressed filed to a self extracting file");
+        return 1;
+    }
+    const std::string archive = text_upper(path);
+    std::size_t cut = archive.find_last_of("\\:");
+    const std::string dir = cut == std::string::npos ? std::string() : archive.substr(0, cut + 1);
+    // The tools write NAME.EXE beside the archive over whatever has that
+    // name: a program of the user's would be lost.
+    const std::string exe = with_extension(archive, "EXE");
+    if (exe == archive || file_exists(exe.c_str())) {
+        error_box("A file of the new name already exists:", exe.c_str());
+        return 1;
+    }
+    // The program as the search finds it from here: the command changes
+    // into the archive's directory, where a file of that name may lie.
+    std::string program = r.sfx_program;
+    if (ar.services.resolve_program) {
+        std::string found = ar.services.resolve_program(r.sfx_program);
+        if (!found.empty()) program = found;
+    }
+    reset_option_set();
+    ar.options.command = r.sfx_command;
+    build_command(archive.c_str(), dir.empty() ? nullptr : dir.c_str(), nullptr, nullptr, side_sfx);
+    int rc = 1;
+    if (ar.command_too_long) {
+        error_box("Command line too long", "for the compression PGM");
+    } else if (ar.command_unsafe) {
+        error_box("VELM can not pass this name", "to the compression PGM");
+    } else if (ar.target_failed) {
+        error_box("Could not change to the", "target directory");
+    } else if (ar.services.run_program) {
+        const config_record& c = config();
+        long free = ar.services.free_memory ? ar.services.free_memory() : 0;
+        bool swap = (r.type_letter == 'R' && free < 325000) || c.swap_zip != 0;
+        std::string line = program + " " + ar.command.c_str();
+        rc = ar.services.run_program(line.c_str(), swap ? run_switch : run_spawn, swap ? scr_clear : scr_window);
+        if (rc != 0 && ar.services.program_error_box) ar.services.program_error_box(rc, r.sfx_program);
+    }
+    reset_option_set();
+    return rc;
 }
 
 // ---- dialogs ----

@@ -480,6 +480,19 @@ int dw::convert_tagged_key(dwin& w) {
     return act_reread;
 }
 
+// F8: the highlighted archive made self-extracting; Shift-F8 each tagged one.
+int dw::make_sfx_key(dwin& w) {
+    if (w.key == key_shift_f8) {
+        for (int i = 0; i < w.count; ++i)
+            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) make_sfx(path_of(w, w.table[i]).c_str());
+        return act_reread;
+    }
+    dir_entry* e = current(w);
+    if (!e || !is_plain_file(*e)) return act_none;
+    make_sfx(path_of(w, *e).c_str());
+    return act_reread;
+}
+
 void file_ops_reset() { file_ops_engine_reset(); }
 
 }  // namespace velm

@@ -324,3 +324,85 @@ TEST(nested_conversion, an_arj_inside_a_zip_becomes_an_lzh_inside_the_new_lzh) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Self-extracting programs made with the format's own tool: the result is
+// read by VELM (behind its stub) and listed by the host's tool; a format
+// whose tool the host lacks, or that has none, says so and makes nothing.
+struct sfx_case {
+    const char* label;
+    const char* type;
+    int result;         // 0: made
+    const char* shown;  // text of the box when not made
+    // The host's ZIP stub (unzipsfx, 84 KB) is in no self-extractor table,
+    // so VELM does not see the ZIP behind it.
+    bool velm_reads;
+};
+
+std::string sfx_name(const ::testing::TestParamInfo<sfx_case>& i) { return i.param.label; }
+
+struct making_sfx : ::testing::TestWithParam<sfx_case> {};
+
+TEST_P(making_sfx, makes_name_exe_beside_the_archive_or_says_why_not) {
+    const sfx_case& c = GetParam();
+    for (const char* p : {"zip", "unzip", "unzipsfx", "arj", "jlha", "arc"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(false);
+    std::string archive = std::string("x.") + lower(c.type);
+    std::vector<std::string> argv = maker(c.type, "../" + archive);
+    argv.insert(argv.end(), {"alpha.txt", "beta.txt"});
+    ASSERT_EQ(test::run(argv, t.src), 0);
+    const std::string original = test::read_file(t.env.host(archive));
+    t.start();
+    std::string screen;
+    auto look = [&] {
+        for (int r = 0; r < 25; ++r) screen += test::screen_row(r) + "\n";
+    };
+    t.env.steps({{{}, look}, {{key_enter}, look}, {{key_enter}, look}});
+
+    std::string dos = std::string("C:\\X.") + c.type;
+    int rc = make_sfx(dos.c_str());
+    EXPECT_EQ(test::read_file(t.env.host(archive)), original);
+    fs::path exe;
+    for (auto& e : fs::directory_iterator(t.env.dir().path()))
+        if (lower(e.path().filename().string()) == "x.exe") exe = e.path();
+    if (c.result != 0) {
+        EXPECT_NE(rc, 0);
+        EXPECT_TRUE(exe.empty());
+        EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+        return;
+    }
+    ASSERT_EQ(rc, 0) << screen << t.env.out();
+    ASSERT_FALSE(exe.empty());
+    if (c.velm_reads) {
+        // VELM finds the archive behind the stub.
+        ASSERT_EQ(read_catalogue("C:\\X.EXE"), rd_ok);
+        EXPECT_NE(catalogue().start_offset, 0);
+        std::vector<std::string> names;
+        for (int i = 0; i < member_count(); ++i) names.push_back(lower(member_at(i).name));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"alpha.txt", "beta.txt"}));
+    }
+    // And the host's own tool lists it.
+    std::string listing;
+    if (std::string(c.type) == "ZIP") EXPECT_EQ(test::run({"unzip", "-l", exe.string()}, {}, &listing), 0);
+    else EXPECT_EQ(test::run({"arj", "l", exe.string()}, {}, &listing), 0);
+    EXPECT_NE(lower(listing).find("alpha.txt"), std::string::npos) << listing;
+    EXPECT_NE(lower(listing).find("beta.txt"), std::string::npos) << listing;
+}
+
+const sfx_case sfx_cases[] = {
+    {"zip_through_zip2exe", "ZIP", 0, nullptr, false},
+    {"arj_je", "ARJ", 0, nullptr, true},
+    // LHA's module is missing on the host: its front end says so and ends
+    // with an error code, which VELM shows.
+    {"lzh_host_lacks_the_tool", "LZH", 1, "ERROR CODE", false},
+    {"arc_has_no_tool", "ARC", 1, "Velm does not support converting this type", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(formats, making_sfx, ::testing::ValuesIn(sfx_cases), sfx_name);
+
+}  // namespace
+}  // namespace velm
