@@ -278,7 +278,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_d, delete_tagged_command, "ctld", 1, "Delete tagged files"},
     {key_ctrl_e, extract_tagged_command, "ctle", 0, "Extract tagged files"},
     {key_ctrl_f, disk_information, "mcf", 0, "Disk information"},
-    {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
+    {key_ctrl_p, print_members, "print", 0, "Setup and print the current file"},
     {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
     {key_ctrl_s, strip_comments_command, "ctls", 1, "Strip comments from ZIP/ARJ"},
     {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},

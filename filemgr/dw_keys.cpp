@@ -620,7 +620,7 @@ constexpr dw_command commands[] = {
     {key_alt_z, not_built, "malt-z"},
     {key_ctrl_z, not_built, "malt-z"},
     {key_ctrl_s, strip_comments_key, "mctls"},
-    {key_ctrl_p, not_built, "print"},
+    {key_ctrl_p, print_key, "print"},
     {key_ctrl_f, disk_info_key, "mcf"},
     {key_alt_1, authenticity_key, "alt1"},
     {key_alt_4, volume_label_key, "vol"},
