@@ -112,6 +112,7 @@ int strip_comments_key(dwin& w);
 int convert_one_key(dwin& w);
 int convert_tagged_key(dwin& w);
 int make_sfx_key(dwin& w);
+int print_key(dwin& w);
 
 }  // namespace dw
 
