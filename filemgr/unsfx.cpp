@@ -13,6 +13,7 @@
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
@@ -67,7 +68,7 @@ int unsfx(const char* path) {
         return 1;
     }
     put_fmt(13, 11, a, "%|59.59s", "CONVERSION COMPLETE");
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "tui/keys.h"
 
 #include <gtest/gtest.h>
+#include "tui/ui_state.h"
 
 namespace velm::test {
 namespace {
@@ -59,7 +60,7 @@ struct real_runs_test : ::testing::Test {
         dos_map_drive(3, tmp.path().string());  // D:
         dos_mark_console();
         g_waits = &waits;
-        input.time_slice = record_wait;
+        ui().input.time_slice = record_wait;
         config_reset();
         apply_host_profile(config());
         catalogue_reset();
@@ -75,7 +76,7 @@ struct real_runs_test : ::testing::Test {
     }
     void TearDown() override {
         g_waits = nullptr;
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         port_reset();
         exec_reset();
         catalogue_reset();
