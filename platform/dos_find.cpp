@@ -6,6 +6,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos_internal.h"
+#include "platform/fat_dos.h"
 
 namespace velm {
 
@@ -57,7 +58,7 @@ std::string name_from_fcb(const char* n) {
 
 int continue_image_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     std::vector<image_entry> entries;
-    if (int rc = image_root_entries(dos_st().drives[s.drive].root, &entries)) return rc;
+    if (int rc = image_dir_entries(s.drive, s.host_dir, &entries)) return rc;
     for (std::uint32_t i = index; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (!fcb_match(s.pattern, e.name) || !attr_passes(e.attr, s.attr)) continue;
@@ -116,6 +117,27 @@ int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     return dos_fail(dos_no_more_files);
 }
 
+// What a search walks: the whole listing, or for one plain name (no
+// wildcard, not an alias) just the entry holding it, found without naming
+// the rest of the directory.
+std::shared_ptr<const dos_dir_listing> search_listing(const std::string& host_dir, std::string_view name_part,
+                                                      const char pattern[11]) {
+    std::string want = name_from_fcb(pattern);
+    if (has_wildcards(name_part) || name_part == "." || name_part == ".." || may_be_alias(want))
+        return dos_list_dir_shared(host_dir);
+    struct stat st {};
+    if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto n = dos_dir_names_of(host_dir, st);
+    if (!n) return nullptr;
+    auto one = std::make_shared<dos_dir_listing>();
+    int i = valid_83(want, nullptr) ? dos_plain_owner(host_dir, *n, want) : -1;
+    if (i >= 0) {
+        one->entries.push_back(dos_names_entry(host_dir, *n, static_cast<std::uint32_t>(i)));
+        one->entries.back().dos = want;
+    }
+    return one;
+}
+
 }  // namespace
 
 void dos_set_dta(void* dta) { dos_st().dta = dta; }
@@ -167,12 +189,11 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     auto& st = dos_st();
     dos_search s;
     if (st.drives[drive].kind == drive_kind::floppy) {
-        // A diskette image: its root directory can be listed, nothing more.
-        if (int rc = dos_check_drive(drive, true)) return rc;
-        std::string_view d = std::string_view(dir_part).substr(dir_part.size() >= 2 && dir_part[1] == ':' ? 2 : 0);
-        if (d != "." && d != "\\." && d != "/.") return dos_fail(dos_path_not_found);
+        std::string canonical;
+        if (int rc = image_find_dir(dir_part, &canonical)) return rc;
         s.image = true;
         r.drive = drive;
+        r.host = canonical;
     } else {
         if (int rc = dos_resolve(dir_part, &r)) return rc;
         if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);
@@ -181,10 +202,10 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     s.drive = r.drive;
     s.attr = attr;
     s.root = r.parts.empty();
-    if (!s.image) s.listing = dos_list_dir_shared(r.host);
     // "NAME." searches for NAME without extension.
     std::string np(name_part);
     to_fcb_name(np, s.pattern);
+    if (!s.image) s.listing = search_listing(r.host, name_part, s.pattern);
     s.generation = ++st.search_generation;
     std::size_t slot;
     if (st.searches.size() < max_searches) {
@@ -198,18 +219,19 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     put_u32le(dta->reserved + res_gen, s.generation);
     put_u16le(dta->reserved + res_magic, search_magic);
     int rc = continue_search(dta, st.searches[slot], 0);
+    if (rc == dos_no_more_files && !has_wildcards(name_part) && s.image) return dos_fail(dos_file_not_found);
     if (rc == dos_no_more_files && !has_wildcards(name_part)) {
         // NAME.EXE / NAME.COM answer for a host executable NAME, so the
         // program search finds host programs.
-        const dos_dir_listing* l = dos_list_dir(r.host);
-        const dos_dir_entry* e = l ? program_alias(r.host, *l, name_part) : nullptr;
+        dos_dir_entry e;
+        bool found = find_program_alias(r.host, name_part, &e);
         struct stat hs {};
-        std::string host = e ? host_join(r.host, e->host) : std::string();
-        if (e && ::stat(host.c_str(), &hs) == 0) {
+        std::string host = found ? host_join(r.host, e.host) : std::string();
+        if (found && ::stat(host.c_str(), &hs) == 0) {
             bool ok = false;
             std::uint8_t a = host_attributes(host, &ok);
             if (ok && attr_passes(a, attr)) {
-                std::string shown = e->dos + std::string(name_part.substr(name_part.rfind('.')));
+                std::string shown = e.dos + std::string(name_part.substr(name_part.rfind('.')));
                 for (auto& c : shown) c = dos_upper(c);
                 fill_entry(dta, a, hs.st_mtime, static_cast<std::uint64_t>(hs.st_size), shown);
                 put_u32le(dta->reserved + res_index, 0xFFFFFFF0u);  // nothing follows
