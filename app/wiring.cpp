@@ -21,8 +21,8 @@
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
-#include "viewer/external_tools.h"
 #include "tui/ui_state.h"
+#include "viewer/external_tools.h"
 
 namespace velm {
 

@@ -20,8 +20,8 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

@@ -12,8 +12,8 @@
 #include "config/startup_state.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

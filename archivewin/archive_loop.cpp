@@ -17,8 +17,8 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
-#include "viewer/external_tools.h"
 #include "tui/ui_state.h"
+#include "viewer/external_tools.h"
 
 namespace velm {
 

@@ -12,9 +12,9 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "base/text.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 

@@ -26,8 +26,8 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

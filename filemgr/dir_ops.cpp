@@ -21,8 +21,8 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

@@ -25,9 +25,9 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 

@@ -16,9 +16,9 @@
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 #include "viewer/viewer.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 

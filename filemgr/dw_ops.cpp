@@ -22,9 +22,10 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
-#include "tui/ui_state.h"
+#include "viewer/printing.h"
 
 namespace velm {
 
@@ -424,8 +425,7 @@ int dw::comment_from_file_key(dwin& w) {
     if (const char* v = dos_getenv("VELMCMT")) std::strncpy(name, v, 79);
     {
         saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1,
-                    "Enter Filespec that contains comment information",
+        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, "Enter Filespec that contains comment information",
                     "Press ENTER to process -- ESC to cancel");
         if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return act_redraw;
     }
@@ -461,6 +461,16 @@ int dw::strip_comments_key(dwin& w) {
             error_box(name.c_str(), "The comment could not be removed.");
     }
     return act_reread;
+}
+
+// Ctrl-P: the files are printed in place; the first asks for the printer.
+int dw::print_key(dwin& w) {
+    int first = 1;
+    for (const auto& [path, name] : chosen_files(w)) {
+        if (print_files(first, path.c_str()) == print_batch_end) break;
+        first = 0;
+    }
+    return act_redraw;
 }
 
 void file_ops_reset() { file_ops_engine_reset(); }

@@ -7,8 +7,8 @@
 #include "tools/line_reader.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

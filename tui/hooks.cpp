@@ -10,8 +10,8 @@
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

@@ -8,8 +8,8 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace velm {
 

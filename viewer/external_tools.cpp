@@ -18,9 +18,9 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/viewer.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 

@@ -7,8 +7,8 @@
 #include "platform/dos.h"
 #include "platform/platform.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 namespace {
 

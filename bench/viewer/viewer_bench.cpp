@@ -14,8 +14,8 @@
 #include "platform/platform.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "viewer/viewer.h"
 #include "tui/ui_state.h"
+#include "viewer/viewer.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 #include <gtest/gtest.h>
-#include "tui/ui_state.h"
 
 namespace velm::test {
 namespace {

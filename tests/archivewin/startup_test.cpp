@@ -13,9 +13,9 @@
 #include "config/config.h"
 #include "app/startup.h"
 #include "config/startup_state.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 namespace {

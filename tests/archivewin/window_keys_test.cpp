@@ -9,9 +9,9 @@
 #include "config/config.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 namespace {

@@ -14,9 +14,9 @@
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 namespace {

@@ -5,9 +5,9 @@
 #include "platform/video.h"
 #include "platform/xms.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "tui_fixture.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 namespace {

@@ -8,8 +8,8 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
-#include "tui_fixture.h"
 #include "tui/ui_state.h"
+#include "tui_fixture.h"
 
 namespace velm {
 namespace {

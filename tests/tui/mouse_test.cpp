@@ -10,8 +10,8 @@
 #include "tui/mouse_zones.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
-#include "tui_fixture.h"
 #include "tui/ui_state.h"
+#include "tui_fixture.h"
 
 namespace velm {
 namespace {

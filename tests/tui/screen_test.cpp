@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "tui_fixture.h"
-#include "tui/ui_state.h"
 
 namespace velm {
 namespace {

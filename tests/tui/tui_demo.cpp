@@ -10,8 +10,8 @@
 #include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/screen.h"
-#include "tui/window.h"
 #include "tui/ui_state.h"
+#include "tui/window.h"
 
 using namespace velm;
 
