@@ -21,6 +21,7 @@
 #include "tui/keys.h"
 #include "tui/ui_state.h"
 #include "tui_fixture.h"
+#include "velm_fixture.h"
 
 namespace velm {
 namespace {
@@ -509,6 +510,34 @@ TEST(FormatDialog, EscClosesAtEveryQuestion) {
         EXPECT_EQ(test::snapshot(), before) << answered;
     }
     EXPECT_FALSE(fs::exists(f.image));
+}
+
+// Alt-O reaches the dialog from the directory window and from the archive
+// window, and Esc gives each its screen back.
+TEST(FormatDialog, AltOInBothWindows) {
+    for (bool archive : {false, true}) {
+        SCOPED_TRACE(archive ? "archive window" : "directory window");
+        if (archive && !test::have_program("zip")) GTEST_SKIP() << "host program zip not installed";
+        test::velm_env env;
+        test::write_file(env.host("a.txt"), "text");
+        if (archive) ASSERT_EQ(test::run({"zip", "-q", "-X", "t.zip", "a.txt"}, env.dir().path()), 0);
+        env.write_config();
+        env.put_help_file();
+        std::vector<std::string> before, open, after;
+        auto rows = [](std::vector<std::string>& into) {
+            into.clear();
+            for (int r = 1; r < 10; ++r) into.push_back(test::screen_row(r).substr(0, 41));
+        };
+        env.steps({{{}, [&] { rows(before); }},
+                   {{key_alt_o}, [&] { rows(open); }},
+                   {{key_esc}, [&] { rows(after); }}});
+        env.run(archive ? std::vector<std::string>{"T.ZIP"} : std::vector<std::string>{});
+        ASSERT_EQ(open.size(), 9u);
+        EXPECT_EQ(open[0].substr(1, 34), "Enter Drive to Format   (A or B)->") << open[0];
+        // Row 2 of the archive window shows the highlight's number once a key came.
+        after[1] = before[1] = "";
+        EXPECT_EQ(after, before);
+    }
 }
 
 }  // namespace
