@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/ini.h"
@@ -539,7 +539,7 @@ TEST_F(PrintingKeys, CtrlPInTheArchiveWindowPrintsAnExtractedCopy) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "../t.zip", "note.txt", "other.txt"}, env.host("src")), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     // The host's unzip, reached through a drive of our own.
