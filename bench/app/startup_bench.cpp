@@ -49,7 +49,7 @@ struct start_folder {
             if (!path_var.empty()) path_var += ":";
             path_var += (root / d).string();
         }
-        run_process({VELM_DEMOCFG, "--default", (start / "velm.cfg").string(), "$.$"}, start.string(),
+        run_process({VELM_DEMOCFG, (start / "velm.cfg").string(), "$.$"}, start.string(),
                     {"VELM_DRIVE_C=" + root.string()});
     }
     ~start_folder() {
