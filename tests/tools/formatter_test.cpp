@@ -19,6 +19,7 @@
 #include "tests/support/test_support.h"
 #include "tools/formatter.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 
@@ -367,15 +368,15 @@ struct dialog_run {
         if (r->next < r->answers.size()) {
             for (int k : r->answers[r->next++]) test::press_key(k);
         } else {
-            input.time_slice = nullptr;
+            ui().input.time_slice = nullptr;
         }
     }
     explicit dialog_run(std::vector<std::vector<int>> a, std::function<void(std::size_t)> at = nullptr)
         : answers(std::move(a)), look(std::move(at)) {
         current() = this;
-        input.time_slice = at_wait;
+        ui().input.time_slice = at_wait;
         format_dialog();
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         current() = nullptr;
     }
     bool shown(const std::string& text) const {
@@ -413,7 +414,7 @@ TEST(FormatDialog, PromptsRefusalsFormatLabelAndAnother) {
                    [&](std::size_t wait) {
                        if (wait == 11) first_label = f.label();
                    });
-    EXPECT_EQ(input.help_topic, nullptr);  // the caller's topic back
+    EXPECT_EQ(ui().input.help_topic, nullptr);  // the caller's topic back
     const std::string& first = run.at(0);
     EXPECT_NE(first.find("FORMAT FLOPPY"), std::string::npos) << first;
     EXPECT_NE(first.find("PRESS ESC TO CANCEL"), std::string::npos);
