@@ -7,9 +7,11 @@
 #include <deque>
 
 #include "archiver/archiver.h"
+#include "archiver/convert.h"
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
 #include "base/format.h"
+#include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
 #include "exec/run_program.h"
@@ -295,6 +297,10 @@ int item_action(const command_entry* c, const void* arg) {
             }
         return hr_none;
     }
+    case act_convert:
+        // Converting into the same format replaces the archive shown.
+        convert_open_archive(archive_window().archive_path.c_str(), type_letter(catalogue().type));
+        return hr_reread;
     default: (void)c; return not_available();
     }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "archiver/convert.h"
 #include "archiver/operations.h"
 #include "base/paths.h"
 #include "catalogue/catalogue.h"
@@ -460,6 +461,37 @@ int dw::strip_comments_key(dwin& w) {
         else
             error_box(name.c_str(), "The comment could not be removed.");
     }
+    return act_reread;
+}
+
+// Alt-V: the highlighted archive into another format.
+int dw::convert_one_key(dwin& w) {
+    dir_entry* e = current(w);
+    if (!e || !is_plain_file(*e)) return act_none;
+    convert_files({path_of(w, *e)}, false);
+    return act_reread;
+}
+
+// Ctrl-V: every tagged archive into another format.
+int dw::convert_tagged_key(dwin& w) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < w.count; ++i)
+        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+    if (paths.empty()) return act_none;
+    convert_files(paths, true);
+    return act_reread;
+}
+
+// F8: the highlighted archive made self-extracting; Shift-F8 each tagged one.
+int dw::make_sfx_key(dwin& w) {
+    if (w.key == key_shift_f8) {
+        for (int i = 0; i < w.count; ++i)
+            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) make_sfx(path_of(w, w.table[i]).c_str());
+        return act_reread;
+    }
+    dir_entry* e = current(w);
+    if (!e || !is_plain_file(*e)) return act_none;
+    make_sfx(path_of(w, *e).c_str());
     return act_reread;
 }
 
