@@ -14,6 +14,7 @@
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 
@@ -134,7 +135,7 @@ TEST(CopyEngine, FailuresLoseNothing) {
     const std::vector<fail_case> cases = {
         {"a full disk", 'C', [](two_drives&) { dos_set_space_limit(3, 5); }, {}, "No room to copy D:\\X.TXT"},
         {"a move onto a full disk", 'D', [](two_drives&) { dos_set_space_limit(3, 5); }, {}, "No room to copy"},
-        {"Ctrl-C in the middle", 'D', [](two_drives&) { input.break_flag = 1; }, {}, "Copy cancelled:"},
+        {"Ctrl-C in the middle", 'D', [](two_drives&) { ui().input.break_flag = 1; }, {}, "Copy cancelled:"},
         {"a read-only target", 'C',
          [](two_drives& t) {
              test::write_file(t.d / "x.txt", "old");
@@ -161,7 +162,7 @@ TEST(CopyEngine, FailuresLoseNothing) {
         if (fs::exists(t.d / "x.txt")) {
             EXPECT_EQ(test::read_file(t.d / "x.txt"), "old");
         }
-        input.break_flag = 0;
+        ui().input.break_flag = 0;
         dos_set_space_limit(3, 0);
     }
 }
