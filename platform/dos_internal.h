@@ -154,6 +154,9 @@ dos_dir_entry dos_names_entry(const std::string& host_dir, const dos_dir_names& 
 // Whether a DOS name may be an alias (those always hold a "~").
 inline bool may_be_alias(std::string_view dos) { return dos.find('~') != std::string_view::npos; }
 std::string host_join(const std::string& dir, std::string_view name);
+// A host file's whole contents; false when it cannot be read. Plain reads,
+// so that the DOS layer does not bring the stream library's start-up along.
+bool host_read_whole(const std::string& path, std::string* out);
 std::string host_parent(const std::string& path);
 
 // Name of the file that keeps a drive's volume label in its root; never listed.

@@ -2,11 +2,13 @@
 // name under a VFAT-style alias (LONGFI~1.TXT) that depends only on the
 // directory's contents, so it stays the same while the directory does.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -179,6 +181,22 @@ bool fcb_match(const char pattern[11], const char name[11]) {
 std::string host_join(const std::string& dir, std::string_view name) {
     if (dir.empty() || dir.back() == '/') return dir + std::string(name);
     return dir + "/" + std::string(name);
+}
+
+bool host_read_whole(const std::string& path, std::string* out) {
+    out->clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            return got == 0;
+        }
+        out->append(buf, static_cast<std::size_t>(got));
+    }
 }
 
 std::string host_parent(const std::string& path) {
