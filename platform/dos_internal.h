@@ -191,6 +191,12 @@ bool find_program_alias(const std::string& dir, std::string_view comp, dos_dir_e
 // The DOS name host entry host has in dir; empty when it is not there.
 std::string dos_name_in(const std::string& dir, const std::string& host);
 int drive_of(std::string_view path);  // 0 = A, current drive when none given
+// Trims the blanks around a path, takes its drive (the current one when it
+// names none) and leaves the rest. Errors: path not found for an empty path,
+// invalid drive.
+int take_drive(std::string_view* path, int* drive);
+// The components of a path between its separators (\ or /), none empty.
+std::vector<std::string_view> split_components(std::string_view p);
 // Raises the critical error "drive not ready" for a drive and returns the
 // DOS error the call then ends with, or 0 when a retry found the drive ready.
 int raise_not_ready(int drive);

@@ -308,13 +308,16 @@ int dos_exec(std::string_view program, std::string_view tail) {
 namespace {
 
 // Floppy drives a program is given: named in a word (alone or behind a list
-// prefix) or the current drive.
+// prefix) or the current drive when a diskette is in it.
 std::vector<int> diskettes_named(std::string_view tail) {
     std::vector<int> out;
     auto add = [&](int d) {
         if (image_drive(d) && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
     };
-    add(dos_get_current_drive());
+    // An empty current drive is no concern of a program that names none.
+    int current = dos_get_current_drive();
+    struct stat st {};
+    if (image_drive(current) && ::stat(dos_st().drives[current].root.c_str(), &st) == 0) add(current);
     for (const auto& w : split_tail(tail)) {
         std::string_view v = w;
         if (!v.empty() && (v[0] == '@' || v[0] == '!')) v.remove_prefix(1);
