@@ -211,3 +211,40 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// T runs Info-ZIP's tester swapped on the real terminal: its report and the
+// pause stay there until a key, and only then does VELM's screen come back.
+TEST(Terminal, ArchiverPauseShowsTheOutput) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+
+    test::tmux_server t("tp");
+    std::string d = dir.path().string();
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                      VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+    ASSERT_EQ(t.start(cmd), 0);
+    ASSERT_TRUE(t.wait_for("readme")) << t.screen();
+    t.keys({"T"});
+    ASSERT_TRUE(t.wait_for("Pausing to view results - Press any key to continue")) << t.screen();
+    std::string paused = t.screen();
+    EXPECT_NE(paused.find("No errors detected"), std::string::npos) << paused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.screen().find("The Archive Attendant"), std::string::npos) << t.screen();  // still waiting
+    t.keys({"x"});
+    EXPECT_TRUE(t.wait_for("The Archive Attendant")) << t.screen();
+    t.keys({"M-q"});
+    test::wait_until([&] { return fs::exists(dir / "exit.code"); });
+    EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
+}
+
+}  // namespace
+}  // namespace velm

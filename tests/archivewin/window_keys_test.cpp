@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::screen_row;
 using test::velm_env;
+using test::press_key;
 
 constexpr int members = 30;
 
@@ -276,6 +277,39 @@ TEST(WindowKeys, NoMatchBoxForMissingNames) {
             << box[3];
         EXPECT_EQ(topic, "nomatch");
     }
+}
+
+// F9 in the F2 box opens the directory tree of the drive; the directory
+// chosen there becomes the text, and Enter opens what it holds.
+TEST(WindowKeys, F9InTheSpecificationBoxChoosesFromTheTree) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_members(env);
+    fs::create_directories(env.host("sub"));
+    test::write_file(env.host("sub/only.txt"), "only\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "only.zip", "only.txt"}, env.host("sub")), 0);
+    fs::remove(env.host("sub/only.txt"));
+    std::string tree_title, field, opened;
+    env.steps({{{key_f2, key_f9}, [&] {
+                    tree_title = screen_row(1);
+                    // Tree lines start at row 4 under the root line; the
+                    // order is the disk's, so find SUB's row.
+                    for (int r = 4; r < 22; ++r)
+                        if (screen_row(r).find("SUB") != std::string::npos) {
+                            for (int i = 3; i < r; ++i) press_key(key_down);
+                            break;
+                        }
+                    press_key(key_enter);
+                }},
+               {{}, [&] {
+                    field = screen_row(8);
+                    press_key(key_enter);
+                }},
+               {{}, [&] { opened = screen_row(1); }}});
+    env.run({"TEST.ZIP"});
+    EXPECT_NE(tree_title.find("DIRECTORY OF DRIVE C:"), std::string::npos) << tree_title;
+    EXPECT_NE(field.find("==>C:\\SUB\\ "), std::string::npos) << field;
+    EXPECT_NE(opened.find("C:\\SUB\\$.$"), std::string::npos) << opened;  // its archives listed
 }
 
 // F1 inside each dialog shows that dialog's help topic, with the
