@@ -87,26 +87,8 @@ int view_alternate() { return view_with(key_ctrl_enter); }
 
 int edit_highlighted() { return edit_member() == 1 ? hr_reread : hr_none; }
 
-int browse_any_file() {
-    const config_record& cfg = config();
-    int a = attr_of(cfg.gattr);
-    char name[80] = {};
-    {
-        saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
-                    "Press ENTER to process -- ESC to cancel");
-        if (edit_line(6, 2, 74, "==>", name, 80, a) == key_esc) return hr_none;
-    }
-    text_trim_right(name);
-    text_trim_left(name);
-    if (name[0] == '\0') return hr_none;
-    text_upper_in_place(name);
-    if (check_drive(name) != 0) return hr_none;
-    if (!file_exists(name)) {
-        error_box("File not found", name);
-        return hr_none;
-    }
-    show_with_viewer(name, key_enter);
+int browse_file() {
+    browse_any_file();
     return hr_none;
 }
 
@@ -252,7 +234,7 @@ constexpr command_entry commands[] = {
     {'Z', set_member_mask, "z", 0, "Specify file mask"},
     {'$', volume_label_command, "avol", 0, "Add a volume label"},
     {key_alt_a, add_list_command, "alta", 1, "Add files from a list"},
-    {key_alt_b, browse_any_file, "altb", 0, "Browse any file"},
+    {key_alt_b, browse_file, "altb", 0, "Browse any file"},
     {key_alt_c, archive_comment_command, "altc", 1, "Archive comment"},
     {key_alt_d, delete_extracted_command, "altd", 0, "Delete extracted files"},
     {key_alt_e, extract_by_spec_command, "alte", 0, "Prompt for files to extract"},

@@ -469,28 +469,7 @@ int edit_key(dwin& w) {
     return act_reread;
 }
 
-int browse_key(dwin&) {
-    const config_record& cfg = config();
-    int a = attr_of(cfg.gattr);
-    char name[80] = {};
-    {
-        saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
-                    "Press ENTER to process -- ESC to cancel");
-        if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return act_none;
-    }
-    text_trim_right(name);
-    text_trim_left(name);
-    if (!name[0]) return act_none;
-    std::string path = text_upper(name);
-    if (check_drive(path.c_str()) != 0) return act_none;
-    if (!file_exists(path.c_str())) {
-        error_box("File not found", path.c_str());
-        return act_none;
-    }
-    show_with_viewer(path.c_str(), key_enter);
-    return act_redraw;
-}
+int browse_key(dwin&) { return browse_any_file() ? act_redraw : act_none; }
 
 int shell_key(dwin& w) {
     const config_record& cfg = config();
