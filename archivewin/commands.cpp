@@ -17,6 +17,7 @@
 #include "exec/run_program.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
+#include "tools/formatter.h"
 #include "tools/text_search.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
@@ -214,6 +215,10 @@ int smart_extract_command() {
     return r;
 }
 int create_command() { return window_result(create_archive()); }
+int format_command() {
+    format_dialog();
+    return hr_none;  // the dialog puts back the screen it covered
+}
 
 constexpr command_entry commands[] = {
     {'A', add_command, "a", 1, "Add files"},
@@ -243,7 +248,7 @@ constexpr command_entry commands[] = {
     {key_alt_i, optimize_command, "alti", 1, "Optimize a UC2 archive"},
     {key_alt_m, move_list_command, "altm", 1, "Move files from a list"},
     {key_alt_n, extract_newer_command, "altn", 0, "Extract all/tagged newer files"},
-    {key_alt_o, not_available, "alto", 1, "Format a floppy disk"},
+    {key_alt_o, format_command, "alto", 1, "Format a floppy disk"},
     {key_alt_u, update_list_command, "altu", 1, "Update files from a list"},
     {key_alt_p, output_dir_command, "altp", 0, "Enter the extract path"},
     {key_alt_q, exit_program, "q", 0, "Exit the program"},
@@ -260,7 +265,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_d, delete_tagged_command, "ctld", 1, "Delete tagged files"},
     {key_ctrl_e, extract_tagged_command, "ctle", 0, "Extract tagged files"},
     {key_ctrl_f, disk_information, "mcf", 0, "Disk information"},
-    {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
+    {key_ctrl_p, print_members, "print", 0, "Setup and print the current file"},
     {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
     {key_ctrl_s, strip_comments_command, "ctls", 1, "Strip comments from ZIP/ARJ"},
     {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},

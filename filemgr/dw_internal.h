@@ -109,6 +109,7 @@ int extract_path_key(dwin& w);
 int extract_whole_key(dwin& w);
 int comment_from_file_key(dwin& w);
 int strip_comments_key(dwin& w);
+int print_key(dwin& w);
 
 }  // namespace dw
 

@@ -16,6 +16,7 @@
 #include "filemgr/file_ops.h"
 #include "filemgr/fm_internal.h"
 #include "platform/dos.h"
+#include "tools/formatter.h"
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
@@ -462,6 +463,13 @@ int uu_key(dwin& w, char single, char batch) {
 int uuencode_key(dwin& w) { return uu_key(w, 'E', 'e'); }
 int uudecode_key(dwin& w) { return uu_key(w, 'D', 'd'); }
 
+// The dialog puts back what it covered; a diskette just formatted may be
+// the drive listed, so the listing is read again.
+int format_key(dwin&) {
+    format_dialog();
+    return act_reread;
+}
+
 int edit_key(dwin& w) {
     std::string path;
     if (!highlighted_file(w, &path)) return act_none;
@@ -585,7 +593,7 @@ constexpr dw_command commands[] = {
     {key_alt_e, edit_key, "malte"},
     {key_alt_f, pkzipfix_key, "maltf"},
     {key_alt_m, zoom_key, "maltm"},
-    {key_alt_o, not_built, "alto"},
+    {key_alt_o, format_key, "alto"},
     {key_alt_p, extract_path_key, "altp"},
     {key_alt_q, exit_keys, "q"},
     {key_ctrl_x, exit_keys, "ctlx"},
@@ -599,7 +607,7 @@ constexpr dw_command commands[] = {
     {key_alt_z, not_built, "malt-z"},
     {key_ctrl_z, not_built, "malt-z"},
     {key_ctrl_s, strip_comments_key, "mctls"},
-    {key_ctrl_p, not_built, "print"},
+    {key_ctrl_p, print_key, "print"},
     {key_ctrl_f, disk_info_key, "mcf"},
     {key_alt_1, authenticity_key, "alt1"},
     {key_alt_4, volume_label_key, "vol"},

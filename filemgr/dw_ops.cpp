@@ -24,6 +24,7 @@
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
+#include "viewer/printing.h"
 
 namespace velm {
 
@@ -459,6 +460,16 @@ int dw::strip_comments_key(dwin& w) {
             error_box(name.c_str(), "The comment could not be removed.");
     }
     return act_reread;
+}
+
+// Ctrl-P: the files are printed in place; the first asks for the printer.
+int dw::print_key(dwin& w) {
+    int first = 1;
+    for (const auto& [path, name] : chosen_files(w)) {
+        if (print_files(first, path.c_str()) == print_batch_end) break;
+        first = 0;
+    }
+    return act_redraw;
 }
 
 void file_ops_reset() { file_ops_engine_reset(); }
