@@ -129,7 +129,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
     // The member names the window shows (rows 4 on: name and extension columns).
     static std::vector<std::string> window_names() {
         std::vector<std::string> names;
-        for (int r = 4; r < 24; ++r) {
+        for (int r = 4; r < 23; ++r) {  // row 23 is the bottom frame
             std::string row = screen_row(r);
             std::string name = row.substr(3, 8), ext = row.substr(12, 3);
             while (!name.empty() && name.back() == ' ') name.pop_back();

@@ -190,6 +190,20 @@ TEST(WindowKeys, ReReadStartsAtTheTopAndKeepsOnlyRememberedTags) {
     EXPECT_TRUE(kept);
 }
 
+// The list ends above the bottom frame: paging and redrawing the list
+// leave the frame line whole.
+TEST(WindowKeys, ListRedrawsLeaveTheBottomFrame) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_members(env);
+    std::vector<std::string> frames;
+    auto look = [&] { frames.push_back(screen_row(23)); };
+    env.steps({{{}, look}, {{key_ctrl_end}, look}, {{key_pgup, key_up}, look}, {{key_ctrl_home}, look}});
+    env.run({"TEST.ZIP"});
+    ASSERT_EQ(frames.size(), 4u);
+    for (const std::string& f : frames) EXPECT_EQ(f.substr(1, 60), std::string(60, '\xCD')) << f;
+}
+
 // Right scrolls one column from the first press and stops with the line's
 // 72nd character in the first column.
 TEST(WindowKeys, HorizontalScrollMovesOneColumnPerKey) {
@@ -198,21 +212,21 @@ TEST(WindowKeys, HorizontalScrollMovesOneColumnPerKey) {
     make_members(env);
     std::vector<std::string> once, far_end, back;
     auto rows_of = [](std::vector<std::string>& out) {
-        for (int r = 4; r < 24; ++r) out.push_back(screen_row(r).substr(1, 78));
+        for (int r = 4; r < 23; ++r) out.push_back(screen_row(r).substr(1, 78));
     };
     env.steps({{{key_ctrl_end, key_right}, [&] { rows_of(once); }},
                {std::vector<int>(80, key_right), [&] { rows_of(far_end); }},
                {{key_left}, [&] { rows_of(back); }}});
     env.run({"TEST.ZIP"});
-    ASSERT_EQ(once.size(), 20u);
-    int top = members - 20;
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(once.size(), 19u);
+    int top = members - 19;
+    for (int i = 0; i < 19; ++i) {
         SCOPED_TRACE(top + i);
         EXPECT_EQ(once[static_cast<std::size_t>(i)], shown_line(top + i, 2));
         EXPECT_EQ(far_end[static_cast<std::size_t>(i)], shown_line(top + i, 72));
         EXPECT_EQ(back[static_cast<std::size_t>(i)], shown_line(top + i, 71));
     }
-    EXPECT_NE(far_end[19], std::string(78, ' '));  // the deep directory reaches that far
+    EXPECT_NE(far_end[18], std::string(78, ' '));  // the deep directory reaches that far
 }
 
 // More than 9,999 members: the position over the column header shrinks
