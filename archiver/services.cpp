@@ -20,6 +20,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -45,7 +46,7 @@ int change_to(const char* path) {
 
 int show_program_error(int code, const char* program) {
     // The box leaves LHA's warning code alone; it needs the type at hand.
-    boxes.archive_type = archiver().current.type_letter;
+    ui().boxes.archive_type = archiver().current.type_letter;
     return program_error_box(code, program);
 }
 
@@ -91,7 +92,7 @@ int run_and_pause(const char* line, int mode, int screen, const char* pause_text
     int rc = run_program(line, mode, screen, flags);
     if (pause_text && !run_paused()) {
         print_dos("%s", pause_text);
-        get_key(input_rec, 0);
+        get_key(ui().input_rec, 0);
     }
     return rc;
 }

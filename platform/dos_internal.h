@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,10 +31,11 @@ struct dos_dir_entry {
 struct dos_dir_names {
     std::vector<std::string> names;      // in the order the directory gives them
     std::vector<unsigned char> types;    // d_type of each name
-    // Upper-case form to the names that have it, in byte order: the first
-    // is the one a fresh listing gives the plain DOS name.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> by_upper;
 };
+// Indexes of the names whose upper-case form is key, in byte order of the
+// names: the first is the one a fresh listing gives the plain DOS name.
+// A scan: a lookup costs less than indexing a large folder would.
+std::vector<std::uint32_t> dos_names_matching(const dos_dir_names& n, std::string_view key);
 struct dos_dir_listing {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -199,6 +199,12 @@ bool find_program_alias(const std::string& dir, std::string_view comp, dos_dir_e
 // The DOS name host entry host has in dir; empty when it is not there.
 std::string dos_name_in(const std::string& dir, const std::string& host);
 int drive_of(std::string_view path);  // 0 = A, current drive when none given
+// Trims the blanks around a path, takes its drive (the current one when it
+// names none) and leaves the rest. Errors: path not found for an empty path,
+// invalid drive.
+int take_drive(std::string_view* path, int* drive);
+// The components of a path between its separators (\ or /), none empty.
+std::vector<std::string_view> split_components(std::string_view p);
 // Raises the critical error "drive not ready" for a drive and returns the
 // DOS error the call then ends with, or 0 when a retry found the drive ready.
 int raise_not_ready(int drive);

@@ -8,6 +8,7 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -23,21 +24,19 @@ struct menu_session {
     mouse_zone zones[max_zones] = {};
     int bar_zones = 0;  // the title zones; the item zone follows them
 };
-menu_session* session = nullptr;
-
-void end_zones(int at) { session->zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
+void end_zones(menu_session& session, int at) { session.zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
 
 void hot_letters(int row, int from, int to) {
     for (int c = from; c <= to; ++c) {
         int ch = read_screen_char(row, c);
-        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) set_attr_cell(row, c, screen.colours.menattr3);
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) set_attr_cell(row, c, ui().screen.colours.menattr3);
     }
 }
 
 int upper(int key) { return (key >= 'a' && key <= 'z') ? key - 32 : key; }
 }  // namespace
 
-int menu_drop(menu_bar_entry* menu, int* result) {
+int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     int count = 0, width = 0;
     for (; menu->items && menu->items[count].text; ++count) {
         int len = int(std::strlen(menu->items[count].text)) + 2;
@@ -64,16 +63,16 @@ int menu_drop(menu_bar_entry* menu, int* result) {
     if (right > 79) right = 79;
     int bottom = count + 2;
     // Saved with the shadow row and column, kept inside the screen and the buffer.
-    int save_bottom = bottom + 1 < screen.st.rows ? bottom + 1 : screen.st.rows - 1;
+    int save_bottom = bottom + 1 < ui().screen.st.rows ? bottom + 1 : ui().screen.st.rows - 1;
     int save_right = right + 1 < 80 ? right + 1 : 79;
     while (area_bytes(1, left, save_bottom, save_right) > drop_buffer_bytes) --save_bottom;
-    int normal = session->normal, highlight = session->highlight;
-    save_area(0, 1, left, save_bottom, save_right, session->drop_buf);
+    int normal = session.normal, highlight = session.highlight;
+    save_area(0, 1, left, save_bottom, save_right, session.drop_buf);
     open_window(1, left, bottom, right, normal, normal, style_frame_shadow, nullptr, "^=CTL ~=ALT");
-    int z = session->bar_zones;
-    session->zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
+    int z = session.bar_zones;
+    session.zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
                                    zone_list, 0};
-    end_zones(z + 1);
+    end_zones(session, z + 1);
     if (left_side) {
         put_char(1, left, normal, 198);
         put_char(1, left + tlen + 1, normal, 207);
@@ -88,20 +87,20 @@ int menu_drop(menu_bar_entry* menu, int* result) {
     };
     for (int i = 0; i < count; ++i) {
         draw_item(i, normal);
-        set_attr_cell(2 + i, left + 1, screen.colours.menattr3);
+        set_attr_cell(2 + i, left + 1, ui().screen.colours.menattr3);
     }
     int cur = 0, prev = -1, key = 0;
     for (;;) {
         if (prev >= 0 && prev != cur) {
             set_attr_run(2 + prev, left + 1, normal, width);
-            set_attr_cell(2 + prev, left + 1, screen.colours.menattr3);
+            set_attr_cell(2 + prev, left + 1, ui().screen.colours.menattr3);
         }
         set_attr_run(2 + cur, left + 1, highlight, width);
         prev = cur;
-        if (screen.sfi) cursor_put(2 + cur, left);
+        if (ui().screen.sfi) cursor_put(2 + cur, left);
         const menu_item& it = menu->items[cur];
-        input.help_topic = it.help_flag == -1 ? menu->help : it.help;
-        key = pending_key() ? pop_key() : get_key(input_rec, 0);
+        ui().input.help_topic = it.help_flag == -1 ? menu->help : it.help;
+        key = pending_key() ? pop_key() : get_key(ui().input_rec, 0);
         if (key == key_enter) {
             *result = cur;
             key = key_enter;
@@ -116,7 +115,7 @@ int menu_drop(menu_bar_entry* menu, int* result) {
         } else if (key == key_down) {
             cur = cur == count - 1 ? 0 : cur + 1;
         } else if (key == key_mouse) {
-            int col = zone_click(session->zones, 2 + cur, 0, key_mouse);
+            int col = zone_click(session.zones, 2 + cur, 0, key_mouse);
             if (col >= 0) {
                 *result = col;
                 key = -2;
@@ -131,16 +130,16 @@ int menu_drop(menu_bar_entry* menu, int* result) {
             }
         }
     }
-    restore_area(0, 1, left, save_bottom, save_right, session->drop_buf);
-    end_zones(session->bar_zones);
+    restore_area(0, 1, left, save_bottom, save_right, session.drop_buf);
+    end_zones(session, session.bar_zones);
     return key;
 }
 
 menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
-    input_record saved_rec = input_rec;
-    ui_callback saved_idle2 = input.idle2;
-    input_rec.idle = nullptr;  // the clock must not write into the bar
-    input.idle2 = nullptr;
+    input_record saved_rec = ui().input_rec;
+    ui_callback saved_idle2 = ui().input.idle2;
+    ui().input_rec.idle = nullptr;  // the clock must not write into the bar
+    ui().input.idle2 = nullptr;
     int r0, c0;
     bool hidden = cursor_get(&r0, &c0) != 0;
     cursor_hide();
@@ -150,8 +149,8 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         row0.restore();
         cursor_put(r0, c0);
         if (!hidden) cursor_show(cursor_underline);
-        input_rec = saved_rec;
-        input.idle2 = saved_idle2;
+        ui().input_rec = saved_rec;
+        ui().input.idle2 = saved_idle2;
         return chosen;
     };
     std::unique_ptr<std::uint8_t[]> drop(new (std::nothrow) std::uint8_t[drop_buffer_bytes]);
@@ -163,14 +162,11 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     s.normal = int(colours & 0xFFFF);
     s.highlight = int(colours >> 16);
     s.drop_buf = drop.get();
-    menu_session* outer = session;
-    session = &s;
 
     clear_area(0, 0, 0, 79, s.normal);
     int n = 0, total = 0;
     for (; menus[n].title && n < max_zones - 2; ++n) total += int(std::strlen(menus[n].title));
     if (n == 0) {
-        session = outer;
         return finish(nullptr);
     }
     int gap = (80 - total) / n;
@@ -185,7 +181,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         col += len + gap;
     }
     s.bar_zones = n;
-    end_zones(n);
+    end_zones(s, n);
 
     int cur = 0;
     bool open_now = false;
@@ -202,18 +198,18 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     for (;;) {
         set_attr_run(0, menus[cur].column, s.highlight, menus[cur].title_len);
         hot_letters(0, 0, 79);
-        if (screen.sfi) cursor_put(0, menus[cur].column - 1);
-        input.help_topic = menus[cur].help;
+        if (ui().screen.sfi) cursor_put(0, menus[cur].column - 1);
+        ui().input.help_topic = menus[cur].help;
         int key;
         if (open_now) {
             open_now = false;
             key = key_enter;
         } else {
-            key = get_key(input_rec, 0);
+            key = get_key(ui().input_rec, 0);
         }
         if (key == key_enter || key == key_up || key == key_down) {
             int result = -1;
-            int r = menu_drop(&menus[cur], &result);
+            int r = menu_drop(s, &menus[cur], &result);
             if (r == key_enter) {
                 chosen = &menus[cur].items[result];
                 break;
@@ -248,7 +244,6 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
                 }
         }
     }
-    session = outer;
     return finish(chosen);
 }
 
