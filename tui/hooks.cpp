@@ -50,7 +50,7 @@ void break_hook_remove() {
 
 void break_dialog() {
     ui().input.break_flag = 0;
-    flush_keys();
+    platform_seam::flush_bios_keys();
     saved_area saved(2, 2, 4, 30);
     int attr = ui().screen.colours.hattr;
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
