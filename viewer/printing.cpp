@@ -30,7 +30,6 @@ namespace {
 
 print_state g_print;
 
-constexpr char esc = '\x1B';
 constexpr char form_feed = '\f';
 constexpr int ctrl_z = 0x1A;
 
