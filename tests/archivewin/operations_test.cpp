@@ -699,6 +699,22 @@ TEST_P(operations_test, comment_keys_without_a_comment_command_say_so) {
     EXPECT_EQ(test::read_file(path), before);
 }
 
+// s under the Info-ZIP switch: zip has no option that comments a member
+// already stored (its -l converts line ends and re-adds the file of that name
+// from the disk), so VELM says so and the member stays as it was, even with a
+// file of the member's name beside the archive.
+TEST_P(operations_test, s_under_the_info_zip_switch_is_not_supported) {
+    if (GetParam().label != std::string("zip_info")) GTEST_SKIP() << "only the Info-ZIP switch";
+    std::string path = env.host(lower(GetParam().archive));
+    test::write_file(env.host("alpha.txt"), "not the member\n");
+    std::string before = test::read_file(path);
+    bool told = false;
+    env.steps({{{'s'}, [&] { told = on_screen("Function not supported"); }}, {{key_esc}, nullptr}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(told);
+    EXPECT_EQ(test::read_file(path), before);
+}
+
 // Alt-V lists the comments through the configured pager.
 TEST_P(operations_test, alt_v_shows_the_comments_through_the_pager) {
     const std::string label = GetParam().label;
