@@ -89,7 +89,7 @@ struct conversion_env {
         rec.velm_ver = config_version;
         env.write_config(rec);
         env.put_help_file();
-        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_map_drive('U' - 'A', test::host_tools_dir());
         dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
         dos_putenv("PATH=C:\\;E:\\;U:\\");
         ASSERT_EQ(env.startup({}), 0) << env.out();
@@ -234,7 +234,7 @@ TEST_P(failing_target, leaves_the_original_and_removes_what_it_made) {
     copy_field(rec.arj_p, "C:\\FAKE\\BADARJ.EXE");
     t.env.write_config(rec);
     t.env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
     dos_putenv("PATH=C:\\;E:\\;U:\\");
     ASSERT_EQ(t.env.startup({}), 0) << t.env.out();
@@ -431,7 +431,7 @@ TEST(convert_dialog, alt_v_in_the_directory_window_asks_converts_and_deletes_the
     rec.velm_ver = config_version;
     t.env.write_config(rec);
     t.env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
     dos_putenv("PATH=C:\\;E:\\;U:\\");
 
