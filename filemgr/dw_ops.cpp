@@ -468,7 +468,13 @@ int dw::strip_comments_key(dwin& w) {
 int dw::convert_one_key(dwin& w) {
     dir_entry* e = current(w);
     if (!e || !is_plain_file(*e)) return act_none;
-    convert_files({path_of(w, *e)}, false);
+    {
+        // The archivers' DOS window covers the whole screen; the window
+        // redraws only its own parts.
+        saved_area whole(0, 0, rows() - 1, 79);
+        convert_files({path_of(w, *e)}, false);
+    }
+    video_restore();
     return act_reread;
 }
 
@@ -478,20 +484,30 @@ int dw::convert_tagged_key(dwin& w) {
     for (int i = 0; i < w.count; ++i)
         if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
     if (paths.empty()) return act_none;
-    convert_files(paths, true);
+    {
+        saved_area whole(0, 0, rows() - 1, 79);
+        convert_files(paths, true);
+    }
+    video_restore();
     return act_reread;
 }
 
 // F8: the highlighted archive made self-extracting; Shift-F8 each tagged one.
 int dw::make_sfx_key(dwin& w) {
+    std::vector<std::string> paths;
     if (w.key == key_shift_f8) {
         for (int i = 0; i < w.count; ++i)
-            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) make_sfx(path_of(w, w.table[i]).c_str());
-        return act_reread;
+            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+    } else {
+        dir_entry* e = current(w);
+        if (!e || !is_plain_file(*e)) return act_none;
+        paths.push_back(path_of(w, *e));
     }
-    dir_entry* e = current(w);
-    if (!e || !is_plain_file(*e)) return act_none;
-    make_sfx(path_of(w, *e).c_str());
+    {
+        saved_area whole(0, 0, rows() - 1, 79);
+        for (const auto& p : paths) make_sfx(p.c_str());
+    }
+    video_restore();
     return act_reread;
 }
 
