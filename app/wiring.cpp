@@ -6,6 +6,7 @@
 #include "archiver/archiver.h"
 #include "archiver/operations.h"
 #include "archiver/services.h"
+#include "archiver/virus.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
 #include "catalogue/catalogue.h"
@@ -66,6 +67,10 @@ void connect_program() {
         return true;
     };
     ops.tag_files = tag_files_in_window;
+
+    // The virus check of an archive opened from inside another goes no
+    // deeper than its first scan.
+    virus().hooks.nested_view = [] { return archive_window().depth >= 0; };
 
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };

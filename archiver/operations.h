@@ -105,6 +105,9 @@ int archive_comment_from_file(const char* archive, const char* comment_file);
 // 0, or 1 when the end record is not within the last 2,048 bytes or the
 // file cannot be changed.
 int strip_zip_comment(const char* path);
+// Strips the archive and file comments of an ARJ file with the current
+// (ARJ) record: the exit code.
+int strip_arj_comment(const char* path);
 
 // The prompted file specifications: the box titled with the operation
 // ("ADD", "EXTRACT", ...), one (single) or several specifications into the

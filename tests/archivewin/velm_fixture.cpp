@@ -9,6 +9,7 @@
 
 #include "archiver/archiver.h"
 #include "archiver/operations.h"
+#include "archiver/virus.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
@@ -67,6 +68,7 @@ velm_env::velm_env() {
     startup_state_reset();
     archive_window_reset();
     operations_reset();
+    virus_reset();
     file_manager_reset();
     catalogue_reset();
     reset_archiver_state();
