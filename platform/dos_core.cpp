@@ -8,6 +8,7 @@
 
 #include "platform/disk_bios.h"
 #include "platform/dos_internal.h"
+#include "platform/fat_dos.h"
 
 extern char** environ;
 
@@ -401,6 +402,7 @@ int host_to_dos(const std::string& host_path, std::string* dos_path) {
 }
 
 int dos_full_path(std::string_view dos_path, std::string* full) {
+    if (image_path(dos_path)) return image_full_path(dos_path, full);
     dos_resolved r;
     if (int rc = dos_resolve(dos_path, &r)) return rc;
     if (!r.device.empty()) {
@@ -438,6 +440,7 @@ int dos_set_current_drive(int drive) {
 int dos_get_current_dir(int drive, std::string* dir) {
     int d = drive == 0 ? g_dos.current_drive : drive - 1;
     if (d < 0 || d >= 26) return dos_fail(dos_invalid_drive);
+    if (image_drive(d)) return image_get_current_dir(d, dir);
     if (int rc = dos_check_drive(d, true)) return rc;
     const auto& drv = g_dos.drives[d];
     std::string out;
@@ -458,14 +461,7 @@ int dos_get_current_dir(int drive, std::string* dir) {
 }
 
 int dos_change_dir(std::string_view path) {
-    // A diskette image has only its root directory to be in.
-    int drive = drive_of(path);
-    if (drive >= 0 && drive < 26 && g_dos.drives[drive].kind == drive_kind::floppy) {
-        if (int rc = dos_check_drive(drive, true)) return rc;
-        std::string_view rest = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-        if (rest == "\\" || rest == "/" || rest.empty() || rest == ".") return 0;
-        return dos_fail(dos_path_not_found);
-    }
+    if (image_path(path)) return image_change_dir(path);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc == dos_file_not_found ? dos_fail(dos_path_not_found) : rc;
     if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);
@@ -474,6 +470,7 @@ int dos_change_dir(std::string_view path) {
 }
 
 int dos_make_dir(std::string_view path) {
+    if (image_path(path)) return image_make_dir(path);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty() || r.exists || r.root) return dos_fail(dos_access_denied);
@@ -486,6 +483,7 @@ int dos_make_dir(std::string_view path) {
 }
 
 int dos_remove_dir(std::string_view path) {
+    if (image_path(path)) return image_remove_dir(path);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_internal.h"
+#include "platform/fat_dos.h"
 
 namespace velm {
 
@@ -65,8 +66,24 @@ int check_new_name(const dos_resolved& r) {
     return 0;
 }
 
+// Copies between handles of which one is on a diskette image (no host
+// descriptor to hand to the kernel).
+int copy_through_buffer(int from, int to, std::uint32_t count, std::uint32_t* copied) {
+    std::vector<char> buf(32768);
+    while (*copied < count) {
+        std::size_t got = 0, put = 0;
+        if (int rc = dos_read(from, buf.data(), std::min<std::size_t>(buf.size(), count - *copied), &got)) return rc;
+        if (got == 0) return 0;
+        if (int rc = dos_write(to, buf.data(), got, &put)) return rc;
+        *copied += static_cast<std::uint32_t>(put);
+        if (put < got) return 0;  // a full disk: a short count
+    }
+    return 0;
+}
+
 int do_create(std::string_view path, std::uint8_t attr, int* handle, bool must_be_new,
               mode_t mode = 0666) {
+    if (image_path(path)) return image_create(path, attr, handle, must_be_new);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty()) {
@@ -175,6 +192,7 @@ std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time) {
 int dos_open(std::string_view path, std::uint8_t mode, int* handle) {
     int access = mode & 7;
     if (access > 2) return dos_fail(dos_invalid_access);
+    if (image_path(path)) return image_open(path, mode, handle);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r, access == dos_open_read ? unsigned{resolve_program_alias} : 0u)) return rc;
     if (!r.device.empty()) return open_device(r.device, access != dos_open_read, handle);
@@ -226,6 +244,7 @@ int dos_create_unique(std::string_view dir, std::uint8_t attr, int* handle, std:
 
 int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
     *got = 0;
+    if (image_handle(handle)) return image_read(handle, buf, count, got);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     ssize_t n;
     do {
@@ -238,6 +257,7 @@ int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
 
 int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, std::size_t* got) {
     *got = 0;
+    if (image_handle(handle)) return image_read_at(handle, offset, buf, count, got);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     ssize_t n;
     do {
@@ -251,6 +271,7 @@ int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, 
 
 int dos_copy_data(int from, int to, std::uint32_t count, std::uint32_t* copied) {
     *copied = 0;
+    if (image_handle(from) || image_handle(to)) return copy_through_buffer(from, to, count, copied);
     if (!valid_handle(from) || !valid_handle(to)) return dos_fail(dos_invalid_handle);
     auto& handles = dos_st().handles;
     for (int h : {from, to}) {
@@ -300,6 +321,7 @@ int dos_copy_data(int from, int to, std::uint32_t count, std::uint32_t* copied) 
 
 int dos_write(int handle, const void* buf, std::size_t count, std::size_t* written) {
     *written = 0;
+    if (image_handle(handle)) return image_write(handle, buf, count, written);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     auto& handles = dos_st().handles;
     auto it = handles.find(handle);
@@ -329,6 +351,7 @@ int dos_write(int handle, const void* buf, std::size_t count, std::size_t* writt
 }
 
 int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* position) {
+    if (image_handle(handle)) return image_seek(handle, offset, method, position);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     int whence = method == dos_seek_set ? SEEK_SET : method == dos_seek_cur ? SEEK_CUR
                : method == dos_seek_end ? SEEK_END : -1;
@@ -348,6 +371,7 @@ int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* positio
 }
 
 int dos_close(int handle) {
+    if (image_handle(handle)) return image_close(handle);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     auto& handles = dos_st().handles;
     auto it = handles.find(handle);
@@ -368,6 +392,7 @@ int dos_close(int handle) {
 }
 
 int dos_dup(int handle, int* new_handle) {
+    if (image_handle(handle)) return image_dup(handle, new_handle);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return dos_fail(dos_error_from_errno(errno));
@@ -380,6 +405,10 @@ int dos_dup(int handle, int* new_handle) {
 int dos_force_dup(int handle, int target) {
     if (!valid_handle(handle) || target < 0) return dos_fail(dos_invalid_handle);
     if (handle == target) return 0;
+    if (image_handle(handle)) {
+        if (dos_st().handles.count(target)) dos_close(target);
+        return image_force_dup(handle, target);
+    }
     dos_handle_info info;
     auto& handles = dos_st().handles;
     if (auto it = handles.find(handle); it != handles.end()) info = it->second;
@@ -398,6 +427,7 @@ int dos_force_dup(int handle, int target) {
 // ---- Names in directories -------------------------------------------------
 
 int dos_delete(std::string_view path) {
+    if (image_path(path)) return image_delete(path);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty()) return dos_fail(dos_access_denied);
@@ -412,6 +442,8 @@ int dos_delete(std::string_view path) {
 }
 
 int dos_rename(std::string_view from, std::string_view to) {
+    if (image_path(from)) return image_rename(from, to);
+    if (image_path(to)) return dos_fail(dos_not_same_device);
     dos_resolved a, b;
     if (int rc = dos_resolve(from, &a)) return rc;
     if (!a.device.empty()) return dos_fail(dos_access_denied);
@@ -444,6 +476,7 @@ int dos_rename(std::string_view from, std::string_view to) {
 }
 
 int dos_host_name(std::string_view path, std::string* name) {
+    if (image_path(path)) return image_host_name(path, name);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty() || !r.exists || r.root || r.parts.empty()) return dos_fail(dos_file_not_found);
@@ -455,6 +488,16 @@ int dos_rename_as(std::string_view from, std::string_view to, const std::string&
     if (host_name.empty() || host_name == "." || host_name == ".." || host_name.find('/') != std::string::npos ||
         host_name.find('\0') != std::string::npos)
         return dos_fail(dos_access_denied);
+    if (image_path(from) || image_path(to)) {
+        // A diskette knows only 8.3 names: a long one gives way to the target's.
+        std::string up;
+        if (!valid_83(host_name, &up)) return dos_rename(from, to);
+        std::string_view t = to;
+        std::size_t cut = t.find_last_of("\\/");
+        std::string dir(cut == std::string_view::npos ? (t.size() >= 2 && t[1] == ':' ? t.substr(0, 2) : "")
+                                                      : t.substr(0, cut + 1));
+        return dos_rename(from, dir + up);
+    }
     dos_resolved a, b;
     if (int rc = dos_resolve(from, &a)) return rc;
     if (!a.device.empty() || a.root) return dos_fail(dos_access_denied);
@@ -478,6 +521,7 @@ int dos_rename_as(std::string_view from, std::string_view to, const std::string&
 }
 
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
+    if (image_handle(handle)) return image_get_file_time(handle, date, time);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     struct stat st {};
     if (::fstat(handle, &st) != 0) return dos_fail(dos_error_from_errno(errno));
@@ -486,6 +530,7 @@ int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
 }
 
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
+    if (image_handle(handle)) return image_set_file_time(handle, date, time);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     timespec ts[2];
     ts[0].tv_sec = 0;
@@ -497,6 +542,7 @@ int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
 }
 
 int dos_get_attributes(std::string_view path, std::uint8_t* attr) {
+    if (image_path(path)) return image_get_attributes(path, attr);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r, resolve_program_alias)) return rc;
     if (!r.device.empty()) return dos_fail(dos_file_not_found);
@@ -509,6 +555,7 @@ int dos_get_attributes(std::string_view path, std::uint8_t* attr) {
 }
 
 int dos_set_attributes(std::string_view path, std::uint8_t attr) {
+    if (image_path(path)) return image_set_attributes(path, attr);
     dos_resolved r;
     if (int rc = dos_resolve(path, &r)) return rc;
     if (!r.device.empty()) return dos_fail(dos_access_denied);

@@ -6,6 +6,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos_internal.h"
+#include "platform/fat_dos.h"
 
 namespace velm {
 
@@ -57,7 +58,7 @@ std::string name_from_fcb(const char* n) {
 
 int continue_image_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     std::vector<image_entry> entries;
-    if (int rc = image_root_entries(dos_st().drives[s.drive].root, &entries)) return rc;
+    if (int rc = image_dir_entries(s.drive, s.host_dir, &entries)) return rc;
     for (std::uint32_t i = index; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (!fcb_match(s.pattern, e.name) || !attr_passes(e.attr, s.attr)) continue;
@@ -167,12 +168,11 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     auto& st = dos_st();
     dos_search s;
     if (st.drives[drive].kind == drive_kind::floppy) {
-        // A diskette image: its root directory can be listed, nothing more.
-        if (int rc = dos_check_drive(drive, true)) return rc;
-        std::string_view d = std::string_view(dir_part).substr(dir_part.size() >= 2 && dir_part[1] == ':' ? 2 : 0);
-        if (d != "." && d != "\\." && d != "/.") return dos_fail(dos_path_not_found);
+        std::string canonical;
+        if (int rc = image_find_dir(dir_part, &canonical)) return rc;
         s.image = true;
         r.drive = drive;
+        r.host = canonical;
     } else {
         if (int rc = dos_resolve(dir_part, &r)) return rc;
         if (!r.device.empty() || !r.exists || !r.is_dir) return dos_fail(dos_path_not_found);
@@ -198,6 +198,7 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     put_u32le(dta->reserved + res_gen, s.generation);
     put_u16le(dta->reserved + res_magic, search_magic);
     int rc = continue_search(dta, st.searches[slot], 0);
+    if (rc == dos_no_more_files && !has_wildcards(name_part) && s.image) return dos_fail(dos_file_not_found);
     if (rc == dos_no_more_files && !has_wildcards(name_part)) {
         // NAME.EXE / NAME.COM answer for a host executable NAME, so the
         // program search finds host programs.

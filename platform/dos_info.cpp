@@ -18,6 +18,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos_internal.h"
+#include "platform/fat_dos.h"
 #include "platform/host_entry.h"
 #include "platform/program_start.h"
 
@@ -26,91 +27,6 @@ extern char** environ;
 namespace velm {
 
 namespace {
-
-// ---- Volume labels of floppy images (FAT12 root directory) ---------------
-
-struct fat_root {
-    long offset = 0;
-    int entries = 0;
-};
-
-bool image_root(std::FILE* f, fat_root* root) {
-    std::uint8_t bs[64];
-    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(bs, 1, sizeof bs, f) != sizeof bs) return false;
-    unsigned bps = get_u16le(bs + 11), reserved = get_u16le(bs + 14), fats = bs[16];
-    unsigned entries = get_u16le(bs + 17), spf = get_u16le(bs + 22);
-    if (bps < 128 || bps > 4096 || fats == 0 || entries == 0 || spf == 0) return false;
-    root->offset = static_cast<long>((reserved + fats * spf) * bps);
-    root->entries = static_cast<int>(entries);
-    return true;
-}
-
-int image_label(const std::string& image, std::string* label, std::string_view new_label, bool write) {
-    std::FILE* f = std::fopen(image.c_str(), write ? "r+b" : "rb");
-    if (!f) return write && errno == EACCES ? dos_write_protect : dos_drive_not_ready;
-    fat_root root;
-    if (!image_root(f, &root)) {
-        std::fclose(f);
-        return dos_general_failure;  // not formatted
-    }
-    int rc = 0;
-    long free_slot = -1;
-    for (int i = 0; i < root.entries; ++i) {
-        std::uint8_t e[32];
-        long at = root.offset + 32L * i;
-        if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(e, 1, 32, f) != 32) break;
-        if (e[0] == 0x00 || e[0] == 0xE5) {
-            if (free_slot < 0) free_slot = at;
-            if (e[0] == 0x00) break;
-            continue;
-        }
-        if ((e[11] & dos_attr_volume) && e[11] != 0x0F) {
-            if (!write) {
-                std::string s(reinterpret_cast<char*>(e), 11);
-                while (!s.empty() && s.back() == ' ') s.pop_back();
-                *label = s;
-                std::fclose(f);
-                return 0;
-            }
-            // Writing replaces (or removes) the old label.
-            std::uint8_t gone = 0xE5;
-            std::fseek(f, at, SEEK_SET);
-            std::fwrite(&gone, 1, 1, f);
-            if (free_slot < 0) free_slot = at;
-        }
-    }
-    if (write && !new_label.empty()) {
-        if (free_slot < 0) {
-            rc = dos_cannot_make;
-        } else {
-            std::uint8_t e[32] = {};
-            std::memset(e, ' ', 11);
-            for (std::size_t i = 0; i < new_label.size() && i < 11; ++i) e[i] = static_cast<std::uint8_t>(new_label[i]);
-            e[11] = dos_attr_volume;
-            std::uint16_t d, t;
-            dos_time_from_host(std::time(nullptr), &d, &t);
-            put_u16le(e + 22, t);
-            put_u16le(e + 24, d);
-            std::fseek(f, free_slot, SEEK_SET);
-            if (std::fwrite(e, 1, 32, f) != 32) rc = dos_write_fault;
-        }
-    }
-    if (write && rc == 0) {
-        // A boot sector with the extended signature keeps a copy of the label.
-        std::uint8_t sig = 0;
-        if (std::fseek(f, 38, SEEK_SET) == 0 && std::fread(&sig, 1, 1, f) == 1 && sig == 0x29) {
-            char copy[11];
-            std::memset(copy, ' ', 11);
-            if (new_label.empty()) std::memcpy(copy, "NO NAME", 7);
-            for (std::size_t i = 0; i < new_label.size() && i < 11; ++i) copy[i] = new_label[i];
-            std::fseek(f, 43, SEEK_SET);
-            std::fwrite(copy, 1, 11, f);
-        }
-    }
-    if (std::fclose(f) != 0 && rc == 0) rc = dos_write_fault;
-    if (!write) label->clear();
-    return rc;
-}
 
 std::string label_path(int drive) {
     return host_join(dos_st().drives[drive].root, label_file_name);
@@ -135,80 +51,12 @@ bool label_matches(const std::uint8_t* fcb, std::string_view label) {
     return fcb_match(reinterpret_cast<const char*>(fcb + 8), have);
 }
 
-// Free space of a FAT12 image from its boot sector and first FAT.
-int image_free_space(const std::string& image, dos_disk_space* out) {
-    std::FILE* f = std::fopen(image.c_str(), "rb");
-    if (!f) return dos_drive_not_ready;
-    std::uint8_t bs[64];
-    if (std::fread(bs, 1, sizeof bs, f) != sizeof bs) {
-        std::fclose(f);
-        return dos_general_failure;
-    }
-    unsigned bps = get_u16le(bs + 11), spc = bs[13], reserved = get_u16le(bs + 14), fats = bs[16];
-    unsigned root_entries = get_u16le(bs + 17), total = get_u16le(bs + 19), spf = get_u16le(bs + 22);
-    unsigned root_sectors = bps ? (root_entries * 32 + bps - 1) / bps : 0;
-    unsigned first_data = reserved + fats * spf + root_sectors;
-    if (bps < 128 || bps > 4096 || spc == 0 || fats == 0 || spf == 0 || total <= first_data) {
-        std::fclose(f);
-        return dos_general_failure;
-    }
-    unsigned clusters = (total - first_data) / spc;
-    std::vector<std::uint8_t> fat(static_cast<std::size_t>(spf) * bps);
-    std::fseek(f, static_cast<long>(reserved) * bps, SEEK_SET);
-    bool ok = std::fread(fat.data(), 1, fat.size(), f) == fat.size();
-    std::fclose(f);
-    if (!ok) return dos_general_failure;
-    unsigned free_clusters = 0;
-    for (unsigned c = 2; c < clusters + 2; ++c) {
-        std::size_t at = c + c / 2;
-        if (at + 1 >= fat.size()) break;
-        unsigned v = get_u16le(fat.data() + at);
-        v = (c & 1) ? v >> 4 : v & 0xFFF;
-        if (v == 0) ++free_clusters;
-    }
-    out->bytes_per_sector = static_cast<std::uint16_t>(bps);
-    out->sectors_per_cluster = static_cast<std::uint16_t>(spc);
-    out->total_clusters = static_cast<std::uint16_t>(clusters);
-    out->available_clusters = static_cast<std::uint16_t>(free_clusters);
-    return 0;
-}
-
 }  // namespace
-
-int image_root_entries(const std::string& image, std::vector<image_entry>* out) {
-    out->clear();
-    std::FILE* f = std::fopen(image.c_str(), "rb");
-    if (!f) return dos_fail(dos_drive_not_ready);
-    fat_root root;
-    if (!image_root(f, &root)) {
-        std::fclose(f);
-        return dos_fail(dos_general_failure);
-    }
-    std::fseek(f, root.offset, SEEK_SET);
-    for (int i = 0; i < root.entries; ++i) {
-        std::uint8_t e[32];
-        if (std::fread(e, 1, 32, f) != 32 || e[0] == 0x00) break;
-        if (e[0] == 0xE5 || e[11] == 0x0F || (e[11] & dos_attr_volume)) continue;
-        image_entry ie{};
-        std::memcpy(ie.name, e, 11);
-        if (static_cast<std::uint8_t>(ie.name[0]) == 0x05) ie.name[0] = static_cast<char>(0xE5);
-        ie.attr = e[11];
-        ie.time = get_u16le(e + 22);
-        ie.date = get_u16le(e + 24);
-        ie.size = get_u32le(e + 28);
-        out->push_back(ie);
-    }
-    std::fclose(f);
-    return 0;
-}
 
 int label_read(int drive, std::string* label) {
     label->clear();
     const auto& d = dos_st().drives[drive];
-    if (d.kind == drive_kind::floppy) {
-        int rc = image_label(d.root, label, {}, false);
-        return rc ? dos_fail(rc) : 0;
-    }
+    if (d.kind == drive_kind::floppy) return image_label_read(drive, label);
     std::ifstream in(label_path(drive), std::ios::binary);
     if (!in) return 0;
     std::string s;
@@ -221,11 +69,7 @@ int label_read(int drive, std::string* label) {
 
 int label_write(int drive, std::string_view label) {
     const auto& d = dos_st().drives[drive];
-    if (d.kind == drive_kind::floppy) {
-        std::string unused;
-        int rc = image_label(d.root, &unused, label, true);
-        return rc ? dos_fail(rc) : 0;
-    }
+    if (d.kind == drive_kind::floppy) return image_label_write(drive, label);
     std::string p = label_path(drive);
     if (label.empty()) {
         if (::unlink(p.c_str()) != 0 && errno != ENOENT) return dos_fail(dos_error_from_errno(errno));
@@ -299,8 +143,7 @@ int dos_get_free_space(int drive, dos_disk_space* out) {
     const auto& drv = dos_st().drives[d];
     std::uint64_t total = 0, avail = 0;
     if (drv.kind == drive_kind::floppy) {
-        if (int rc = image_free_space(drv.root, out)) return dos_fail(rc);
-        return 0;
+        return image_free_space(d, out);
     } else {
         struct statvfs sv {};
         if (::statvfs(drv.root.c_str(), &sv) != 0) return dos_fail(dos_error_from_errno(errno));

@@ -38,17 +38,20 @@ enum class drive_kind : std::uint8_t { none, host_dir, floppy };
 struct dos_drive {
     drive_kind kind = drive_kind::none;
     std::string root;                 // host directory (host_dir) or image (floppy)
-    std::vector<std::string> cwd;     // host components below the root
+    std::vector<std::string> cwd;     // host components below the root (DOS names on a floppy)
     std::uint64_t space_limit = 0;    // a drive of this size (VELM_SPACE_x), 0: the host's
 };
 
 // What a handle is beside a host descriptor.
-enum class handle_kind : std::uint8_t { file, printer_file, printer_pipe, printer_offline, null_device };
+// image_file: a file on a diskette image; the descriptor is only its number.
+enum class handle_kind : std::uint8_t { file, printer_file, printer_pipe, printer_offline, null_device, image_file };
 struct dos_handle_info {
     handle_kind kind = handle_kind::file;
     int printer = 0;                  // 1..3 for printers
     pid_t pid = -1;                   // spooler of a pipe printer
 };
+
+struct image_file;
 
 struct dos_search {
     std::string host_dir;
@@ -58,7 +61,7 @@ struct dos_search {
     bool root = true;
     std::uint32_t generation = 0;
     bool label_only = false;
-    bool image = false;               // the root directory of a floppy image
+    bool image = false;               // a directory of a floppy image (host_dir: its DOS path)
     // The listing as it was at find first: find next walks the same entries
     // even when the directory changes meanwhile.
     std::shared_ptr<const dos_dir_listing> listing;
@@ -71,6 +74,7 @@ struct dos_state {
     // Per host directory: the aliases given so far (host name to DOS name).
     std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
+    std::map<int, std::shared_ptr<image_file>> image_files;  // those on diskette images
     void* dta = nullptr;
     std::vector<dos_search> searches;        // small ring of open searches
     std::uint32_t search_generation = 0;
@@ -176,7 +180,7 @@ void printer_close(const dos_handle_info& info);
 
 int label_read(int drive, std::string* label);
 
-// Entries of a floppy image's root directory (no labels, no long-name parts).
+// Entries of a directory on a floppy image (no labels, no long-name parts).
 struct image_entry {
     char name[11];
     std::uint8_t attr;
@@ -184,7 +188,6 @@ struct image_entry {
     std::uint16_t date;
     std::uint32_t size;
 };
-int image_root_entries(const std::string& image, std::vector<image_entry>* out);
 int label_write(int drive, std::string_view label);  // empty removes
 
 }  // namespace velm
