@@ -5,6 +5,7 @@
 // called directly, which older tests use. It goes through the same safe
 // replace as every other save, so a failed write leaves the old file in place.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (dos.back() != '\\') dos += '\\';
+    // The demo's made-up virus signature, when make-demo.sh put it there:
+    // the SCAN front end checks with it and does not open archives itself,
+    // so what it finds inside archives VELM has unpacked.
+    std::uint8_t attr = 0;
+    if (velm::dos_get_attributes(dos + "VIRUSSIG.NDB", &attr) == 0) {
+        std::string scan = "SCAN.EXE#-d " + dos + "VIRUSSIG.NDB --scan-archive=no";
+        if (scan.size() < sizeof rec.virus_p) velm::copy_field(rec.virus_p, scan);
+    }
     for (char c : host.substr(slash == std::string::npos ? 0 : slash + 1))
         dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (velm::write_config(rec, dos.c_str()) != 0) {

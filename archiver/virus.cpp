@@ -18,6 +18,7 @@
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "exec/exec_types.h"
+#include "exec/run_program.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
@@ -267,11 +268,16 @@ int run_virus_scanner(const char* scan_dir, int screen_mode) {
     archiver_state& ar = archiver();
     long free = ar.services.free_memory ? ar.services.free_memory() : 0;
     int mode = free >= c.scan_mem ? run_spawn_switch : run_switch;
-    int rc = ar.services.run_program ? ar.services.run_program(line.c_str(), mode, screen_mode) : -1;
+    bool asked = screen_mode == scr_window_pause || screen_mode == scr_window_paged;
+    bool pause = !logging() && (asked || c.virus_pause);
+    // The scanner has the whole screen: its report can only be read there,
+    // before VELM's screen comes back.
+    run_pause_text("Pausing VELM to View results - Press any key to continue");
+    int rc = run_program(line.c_str(), mode, screen_mode, run_no_command_processor | (pause ? run_pause_after : 0));
+    bool paused = run_paused();
+    run_pause_text(nullptr);
     if (rc == 0) {
-        bool asked = screen_mode == scr_window_pause || screen_mode == scr_window_paged;
-        if (!logging() && (asked || c.virus_pause))
-            info_box("Pausing VELM to", "View results", "Press any key to continue", 0);
+        if (pause && !paused) info_box("Pausing VELM to", "View results", "Press any key to continue", 0);
         return virus_clean;
     }
     if (logging()) {

@@ -253,6 +253,21 @@ TEST_F(virus_test, same_named_programs_of_two_inner_archives_are_both_scanned) {
     EXPECT_TRUE(work_is_empty());
 }
 
+TEST_F(virus_test, the_scan_front_end_runs_clamscan_with_the_dos_options) {
+    dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+    std::snprintf(config().virus_p, sizeof config().virus_p, "%s", "E:\\SCAN.EXE#-d C:\\SIG.NDB --scan-archive=no");
+    nested(true);
+    open_log();
+    EXPECT_EQ(virus_check_archive("C:\\X.ZIP", nullptr, 0), virus_failed);
+    EXPECT_GT(log().find("ONE OR MORE PROGRAM MAY BE INFECTED"), log().find("Nest-level=1")) << log();
+    fs::remove(tmp / "virus.log");
+    fs::remove(tmp / "X.ZIP");
+    fs::remove(tmp / "src" / "INNER.ZIP");
+    nested(false);
+    EXPECT_EQ(virus_check_archive("C:\\X.ZIP", nullptr, 0), virus_clean) << log();
+    EXPECT_TRUE(work_is_empty());
+}
+
 TEST_F(virus_test, type_names_need_the_configured_program) {
     nested(false);
     EXPECT_EQ(type_name_of("C:\\X.ZIP"), fixed_str<4>("ZIP"));
