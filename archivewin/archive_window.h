@@ -164,6 +164,8 @@ void sync_tools_context();
 // and uuencoded / uudecoded into a directory the user chooses.
 int uuencode_members();
 int uudecode_members();
+// Ctrl-P: the highlighted or tagged members to the printer.
+int print_members();
 // Pops one nesting level, putting a changed inner archive back.
 void pop_nesting();
 

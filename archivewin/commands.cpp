@@ -19,6 +19,7 @@
 #include "exec/run_program.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
+#include "tools/formatter.h"
 #include "tools/text_search.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
@@ -89,26 +90,8 @@ int view_alternate() { return view_with(key_ctrl_enter); }
 
 int edit_highlighted() { return edit_member() == 1 ? hr_reread : hr_none; }
 
-int browse_any_file() {
-    const config_record& cfg = config();
-    int a = attr_of(cfg.gattr);
-    char name[80] = {};
-    {
-        saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
-                    "Press ENTER to process -- ESC to cancel");
-        if (edit_line(6, 2, 74, "==>", name, 80, a) == key_esc) return hr_none;
-    }
-    text_trim_right(name);
-    text_trim_left(name);
-    if (name[0] == '\0') return hr_none;
-    text_upper_in_place(name);
-    if (check_drive(name) != 0) return hr_none;
-    if (!file_exists(name)) {
-        error_box("File not found", name);
-        return hr_none;
-    }
-    show_with_viewer(name, key_enter);
+int browse_file() {
+    browse_any_file();
     return hr_none;
 }
 
@@ -239,6 +222,10 @@ int smart_extract_command() {
     return r;
 }
 int create_command() { return window_result(create_archive()); }
+int format_command() {
+    format_dialog();
+    return hr_none;  // the dialog puts back the screen it covered
+}
 
 constexpr command_entry commands[] = {
     {'A', add_command, "a", 1, "Add files"},
@@ -259,7 +246,7 @@ constexpr command_entry commands[] = {
     {'Z', set_member_mask, "z", 0, "Specify file mask"},
     {'$', volume_label_command, "avol", 0, "Add a volume label"},
     {key_alt_a, add_list_command, "alta", 1, "Add files from a list"},
-    {key_alt_b, browse_any_file, "altb", 0, "Browse any file"},
+    {key_alt_b, browse_file, "altb", 0, "Browse any file"},
     {key_alt_c, archive_comment_command, "altc", 1, "Archive comment"},
     {key_alt_d, delete_extracted_command, "altd", 0, "Delete extracted files"},
     {key_alt_e, extract_by_spec_command, "alte", 0, "Prompt for files to extract"},
@@ -268,7 +255,7 @@ constexpr command_entry commands[] = {
     {key_alt_i, optimize_command, "alti", 1, "Optimize a UC2 archive"},
     {key_alt_m, move_list_command, "altm", 1, "Move files from a list"},
     {key_alt_n, extract_newer_command, "altn", 0, "Extract all/tagged newer files"},
-    {key_alt_o, not_available, "alto", 1, "Format a floppy disk"},
+    {key_alt_o, format_command, "alto", 1, "Format a floppy disk"},
     {key_alt_u, update_list_command, "altu", 1, "Update files from a list"},
     {key_alt_p, output_dir_command, "altp", 0, "Enter the extract path"},
     {key_alt_q, exit_program, "q", 0, "Exit the program"},
@@ -285,7 +272,7 @@ constexpr command_entry commands[] = {
     {key_ctrl_d, delete_tagged_command, "ctld", 1, "Delete tagged files"},
     {key_ctrl_e, extract_tagged_command, "ctle", 0, "Extract tagged files"},
     {key_ctrl_f, disk_information, "mcf", 0, "Disk information"},
-    {key_ctrl_p, not_available, "print", 0, "Setup and print the current file"},
+    {key_ctrl_p, print_members, "print", 0, "Setup and print the current file"},
     {key_ctrl_q, view_internal, "v", 0, "QuickView a file"},
     {key_ctrl_s, strip_comments_command, "ctls", 1, "Strip comments from ZIP/ARJ"},
     {key_ctrl_t, time_stamp, "ctlt", 1, "Set the archive's time and date"},

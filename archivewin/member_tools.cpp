@@ -1,9 +1,12 @@
-// Uuencoding members: each is extracted into the work directory, the copy is
-// encoded or decoded into the chosen directory, and the copy is deleted.
+// Uuencoding and printing members: each is extracted into the work
+// directory, the copy is encoded, decoded or printed, and the copy is deleted.
+#include <vector>
+
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "platform/dos.h"
 #include "tools/uuencode.h"
+#include "viewer/printing.h"
 #include "viewer/external_tools.h"
 
 namespace velm {
@@ -38,5 +41,29 @@ int uuencode_members() { return uu_members('E', 'e'); }
 // Decoding asks for the target at each member and waits on each notice, as
 // the single-file decode does.
 int uudecode_members() { return uu_members('D', 'D'); }
+
+// The first member asks for the printer and the header; the rest reuse them.
+int print_members() {
+    bool tagged = false;
+    for (int i = 0; i < member_count(); ++i)
+        if (member_at(i).tag & 1) tagged = true;
+    std::vector<int> which;
+    if (tagged && ask_highlighted_or_tagged() != 0) {
+        for (int i = 0; i < member_count(); ++i)
+            if ((member_at(i).tag & 1) && member_at(i).name[0]) which.push_back(i);
+    } else if (member_count() > 0) {
+        which.push_back(-1);
+    }
+    int first = 1;
+    for (int index : which) {
+        if (extract_for_view(index) == -1) continue;
+        fixed_str<81> copy = tools().extracted_path;
+        int r = print_files(first, copy.c_str());
+        dos_delete(copy.c_str());
+        first = 0;
+        if (r == print_batch_end) break;
+    }
+    return hr_none;
+}
 
 }  // namespace velm

@@ -21,6 +21,7 @@
 #include "tui/picklist.h"
 #include "tui/screen.h"
 #include "viewer/external_tools.h"
+#include "viewer/printing.h"
 
 namespace velm {
 
@@ -280,6 +281,7 @@ int item_action(const command_entry* c, const void* arg) {
     case act_mouse_speed: mouse_speed_ratio(); return hr_none;
     case act_uc2_config: configure_uc2(); return hr_none;
     case act_macro_help: help_show("macs"); return hr_none;
+    case act_print_dir: print_archive_directory(); return hr_none;
     case act_macro_speed: return macro_speed_command();
     case act_exit:
         // The item says where it leaves the user, so it counts as its key.

@@ -54,7 +54,7 @@ struct startup_state {
     int printer_count = 0;
     user_menu_entry user_menu[20];
     int user_menu_count = 0;
-    fixed_str<5> default_printer{"lpt1"};
+    fixed_str<80> default_printer{"lpt1"};  // the print destination, up to 79 characters
     std::uint32_t initial_memory = 0;
     bool exit_registered = false;
 };

@@ -111,6 +111,7 @@ int comment_from_file_key(dwin& w);
 int strip_comments_key(dwin& w);
 int virus_check_key(dwin& w);
 int scan_directory_key(dwin& w);
+int print_key(dwin& w);
 
 }  // namespace dw
 

@@ -16,6 +16,7 @@
 #include "filemgr/file_ops.h"
 #include "filemgr/fm_internal.h"
 #include "platform/dos.h"
+#include "tools/formatter.h"
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
@@ -462,6 +463,13 @@ int uu_key(dwin& w, char single, char batch) {
 int uuencode_key(dwin& w) { return uu_key(w, 'E', 'e'); }
 int uudecode_key(dwin& w) { return uu_key(w, 'D', 'd'); }
 
+// The dialog puts back what it covered; a diskette just formatted may be
+// the drive listed, so the listing is read again.
+int format_key(dwin&) {
+    format_dialog();
+    return act_reread;
+}
+
 int edit_key(dwin& w) {
     std::string path;
     if (!highlighted_file(w, &path)) return act_none;
@@ -469,28 +477,7 @@ int edit_key(dwin& w) {
     return act_reread;
 }
 
-int browse_key(dwin&) {
-    const config_record& cfg = config();
-    int a = attr_of(cfg.gattr);
-    char name[80] = {};
-    {
-        saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
-                    "Press ENTER to process -- ESC to cancel");
-        if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return act_none;
-    }
-    text_trim_right(name);
-    text_trim_left(name);
-    if (!name[0]) return act_none;
-    std::string path = text_upper(name);
-    if (check_drive(path.c_str()) != 0) return act_none;
-    if (!file_exists(path.c_str())) {
-        error_box("File not found", path.c_str());
-        return act_none;
-    }
-    show_with_viewer(path.c_str(), key_enter);
-    return act_redraw;
-}
+int browse_key(dwin&) { return browse_any_file() ? act_redraw : act_none; }
 
 int shell_key(dwin& w) {
     const config_record& cfg = config();
@@ -606,7 +593,7 @@ constexpr dw_command commands[] = {
     {key_alt_e, edit_key, "malte"},
     {key_alt_f, pkzipfix_key, "maltf"},
     {key_alt_m, zoom_key, "maltm"},
-    {key_alt_o, not_built, "alto"},
+    {key_alt_o, format_key, "alto"},
     {key_alt_p, extract_path_key, "altp"},
     {key_alt_q, exit_keys, "q"},
     {key_ctrl_x, exit_keys, "ctlx"},
@@ -620,7 +607,7 @@ constexpr dw_command commands[] = {
     {key_alt_z, virus_check_key, "malt-z"},
     {key_ctrl_z, virus_check_key, "malt-z"},
     {key_ctrl_s, strip_comments_key, "mctls"},
-    {key_ctrl_p, not_built, "print"},
+    {key_ctrl_p, print_key, "print"},
     {key_ctrl_f, disk_info_key, "mcf"},
     {key_alt_1, authenticity_key, "alt1"},
     {key_alt_4, volume_label_key, "vol"},

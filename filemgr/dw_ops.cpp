@@ -25,6 +25,7 @@
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
+#include "viewer/printing.h"
 
 namespace velm {
 
@@ -493,6 +494,16 @@ int dw::scan_directory_key(dwin& w) {
         return act_none;
     }
     run_virus_scanner(path_of(w, *e).c_str(), scr_window_paged);
+    return act_redraw;
+}
+
+// Ctrl-P: the files are printed in place; the first asks for the printer.
+int dw::print_key(dwin& w) {
+    int first = 1;
+    for (const auto& [path, name] : chosen_files(w)) {
+        if (print_files(first, path.c_str()) == print_batch_end) break;
+        first = 0;
+    }
     return act_redraw;
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,9 @@ struct disk_bios_state {
     std::uint8_t type[2] = {0, 0};  // 0: from the setting
     floppy_geometry media[2];       // set by 17h/18h; 0 = the drive's largest
     const std::uint8_t* table = bios_table;
+    bool old_bios = false;
+    bool bad_loaded[2] = {false, false};
+    std::vector<int> bad[2];  // track * 2 + head
 };
 
 disk_bios_state g_disk;
@@ -42,6 +47,25 @@ std::uint8_t drive_type_of(int drive) {
     const char* v = std::getenv(name);
     int t = v ? std::atoi(v) : 0;
     return static_cast<std::uint8_t>(t >= 1 && t <= 4 ? t : floppy_1440k);
+}
+
+bool bad_spot(int drive, int track, int head) {
+    if (!g_disk.bad_loaded[drive]) {
+        g_disk.bad_loaded[drive] = true;
+        char name[24];
+        std::snprintf(name, sizeof name, "VELM_FLOPPY_%c_BAD", 'A' + drive);
+        const char* v = std::getenv(name);
+        while (v && *v) {
+            char* end = nullptr;
+            long t = std::strtol(v, &end, 10);
+            if (end == v || *end != '/') break;
+            long h = std::strtol(end + 1, &end, 10);
+            if (t >= 0 && t < 80 && (h == 0 || h == 1)) g_disk.bad[drive].push_back(static_cast<int>(t * 2 + h));
+            v = *end == ',' ? end + 1 : nullptr;
+        }
+    }
+    const auto& b = g_disk.bad[drive];
+    return std::find(b.begin(), b.end(), track * 2 + head) != b.end();
 }
 
 bool installed(int drive) {
@@ -100,6 +124,14 @@ void disk_bios_set_drive_type(int drive, std::uint8_t type) {
     if (drive >= 0 && drive <= 1) g_disk.type[drive] = type;
 }
 
+void disk_bios_set_bad_track(int drive, int track, int head) {
+    if (drive < 0 || drive > 1) return;
+    bad_spot(drive, 0, 0);  // the setting's spots first, so they are not lost
+    g_disk.bad[drive].push_back(track * 2 + head);
+}
+
+void disk_bios_set_old_bios(bool old) { g_disk.old_bios = old; }
+
 std::uint8_t int13_reset(int drive) {
     if (drive < 0 || drive > 1) return disk_bad_command;
     return disk_ok;
@@ -112,7 +144,7 @@ std::uint8_t int13_drive_type(int drive, std::uint8_t* type) {
 }
 
 std::uint8_t int13_set_media_type(int drive, int tracks, int sectors) {
-    if (!installed(drive)) return disk_bad_command;
+    if (!installed(drive) || g_disk.old_bios) return disk_bad_command;
     if (image_of(drive).empty()) return disk_timeout;
     std::uint8_t t = drive_type_of(drive);
     floppy_geometry want{tracks, sectors};
@@ -205,7 +237,8 @@ std::uint8_t int13_verify(int drive, int track, int head, int sector, int count)
     bool ok = ::fstat(fd, &st) == 0 &&
               st.st_size >= offset_of(drive, track, head, sector) + static_cast<off_t>(count) * sector_size;
     ::close(fd);
-    return ok ? disk_ok : disk_sector_not_found;
+    if (!ok) return disk_sector_not_found;
+    return bad_spot(drive, track, head) ? disk_crc_error : disk_ok;
 }
 
 const std::uint8_t* disk_parameter_table() { return g_disk.table; }

@@ -16,6 +16,7 @@ enum : std::uint8_t {
     disk_write_protected = 0x03,
     disk_sector_not_found = 0x04,
     disk_media_type_unavailable = 0x0C,
+    disk_crc_error = 0x10,  // a sector's data does not read back
     disk_timeout = 0x80,  // no diskette in the drive
 };
 
@@ -47,6 +48,12 @@ const std::uint8_t* disk_set_parameter_table(const std::uint8_t* table);
 // Type of a floppy drive (VELM_FLOPPY_A_TYPE / VELM_FLOPPY_B_TYPE, 1-4,
 // default 4); reset by dos_reset via disk_bios_reset.
 void disk_bios_set_drive_type(int drive, std::uint8_t type);
+// A worn spot: the track and side format but never verify (CRC error).
+// VELM_FLOPPY_A_BAD / VELM_FLOPPY_B_BAD list them as "track/side,...".
+void disk_bios_set_bad_track(int drive, int track, int head);
+// A BIOS from before function 18h: it answers "bad command" there, so
+// callers fall back to function 17h.
+void disk_bios_set_old_bios(bool old);
 void disk_bios_reset();
 
 }  // namespace velm

@@ -1,4 +1,5 @@
 // DOS state, drive map, path resolution, errors and critical errors.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,46 @@ const dos_dir_entry* match_component(const dos_dir_listing& l, std::string_view 
     return nullptr;
 }
 
+enum class lookup { found, missing, no_dir };
+
+// What DOS component comp names in host directory dir, as match_component
+// finds it in a full listing. A name that cannot be an alias is found from
+// the directory's names alone: no stat of every entry, no aliases made.
+lookup find_component(const std::string& dir, std::string_view comp, dos_dir_entry* out) {
+    std::string want = dos_normal_name(comp);
+    std::string cut = truncated_83(want);
+    if (may_be_alias(want) || may_be_alias(cut)) {
+        const dos_dir_listing* l = dos_list_dir(dir);
+        if (!l) return lookup::no_dir;
+        const dos_dir_entry* e = match_component(*l, comp);
+        if (!e) return lookup::missing;
+        *out = *e;
+        return lookup::found;
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return lookup::no_dir;
+    auto n = dos_dir_names_of(dir, st);
+    if (!n) return lookup::no_dir;
+    int i = valid_83(want, nullptr) ? dos_plain_owner(dir, *n, want) : -1;
+    if (i >= 0) {
+        *out = dos_names_entry(dir, *n, static_cast<std::uint32_t>(i));
+        out->dos = want;
+        return lookup::found;
+    }
+    // A long host name typed as it is.
+    std::string typed;
+    for (char ch : comp) typed.push_back(dos_upper(ch));
+    if (auto b = n->by_upper.find(typed); b != n->by_upper.end()) {
+        *out = dos_names_entry(dir, *n, b->second.front());
+        return lookup::found;
+    }
+    if (cut != want && valid_83(cut, nullptr)) i = dos_plain_owner(dir, *n, cut);
+    if (i < 0) return lookup::missing;
+    *out = dos_names_entry(dir, *n, static_cast<std::uint32_t>(i));
+    out->dos = cut;
+    return lookup::found;
+}
+
 }  // namespace
 
 dos_state& dos_st() { return g_dos; }
@@ -136,6 +177,7 @@ void dos_reset() {
     g_dos.drives[2] = {drive_kind::host_dir, "/", {}};
     g_dos.current_drive = 2;
     g_dos.dir_cache.clear();
+    g_dos.names_cache.clear();
     g_dos.alias_memory.clear();
     g_dos.dta = nullptr;
     g_dos.searches.clear();
@@ -243,6 +285,56 @@ int drive_of(std::string_view path) {
     return g_dos.current_drive;
 }
 
+bool find_program_alias(const std::string& dir, std::string_view comp, dos_dir_entry* out) {
+    std::string want = dos_normal_name(comp);
+    auto dot = want.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = want.substr(dot);
+    if (ext != ".COM" && ext != ".EXE") return false;
+    std::string base = want.substr(0, dot);
+    if (may_be_alias(base)) {
+        const dos_dir_listing* l = dos_list_dir(dir);
+        const dos_dir_entry* e = l ? program_alias(dir, *l, comp) : nullptr;
+        if (e) *out = *e;
+        return e != nullptr;
+    }
+    if (!valid_83(base, nullptr)) return false;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    auto n = dos_dir_names_of(dir, st);
+    int i = n ? dos_plain_owner(dir, *n, base) : -1;
+    if (i < 0 || n->types[i] == DT_DIR) return false;
+    std::string host = host_join(dir, n->names[i]);
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) return false;
+    out->host = n->names[i];
+    out->dos = base;
+    out->is_dir = false;
+    return true;
+}
+
+std::string dos_name_in(const std::string& dir, const std::string& host) {
+    std::string up;
+    if (valid_83(host, &up) && !may_be_alias(up)) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        auto n = dos_dir_names_of(dir, st);
+        if (!n) return {};
+        int i = dos_plain_owner(dir, *n, up);
+        if (i >= 0 && n->names[i] == host) return up;
+        auto b = n->by_upper.find(up);
+        bool present = false;
+        if (b != n->by_upper.end())
+            for (std::uint32_t j : b->second) present = present || n->names[j] == host;
+        if (!present) return {};
+        // There, under an alias.
+    }
+    const dos_dir_listing* l = dos_list_dir(dir);
+    if (l)
+        for (const auto& e : l->entries)
+            if (e.host == host) return e.dos;
+    return {};
+}
+
 const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp) {
     std::string want = dos_normal_name(comp);
     auto dot = want.rfind('.');
@@ -299,9 +391,10 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
             continue;
         }
         std::string dir = dos_drive_host_dir(drive, parts);
-        const dos_dir_listing* l = dos_list_dir(dir);
-        if (!l && !missing_dirs_ok) return dos_fail(dos_path_not_found);
-        const dos_dir_entry* e = l ? match_component(*l, c) : nullptr;
+        dos_dir_entry found;
+        lookup how = find_component(dir, c, &found);
+        if (how == lookup::no_dir && !missing_dirs_ok) return dos_fail(dos_path_not_found);
+        const dos_dir_entry* e = how == lookup::found ? &found : nullptr;
         if (!last) {
             if (!e || !e->is_dir) {
                 if (!missing_dirs_ok) return dos_fail(dos_path_not_found);
@@ -319,7 +412,8 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
             out->device = dev;
             return 0;
         }
-        if (!e && l && (flags & resolve_program_alias)) e = program_alias(dir, *l, c);
+        if (!e && how != lookup::no_dir && (flags & resolve_program_alias) && find_program_alias(dir, c, &found))
+            e = &found;
         if (e) {
             parts.push_back(e->host);
             out->exists = true;
@@ -384,11 +478,7 @@ int host_to_dos(const std::string& host_path, std::string* dos_path) {
     out += ":\\";
     std::string dir = g_dos.drives[best].root;
     for (std::size_t i = best_depth; i < comps.size(); ++i) {
-        const dos_dir_listing* l = dos_list_dir(dir);
-        std::string name;
-        if (l)
-            for (const auto& e : l->entries)
-                if (e.host == comps[i]) name = e.dos;
+        std::string name = dos_name_in(dir, comps[i]);
         if (name.empty()) {
             // Not there (yet): the name as DOS would make it.
             name = truncated_83(comps[i]);
@@ -414,11 +504,7 @@ int dos_full_path(std::string_view dos_path, std::string* full) {
     out += ":\\";
     std::string dir = g_dos.drives[r.drive].root;
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
-        const dos_dir_listing* l = dos_list_dir(dir);
-        std::string name;
-        if (l)
-            for (const auto& e : l->entries)
-                if (e.host == r.parts[i]) name = e.dos;
+        std::string name = dos_name_in(dir, r.parts[i]);
         if (name.empty()) name = truncated_83(r.parts[i]);
         if (i) out += "\\";
         out += name;
@@ -446,11 +532,7 @@ int dos_get_current_dir(int drive, std::string* dir) {
     std::string out;
     std::string host = drv.root;
     for (std::size_t i = 0; i < drv.cwd.size(); ++i) {
-        const dos_dir_listing* l = dos_list_dir(host);
-        std::string name;
-        if (l)
-            for (const auto& e : l->entries)
-                if (e.host == drv.cwd[i]) name = e.dos;
+        std::string name = dos_name_in(host, drv.cwd[i]);
         if (name.empty()) name = truncated_83(drv.cwd[i]);
         if (i) out += "\\";
         out += name;

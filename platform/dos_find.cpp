@@ -117,6 +117,27 @@ int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     return dos_fail(dos_no_more_files);
 }
 
+// What a search walks: the whole listing, or for one plain name (no
+// wildcard, not an alias) just the entry holding it, found without naming
+// the rest of the directory.
+std::shared_ptr<const dos_dir_listing> search_listing(const std::string& host_dir, std::string_view name_part,
+                                                      const char pattern[11]) {
+    std::string want = name_from_fcb(pattern);
+    if (has_wildcards(name_part) || name_part == "." || name_part == ".." || may_be_alias(want))
+        return dos_list_dir_shared(host_dir);
+    struct stat st {};
+    if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto n = dos_dir_names_of(host_dir, st);
+    if (!n) return nullptr;
+    auto one = std::make_shared<dos_dir_listing>();
+    int i = valid_83(want, nullptr) ? dos_plain_owner(host_dir, *n, want) : -1;
+    if (i >= 0) {
+        one->entries.push_back(dos_names_entry(host_dir, *n, static_cast<std::uint32_t>(i)));
+        one->entries.back().dos = want;
+    }
+    return one;
+}
+
 }  // namespace
 
 void dos_set_dta(void* dta) { dos_st().dta = dta; }
@@ -181,10 +202,10 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     s.drive = r.drive;
     s.attr = attr;
     s.root = r.parts.empty();
-    if (!s.image) s.listing = dos_list_dir_shared(r.host);
     // "NAME." searches for NAME without extension.
     std::string np(name_part);
     to_fcb_name(np, s.pattern);
+    if (!s.image) s.listing = search_listing(r.host, name_part, s.pattern);
     s.generation = ++st.search_generation;
     std::size_t slot;
     if (st.searches.size() < max_searches) {
@@ -202,15 +223,15 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     if (rc == dos_no_more_files && !has_wildcards(name_part)) {
         // NAME.EXE / NAME.COM answer for a host executable NAME, so the
         // program search finds host programs.
-        const dos_dir_listing* l = dos_list_dir(r.host);
-        const dos_dir_entry* e = l ? program_alias(r.host, *l, name_part) : nullptr;
+        dos_dir_entry e;
+        bool found = find_program_alias(r.host, name_part, &e);
         struct stat hs {};
-        std::string host = e ? host_join(r.host, e->host) : std::string();
-        if (e && ::stat(host.c_str(), &hs) == 0) {
+        std::string host = found ? host_join(r.host, e.host) : std::string();
+        if (found && ::stat(host.c_str(), &hs) == 0) {
             bool ok = false;
             std::uint8_t a = host_attributes(host, &ok);
             if (ok && attr_passes(a, attr)) {
-                std::string shown = e->dos + std::string(name_part.substr(name_part.rfind('.')));
+                std::string shown = e.dos + std::string(name_part.substr(name_part.rfind('.')));
                 for (auto& c : shown) c = dos_upper(c);
                 fill_entry(dta, a, hs.st_mtime, static_cast<std::uint64_t>(hs.st_size), shown);
                 put_u32le(dta->reserved + res_index, 0xFFFFFFF0u);  // nothing follows

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -25,12 +27,28 @@ struct dos_dir_entry {
     std::string dos;
     bool is_dir = false;
 };
+// Host names of one directory as read, with no stat and no aliases: enough
+// to tell which entry a plain DOS name stands for without naming the rest.
+struct dos_dir_names {
+    std::vector<std::string> names;      // in the order the directory gives them
+    std::vector<unsigned char> types;    // d_type of each name
+    // Upper-case form to the names that have it, in byte order: the first
+    // is the one a fresh listing gives the plain DOS name.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> by_upper;
+};
 struct dos_dir_listing {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
-    bool racy = false;                   // read within the clock's granularity: read again
+    std::shared_ptr<const dos_dir_names> source;  // the names it was made from
     std::vector<dos_dir_entry> entries;  // sorted by host name
+};
+// A directory's names as cached; racy: read within the tick of its last
+// change, so a later change could leave the time as it is.
+struct dos_names_slot {
+    timespec mtime{};
+    bool racy = false;
+    std::shared_ptr<const dos_dir_names> names;
 };
 
 enum class drive_kind : std::uint8_t { none, host_dir, floppy };
@@ -71,6 +89,8 @@ struct dos_state {
     dos_drive drives[26];
     int current_drive = 2;
     std::map<std::string, std::shared_ptr<const dos_dir_listing>> dir_cache;
+    // By directory identity, so a directory reached through a link is read once.
+    std::map<std::pair<dev_t, ino_t>, dos_names_slot> names_cache;
     // Per host directory: the aliases given so far (host name to DOS name).
     std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
@@ -117,6 +137,17 @@ bool has_wildcards(std::string_view s);
 const dos_dir_listing* dos_list_dir(const std::string& host_dir);
 std::shared_ptr<const dos_dir_listing> dos_list_dir_shared(const std::string& host_dir);
 void dos_forget_dir(const std::string& host_dir);
+// The names of host_dir (st: its stat), read again only when it changed.
+// The same object comes back while the contents are the same.
+std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_dir, const struct stat& st);
+// The name index of the host name a plain DOS name (valid 8.3, no "~")
+// stands for in a directory, as a full listing would name it now; -1: none.
+// The answer is remembered, so a later listing gives the same.
+int dos_plain_owner(const std::string& host_dir, const dos_dir_names& n, const std::string& dos);
+// Entry i of a directory's names; links are followed to tell directories.
+dos_dir_entry dos_names_entry(const std::string& host_dir, const dos_dir_names& n, std::uint32_t i);
+// Whether a DOS name may be an alias (those always hold a "~").
+inline bool may_be_alias(std::string_view dos) { return dos.find('~') != std::string_view::npos; }
 std::string host_join(const std::string& dir, std::string_view name);
 std::string host_parent(const std::string& path);
 
@@ -147,6 +178,10 @@ enum : unsigned { resolve_missing_dirs = 1, resolve_program_alias = 2 };
 int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags = 0);
 // The host executable without extension a NAME.COM / NAME.EXE stands for.
 const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing& l, std::string_view comp);
+// The same found from the directory's names when NAME cannot be an alias.
+bool find_program_alias(const std::string& dir, std::string_view comp, dos_dir_entry* out);
+// The DOS name host entry host has in dir; empty when it is not there.
+std::string dos_name_in(const std::string& dir, const std::string& host);
 int drive_of(std::string_view path);  // 0 = A, current drive when none given
 // Raises the critical error "drive not ready" for a drive and returns the
 // DOS error the call then ends with, or 0 when a retry found the drive ready.

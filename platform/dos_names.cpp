@@ -186,45 +186,126 @@ std::string host_parent(const std::string& path) {
     return path.substr(0, slash);
 }
 
+namespace {
+
+// Whether names read now of a directory last changed at mtime could miss a
+// change made later in the same clock tick, which would leave the time as it
+// is. File times come from the coarse clock (or a finer one), so once that
+// clock has passed the time, every later change shows.
+bool read_racy(const timespec& mtime) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const long long age_ns =
+        (static_cast<long long>(now.tv_sec) - mtime.tv_sec) * 1000000000LL + (now.tv_nsec - mtime.tv_nsec);
+    // Whole milliseconds: a file system keeping seconds (or FAT's two) stamps
+    // later changes with the same time for that long.
+    const long long slack_ns = mtime.tv_nsec % 1000000 == 0 ? 2000000000LL : 0;
+    return age_ns <= slack_ns;
+}
+
+std::shared_ptr<dos_dir_names> read_names(const std::string& host_dir) {
+    DIR* d = ::opendir(host_dir.c_str());
+    if (!d) return nullptr;
+    auto n = std::make_shared<dos_dir_names>();
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == ".." || name == label_file_name) continue;
+        n->names.emplace_back(name);
+        n->types.push_back(e->d_type);
+    }
+    ::closedir(d);
+    return n;
+}
+
+void index_names(dos_dir_names& n) {
+    n.by_upper.reserve(n.names.size());
+    for (std::uint32_t i = 0; i < n.names.size(); ++i) n.by_upper[upper(n.names[i])].push_back(i);
+    for (auto& [key, bucket] : n.by_upper)
+        if (bucket.size() > 1)
+            std::sort(bucket.begin(), bucket.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return n.names[a] < n.names[b]; });
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_dir, const struct stat& st) {
+    auto& cache = dos_st().names_cache;
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto it = cache.find(key);
+    const bool known = it != cache.end() && same_time(it->second.mtime, st.st_mtim);
+    if (known && !it->second.racy) return it->second.names;
+    const bool racy = read_racy(st.st_mtim);
+    auto fresh = read_names(host_dir);
+    if (!fresh) return nullptr;
+    // Read again within the tick and found unchanged: the names (and what
+    // was built from them) stay valid.
+    if (known && fresh->names == it->second.names->names && fresh->types == it->second.names->types) {
+        it->second.racy = racy;
+        return it->second.names;
+    }
+    index_names(*fresh);
+    if (cache.size() >= dir_cache_limit && !known) cache.clear();
+    dos_names_slot& slot = cache[key];
+    slot.mtime = st.st_mtim;
+    slot.racy = racy;
+    slot.names = fresh;
+    return fresh;
+}
+
+int dos_plain_owner(const std::string& host_dir, const dos_dir_names& n, const std::string& dos) {
+    auto b = n.by_upper.find(dos);
+    if (b == n.by_upper.end()) return -1;
+    auto& memory = dos_st().alias_memory[host_dir];
+    // A name handed out before stays with its file; the others of this form
+    // that got aliases keep them; else the first in byte order gets it.
+    for (std::uint32_t i : b->second) {
+        auto m = memory.find(n.names[i]);
+        if (m != memory.end() && m->second == dos) return static_cast<int>(i);
+    }
+    for (std::uint32_t i : b->second) {
+        if (memory.count(n.names[i])) continue;
+        memory[n.names[i]] = dos;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+dos_dir_entry dos_names_entry(const std::string& host_dir, const dos_dir_names& n, std::uint32_t i) {
+    dos_dir_entry e;
+    e.host = n.names[i];
+    unsigned char t = n.types[i];
+    if (t == DT_DIR) {
+        e.is_dir = true;
+    } else if (t == DT_UNKNOWN || t == DT_LNK) {
+        struct stat es {};
+        e.is_dir = ::stat(host_join(host_dir, e.host).c_str(), &es) == 0 && S_ISDIR(es.st_mode);
+    }
+    return e;
+}
+
 std::shared_ptr<const dos_dir_listing> dos_list_dir_shared(const std::string& host_dir) {
     struct stat st {};
     if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto names = dos_dir_names_of(host_dir, st);
+    if (!names) return nullptr;
     auto& cache = dos_st().dir_cache;
     auto it = cache.find(host_dir);
     if (it != cache.end()) {
         const dos_dir_listing& c = *it->second;
-        if (!c.racy && c.dev == st.st_dev && c.ino == st.st_ino && c.mtime.tv_sec == st.st_mtim.tv_sec &&
-            c.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        if (c.source == names && c.dev == st.st_dev && c.ino == st.st_ino && same_time(c.mtime, st.st_mtim))
             return it->second;
     }
 
-    DIR* d = ::opendir(host_dir.c_str());
-    if (!d) return nullptr;
     auto listing = std::make_shared<dos_dir_listing>();
     listing->dev = st.st_dev;
     listing->ino = st.st_ino;
     listing->mtime = st.st_mtim;
-    // A change within the same clock tick as the one we saw would leave the
-    // time as it is: a listing read that soon is read again next time.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long age_ns = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL +
-                             (now.tv_nsec - st.st_mtim.tv_nsec);
-    listing->racy = age_ns < 50 * 1000000LL;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == ".." || n == label_file_name) continue;
-        dos_dir_entry entry;
-        entry.host = std::string(n);
-        if (e->d_type == DT_DIR) {
-            entry.is_dir = true;
-        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat es {};
-            entry.is_dir = ::stat(host_join(host_dir, n).c_str(), &es) == 0 && S_ISDIR(es.st_mode);
-        }
-        listing->entries.push_back(std::move(entry));
-    }
-    ::closedir(d);
+    listing->source = names;
+    listing->entries.reserve(names->names.size());
+    for (std::uint32_t i = 0; i < names->names.size(); ++i)
+        listing->entries.push_back(dos_names_entry(host_dir, *names, i));
     std::sort(listing->entries.begin(), listing->entries.end(),
               [](const dos_dir_entry& a, const dos_dir_entry& b) { return a.host < b.host; });
     make_aliases(listing->entries, dos_st().alias_memory[host_dir]);

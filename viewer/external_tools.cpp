@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
+#include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -250,6 +251,28 @@ int extract_for_view(int index) {
     build_extracted_path(cmd.c_str());
     t.current = kept;
     return t.last_result;
+}
+
+bool browse_any_file() {
+    int a = attr_of(config().gattr);
+    char name[80] = {};
+    {
+        saved_area under(5, 1, 7, 76);
+        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
+                    "Press ENTER to process -- ESC to cancel");
+        if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return false;
+    }
+    text_trim_right(name);
+    text_trim_left(name);
+    if (name[0] == '\0') return false;
+    text_upper_in_place(name);
+    if (check_drive(name) != 0) return false;
+    if (!file_exists(name)) {
+        error_box("File not found", name);
+        return false;
+    }
+    show_with_viewer(name, key_enter);
+    return true;
 }
 
 int show_with_viewer(const char* path, int key) {

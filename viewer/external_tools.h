@@ -46,6 +46,9 @@ void tools_reset();
 int ask_highlighted_or_tagged();
 int extract_for_view(int index);
 int show_with_viewer(const char* path, int key);
+// Alt-B: asks for any file and shows it with the viewer; false when nothing
+// was shown (Escape, an empty answer, a drive not ready, no such file).
+bool browse_any_file();
 // The viewer template for the file, empty when there is none.
 fixed_str<120> find_external_viewer(const char* path);
 int view_member(int key);

@@ -85,7 +85,7 @@ TEST(Commands, ACommandNotBuiltYetSaysSo) {
     velm_env env;
     prepare(env);
     bool boxed = false;
-    env.steps({{{}, nullptr}, {{key_alt_o}, [&] { boxed = on_screen("is not available yet."); }}, {{key_esc}, nullptr}});
+    env.steps({{{}, nullptr}, {{key_alt_z}, [&] { boxed = on_screen("is not available yet."); }}, {{key_esc}, nullptr}});
     env.run({"TEST.ZIP"});
     EXPECT_TRUE(boxed);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/host_entry.h"
+#include "platform/program_start.h"
 #include "tests/support/test_support.h"
 
 namespace velm {
@@ -109,6 +110,102 @@ TEST_F(DosFiles, NamesStayWithTheirFilesWhenTheDirectoryChanges) {
     dos_map_drive(3, tmp.path().string());
     EXPECT_EQ(read_dos("D:\\LONGFI~1.TXT"), "a");
     EXPECT_EQ(read_dos("D:\\README.TXT"), "upper");
+}
+
+// A lookup of one name, made before anything else in the directory, gives
+// what a lookup after listing the whole directory gives.
+TEST_F(DosFiles, SingleLookupsAgreeWithTheFullListing) {
+    write_file(tmp / "README.TXT", "upper");
+    write_file(tmp / "Readme.txt", "mixed");
+    write_file(tmp / "readme.txt", "lower");
+    write_file(tmp / "Xvfb", "x");
+    write_file(tmp / "zip", "z");
+    write_file(tmp / "Longer Name.txt", "long");
+    fs::create_directory(tmp / "Zip");
+    fs::create_directory(tmp / "Dir");
+    fs::permissions(tmp / "Xvfb", fs::perms::owner_all);
+    fs::permissions(tmp / "zip", fs::perms::owner_all);
+    fs::create_directory_symlink("Dir", tmp / "link");
+    fs::create_symlink("nowhere", tmp / "gone");
+    auto probe = [&](const std::string& p) {
+        std::string out, host, back;
+        out += std::to_string(dos_to_host(p, &host)) + " " + host;
+        if (!host.empty() && host_to_dos(host, &back) == 0) out += " " + back;
+        std::uint8_t attr = 0;
+        out += " " + std::to_string(dos_get_attributes(p, &attr)) + "/" + std::to_string(attr);
+        int rc = dos_find_first(p, 0x37);
+        out += " " + std::to_string(rc) + (rc == 0 ? std::string(" ") + dta.name : std::string());
+        return out;
+    };
+    auto fresh = [&] {
+        dos_reset();
+        dos_map_drive(3, tmp.path().string());
+        dos_set_current_drive(3);
+        dos_set_dta(&dta);
+    };
+    std::vector<std::string> probes = find_all("D:\\*.*", 0x37);
+    for (const char* p : {"README.TXT", "readme.txt", "XVFB.EXE", "XVFB.COM", "ZIP.EXE", "ZIP", "LINK", "GONE",
+                          "Longer Name.txt", "LONGER NAME.TXT", "READMEXX.TXT", "READMEFILE.TXT", "LINK\\..",
+                          "NOSUCH.TXT", "NOSUCH\\FILE.TXT", "XVFB.", "PRN", "README~9.TXT"})
+        probes.emplace_back(p);
+    for (const auto& p : probes) {
+        fresh();
+        find_all("D:\\*.*", 0x37);
+        std::string listed = probe(p);
+        fresh();
+        EXPECT_EQ(probe(p), listed) << p;
+    }
+    // Case twins are named in byte order; NAME.EXE finds an executable NAME
+    // but not a directory holding the plain name.
+    struct {
+        const char* dos;
+        const char* host;  // "" when nothing answers
+    } answers[] = {{"README.TXT", "README.TXT"},     {"readme.txt", "README.TXT"},
+                   {"README~1.TXT", "Readme.txt"},   {"README~2.TXT", "readme.txt"},
+                   {"XVFB.EXE", "Xvfb"},             {"ZIP.EXE", ""},
+                   {"ZIP~1.EXE", "zip"},             {"LONGER NAME.TXT", "Longer Name.txt"},
+                   {"README.TXTX", "README.TXT"}, {"GONE", ""}};
+    for (const auto& a : answers) {
+        fresh();
+        std::string want = *a.host ? (tmp / a.host).string() : "";
+        std::string host, dos = a.dos;
+        std::uint8_t attr = 0;
+        int rc = dos.ends_with(".EXE") ? resolve_program(dos, &host)
+                                       : dos_get_attributes(dos, &attr) ?: dos_to_host(dos, &host);
+        EXPECT_EQ(rc == 0 ? host : "", want) << a.dos;
+    }
+}
+
+// Names handed out by single lookups stay with their files when names that
+// sort first arrive, as those of a listing do.
+TEST_F(DosFiles, SingleLookupsKeepTheirNamesWhenTheDirectoryChanges) {
+    write_file(tmp / "readme.txt", "lower");
+    write_file(tmp / "tool", "t");
+    fs::permissions(tmp / "tool", fs::perms::owner_all);
+    ASSERT_EQ(dos_find_first("README.TXT", 0), 0);
+    std::uint8_t attr = 0;
+    ASSERT_EQ(dos_get_attributes("TOOL.EXE", &attr), 0);
+    write_file(tmp / "README.TXT", "upper");
+    write_file(tmp / "TOOL", "other");
+    EXPECT_EQ(read_dos("README.TXT"), "lower");
+    EXPECT_EQ(read_dos("README~1.TXT"), "upper");
+    std::string host;
+    ASSERT_EQ(dos_to_host("TOOL", &host), 0);
+    EXPECT_EQ(host, (tmp / "tool").string());
+    EXPECT_EQ(find_all("D:\\TOOL*", 0x37), (std::vector<std::string>{"TOOL~1", "TOOL"}));
+}
+
+// A file another program makes right after a lookup is seen by the next one,
+// even within the same tick of the directory's time.
+TEST_F(DosFiles, FilesMadeRightAfterALookupAreSeen) {
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "new" + std::to_string(i) + ".txt";
+        std::string dos = "NEW" + std::to_string(i) + ".TXT";
+        ASSERT_NE(dos_find_first(dos, 0), 0);
+        write_file(tmp / name, "n");
+        EXPECT_EQ(dos_find_first(dos, 0), 0) << dos;
+        ASSERT_EQ(find_all("D:\\NEW*.TXT", 0).size(), static_cast<std::size_t>(i + 1));
+    }
 }
 
 TEST_F(DosFiles, NewNamesAreLowerCaseUnlessAMatchExists) {
