@@ -13,7 +13,7 @@ if [ ! -x "$bin/velm" ]; then
 fi
 demo="$top/demo"
 bash data/make-demo.sh "$demo"
-"$bin/velm-democfg" --default "$demo/velm.cfg" '$.$'
+"$bin/velm-democfg" "$demo/velm.cfg" '$.$'
 cp data/VELM.HLP "$demo/VELM.HLP"
 cd "$demo"
 exec "$top/$bin/velm" "${@:-DEMO.ZIP}"

@@ -84,12 +84,6 @@ int parse(std::string_view path, image_where* w) {
     return 0;
 }
 
-// The image of a drive, opened and mounted for one call.
-struct mounted {
-    fat_file_storage storage;
-    fat_volume vol;
-};
-
 int raise_write_protect(int drive) {
     critical_error err{};
     err.code = 0;  // write-protected
@@ -99,7 +93,9 @@ int raise_write_protect(int drive) {
     return dos_raise_critical(err);
 }
 
-int mount_drive(int drive, bool write, mounted* m) {
+}  // namespace
+
+int image_mount_drive(int drive, bool write, image_mount* m) {
     // Retry means the handler wants us to look again (a diskette put in, the
     // write-protect tab moved).
     for (int tries = 0; tries < 1000; ++tries) {
@@ -130,17 +126,19 @@ int mount_drive(int drive, bool write, mounted* m) {
     return dos_fail(dos_fail_on_int24);
 }
 
+namespace {
+
 void now_stamp(std::uint16_t* date, std::uint16_t* time) { dos_time_from_host(std::time(nullptr), date, time); }
 
 // Entry a path names (the root for "A:\"). Wildcards and bad names find nothing.
-int locate(mounted& m, const image_where& w, fat_dirent* e) {
+int locate(image_mount& m, const image_where& w, fat_dirent* e) {
     if (!w.last_valid) return dos_fail(dos_file_not_found);
     if (int rc = m.vol.lookup(w.names, e)) return dos_fail(rc);
     return 0;
 }
 
 // The directory that holds (or would hold) the last part.
-int locate_parent(mounted& m, const image_where& w, fat_dirent* dir) {
+int locate_parent(image_mount& m, const image_where& w, fat_dirent* dir) {
     std::vector<std::string> up = w.names;
     if (w.last_valid && !w.last.empty()) up.pop_back();
     int rc = m.vol.lookup(up, dir);
@@ -169,7 +167,7 @@ int new_handle(std::shared_ptr<image_file> f, int* handle) {
 
 // The open file's entry as it is on the disk now. Another diskette in the
 // drive (or the entry gone) ends the call.
-int current_entry(mounted& m, image_file& f) {
+int current_entry(image_mount& m, image_file& f) {
     char want[11];
     f.entry.name(want);
     if (int rc = m.vol.reread(&f.entry)) return dos_fail(rc);
@@ -204,8 +202,8 @@ int image_open(std::string_view path, std::uint8_t mode, int* handle) {
     if (access > 2) return dos_fail(dos_invalid_access);
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, access != dos_open_read, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, access != dos_open_read, &m)) return rc;
     if (w.last.empty()) return dos_fail(dos_access_denied);
     fat_dirent e;
     if (int rc = locate(m, w, &e)) return rc;
@@ -225,8 +223,8 @@ int image_create(std::string_view path, std::uint8_t attr, int* handle, bool mus
     if (has_wildcards(w.last)) return dos_fail(dos_path_not_found);
     if (!w.last_valid) return dos_fail(dos_access_denied);
     if (attr & (dos_attr_volume | dos_attr_directory)) return dos_fail(dos_access_denied);
-    mounted m;
-    if (int rc = mount_drive(w.drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, true, &m)) return rc;
     fat_dirent dir;
     if (int rc = locate_parent(m, w, &dir)) return rc;
     std::uint16_t d, t;
@@ -261,8 +259,8 @@ int image_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count
     auto f = file_of(handle);
     if (!f) return dos_fail(dos_invalid_handle);
     if (f->access == dos_open_write) return dos_fail(dos_access_denied);
-    mounted m;
-    if (int rc = mount_drive(f->drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(f->drive, false, &m)) return rc;
     if (int rc = current_entry(m, *f)) return rc;
     if (int rc = m.vol.read(f->entry, offset, buf, count, got)) return dos_fail(rc);
     return 0;
@@ -282,8 +280,8 @@ int image_write(int handle, const void* buf, std::size_t count, std::size_t* wri
     auto f = file_of(handle);
     if (!f) return dos_fail(dos_invalid_handle);
     if (f->access == dos_open_read) return dos_fail(dos_access_denied);
-    mounted m;
-    if (int rc = mount_drive(f->drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(f->drive, true, &m)) return rc;
     if (int rc = current_entry(m, *f)) return rc;
     // A write of nothing cuts (or stretches) the file at the pointer.
     int rc = count == 0 ? m.vol.resize(&f->entry, f->position)
@@ -300,8 +298,8 @@ int image_seek(int handle, std::int32_t offset, int method, std::uint32_t* posit
     if (method == dos_seek_cur) {
         base = f->position;
     } else if (method == dos_seek_end) {
-        mounted m;
-        if (int rc = mount_drive(f->drive, false, &m)) return rc;
+        image_mount m;
+        if (int rc = image_mount_drive(f->drive, false, &m)) return rc;
         if (int rc = current_entry(m, *f)) return rc;
         base = f->entry.size();
     } else if (method != dos_seek_set) {
@@ -326,8 +324,8 @@ int image_close(int handle) {
     // The last handle of a file written to stamps it with the time, as DOS
     // does when it closes the file.
     if (f.use_count() == 1 && f->written && !f->time_set) {
-        mounted m;
-        if (int rc = mount_drive(f->drive, true, &m)) return rc;
+        image_mount m;
+        if (int rc = image_mount_drive(f->drive, true, &m)) return rc;
         if (int rc = current_entry(m, *f)) return rc;
         std::uint16_t d, t;
         now_stamp(&d, &t);
@@ -365,8 +363,8 @@ int image_force_dup(int handle, int target) {
 int image_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
     auto f = file_of(handle);
     if (!f) return dos_fail(dos_invalid_handle);
-    mounted m;
-    if (int rc = mount_drive(f->drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(f->drive, false, &m)) return rc;
     if (int rc = current_entry(m, *f)) return rc;
     *date = f->entry.date();
     *time = f->entry.time();
@@ -376,8 +374,8 @@ int image_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
 int image_set_file_time(int handle, std::uint16_t date, std::uint16_t time) {
     auto f = file_of(handle);
     if (!f) return dos_fail(dos_invalid_handle);
-    mounted m;
-    if (int rc = mount_drive(f->drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(f->drive, true, &m)) return rc;
     if (int rc = current_entry(m, *f)) return rc;
     f->entry.set_stamp(date, time);
     if (int rc = m.vol.store(f->entry)) return dos_fail(rc);
@@ -391,8 +389,8 @@ int image_delete(std::string_view path) {
     image_where w;
     if (int rc = parse(path, &w)) return rc;
     if (w.last.empty()) return dos_fail(dos_access_denied);
-    mounted m;
-    if (int rc = mount_drive(w.drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, true, &m)) return rc;
     fat_dirent e;
     if (int rc = locate(m, w, &e)) return rc;
     if (e.is_dir() || e.is_label() || (e.attr() & dos_attr_read_only)) return dos_fail(dos_access_denied);
@@ -407,8 +405,8 @@ int image_rename(std::string_view from, std::string_view to) {
     if (int rc = parse(to, &b)) return rc;
     if (a.drive != b.drive) return dos_fail(dos_not_same_device);
     if (a.last.empty()) return dos_fail(dos_access_denied);
-    mounted m;
-    if (int rc = mount_drive(a.drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(a.drive, true, &m)) return rc;
     fat_dirent e;
     if (int rc = locate(m, a, &e)) return rc;
     if (e.is_label()) return dos_fail(dos_access_denied);
@@ -434,8 +432,8 @@ int image_rename(std::string_view from, std::string_view to) {
 int image_host_name(std::string_view path, std::string* name) {
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
     fat_dirent e;
     if (w.last.empty()) return dos_fail(dos_file_not_found);
     if (int rc = locate(m, w, &e)) return rc;
@@ -446,8 +444,8 @@ int image_host_name(std::string_view path, std::string* name) {
 int image_get_attributes(std::string_view path, std::uint8_t* attr) {
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
     fat_dirent e;
     if (int rc = locate(m, w, &e)) return rc;
     if (e.root) return dos_fail(dos_path_not_found);
@@ -459,8 +457,8 @@ int image_set_attributes(std::string_view path, std::uint8_t attr) {
     if (attr & (dos_attr_volume | dos_attr_directory)) return dos_fail(dos_access_denied);
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, true, &m)) return rc;
     fat_dirent e;
     if (int rc = locate(m, w, &e)) return rc;
     if (e.root) return dos_fail(dos_path_not_found);
@@ -475,8 +473,8 @@ int image_set_attributes(std::string_view path, std::uint8_t attr) {
 int image_full_path(std::string_view path, std::string* full) {
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
     fat_dirent dir;
     if (int rc = locate_parent(m, w, &dir)) return rc;
     std::string out;
@@ -509,8 +507,8 @@ int image_get_current_dir(int drive, std::string* dir) {
 int image_change_dir(std::string_view path) {
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
     if (!w.last_valid) return dos_fail(dos_path_not_found);
     fat_dirent e;
     if (m.vol.lookup(w.names, &e) != 0 || !e.is_dir()) return dos_fail(dos_path_not_found);
@@ -526,8 +524,8 @@ int image_make_dir(std::string_view path) {
     if (w.last.empty()) return dos_fail(dos_access_denied);
     if (has_wildcards(w.last)) return dos_fail(dos_path_not_found);
     if (!w.last_valid) return dos_fail(dos_access_denied);
-    mounted m;
-    if (int rc = mount_drive(w.drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, true, &m)) return rc;
     fat_dirent parent;
     if (int rc = locate_parent(m, w, &parent)) return rc;
     fat_dirent e;
@@ -541,8 +539,8 @@ int image_make_dir(std::string_view path) {
 int image_remove_dir(std::string_view path) {
     image_where w;
     if (int rc = parse(path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, true, &m)) return rc;
     if (!w.last_valid) return dos_fail(dos_path_not_found);
     fat_dirent e;
     if (m.vol.lookup(w.names, &e) != 0 || !e.is_dir()) return dos_fail(dos_path_not_found);
@@ -564,8 +562,8 @@ int image_remove_dir(std::string_view path) {
 int image_find_dir(std::string_view dir_path, std::string* canonical) {
     image_where w;
     if (int rc = parse(dir_path, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(w.drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
     if (!w.last_valid) return dos_fail(dos_path_not_found);
     fat_dirent e;
     if (m.vol.lookup(w.names, &e) != 0 || !e.is_dir()) return dos_fail(dos_path_not_found);
@@ -584,8 +582,8 @@ int image_dir_entries(int drive, const std::string& canonical, std::vector<image
     out->clear();
     image_where w;
     if (int rc = parse(canonical, &w)) return rc;
-    mounted m;
-    if (int rc = mount_drive(drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(drive, false, &m)) return rc;
     fat_dirent dir;
     if (m.vol.lookup(w.names, &dir) != 0 || !dir.is_dir()) return dos_fail(dos_path_not_found);
     std::vector<fat_dirent> entries;
@@ -606,8 +604,8 @@ int image_dir_entries(int drive, const std::string& canonical, std::vector<image
 // ---- Drive facts ----------------------------------------------------------
 
 int image_free_space(int drive, dos_disk_space* out) {
-    mounted m;
-    if (int rc = mount_drive(drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(drive, false, &m)) return rc;
     out->bytes_per_sector = m.vol.bytes_per_sector();
     out->sectors_per_cluster = m.vol.sectors_per_cluster();
     out->total_clusters = static_cast<std::uint16_t>(m.vol.cluster_count());
@@ -617,15 +615,15 @@ int image_free_space(int drive, dos_disk_space* out) {
 
 int image_label_read(int drive, std::string* label) {
     label->clear();
-    mounted m;
-    if (int rc = mount_drive(drive, false, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(drive, false, &m)) return rc;
     if (int rc = m.vol.label(label)) return dos_fail(rc);
     return 0;
 }
 
 int image_label_write(int drive, std::string_view label) {
-    mounted m;
-    if (int rc = mount_drive(drive, true, &m)) return rc;
+    image_mount m;
+    if (int rc = image_mount_drive(drive, true, &m)) return rc;
     std::uint16_t d, t;
     now_stamp(&d, &t);
     if (int rc = m.vol.set_label(label, d, t)) return dos_fail(rc);

@@ -27,6 +27,15 @@ struct image_file {
     bool time_set = false;  // unless the time was set explicitly
 };
 
+// The image of a drive, opened and mounted for one call.
+struct image_mount {
+    fat_file_storage storage;
+    fat_volume vol;
+};
+// Opens and mounts the diskette in a drive, raising the critical errors of
+// an empty drive and (when write) of a write-protected diskette.
+int image_mount_drive(int drive, bool write, image_mount* m);
+
 // The drive is a floppy drive (with or without a diskette).
 bool image_drive(int drive);
 // The path belongs to an image: its drive is a floppy drive and it does not
@@ -63,6 +72,13 @@ int image_remove_dir(std::string_view path);
 int image_find_dir(std::string_view dir_path, std::string* canonical);
 // The entries of that directory (no labels), read now.
 int image_dir_entries(int drive, const std::string& canonical, std::vector<image_entry>* out);
+
+// A host program cannot reach into an image: for the time it runs, the
+// drive is a host folder holding a copy of the diskette's tree (stage out),
+// and what changed there is written back afterwards (stage in). Stage in
+// keeps going after a failure (a full disk) and returns the first one.
+int image_stage_out(int drive, std::string* folder);
+int image_stage_in(int drive, const std::string& folder);
 
 int image_free_space(int drive, dos_disk_space* out);
 int image_label_read(int drive, std::string* label);

@@ -16,11 +16,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/dos_internal.h"
+#include "platform/fat_dos.h"
 
 namespace velm {
 
@@ -307,8 +310,88 @@ int dos_exec(std::string_view program, std::string_view tail) {
     return dos_exec(program, tail, nullptr, exec_io{});
 }
 
+namespace {
+
+// Floppy drives a program is given: named in a word (alone or behind a list
+// prefix) or the current drive.
+std::vector<int> diskettes_named(std::string_view tail) {
+    std::vector<int> out;
+    auto add = [&](int d) {
+        if (image_drive(d) && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    };
+    add(dos_get_current_drive());
+    for (const auto& w : split_tail(tail)) {
+        std::string_view v = w;
+        if (!v.empty() && (v[0] == '@' || v[0] == '!')) v.remove_prefix(1);
+        if (is_drive_path(v)) add(dos_upper(v[0]) - 'A');
+    }
+    return out;
+}
+
+// The diskettes a program works on, as host folders for as long as it runs.
+class staged_diskettes {
+public:
+    int stage(const std::vector<int>& drives) {
+        for (int d : drives) {
+            std::string folder;
+            if (int rc = image_stage_out(d, &folder)) return rc;
+            auto& drv = dos_st().drives[d];
+            kept_.push_back({d, drv, folder});
+            std::vector<std::string> cwd;
+            for (auto c : drv.cwd) {
+                for (auto& ch : c)
+                    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+                cwd.push_back(c);
+            }
+            dos_map_drive(d, folder);
+            drv.cwd = cwd;
+        }
+        return 0;
+    }
+    // Writes back what the program changed; the first failure, 0 when all went.
+    int finish() {
+        int failure = 0;
+        for (auto& k : kept_) {
+            dos_st().drives[k.drive] = k.was;
+            dos_forget_dir(k.folder);
+            if (int rc = image_stage_in(k.drive, k.folder); rc && !failure) failure = rc;
+            std::error_code ec;
+            std::filesystem::remove_all(k.folder, ec);
+        }
+        kept_.clear();
+        return failure;
+    }
+    ~staged_diskettes() { finish(); }
+
+private:
+    struct kept {
+        int drive;
+        dos_drive was;
+        std::string folder;
+    };
+    std::vector<kept> kept_;
+};
+
+int exec_child(std::string_view program, std::string_view tail, const std::vector<std::string>* env,
+               const exec_io& io);
+
+}  // namespace
+
 int dos_exec(std::string_view program, std::string_view tail, const std::vector<std::string>* env,
              const exec_io& io) {
+    staged_diskettes staged;
+    if (int rc = staged.stage(diskettes_named(tail))) return rc;
+    int rc = exec_child(program, tail, env, io);
+    // What did not reach the diskette is a failure of the program's work,
+    // even when the program itself ended well.
+    if (staged.finish() != 0 && rc == 0 && (dos_st().return_code & 0xFF) == 0) dos_st().return_code = 1;
+    return rc;
+}
+
+namespace {
+
+int exec_child(std::string_view program, std::string_view tail, const std::vector<std::string>* env,
+               const exec_io& io) {
     std::string host;
     if (int rc = resolve_program(program, &host)) return rc;
     std::vector<std::string> temp_files;
@@ -429,5 +512,7 @@ int dos_exec(std::string_view program, std::string_view tail, const std::vector<
     for (auto& t : temp_files) ::unlink(t.c_str());
     return result;
 }
+
+}  // namespace
 
 }  // namespace velm

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
-#include "archiver/host_profile.h"
+#include "base/fixed_str.h"
 #include "archiver/operations.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -93,7 +93,13 @@ struct machine {
         velm::dos_change_dir("C:\\");
         velm::dos_putenv("PATH=C:\\;U:\\");
         velm::config_reset();
-        velm::apply_host_profile(velm::config());
+        // Info-ZIP's zip and unzip called directly, as a user with them
+        // configures VELM: the run is then the same as unzip's own.
+        velm::copy_field(velm::config().arc_n, "zip");
+        velm::copy_field(velm::config().xarc_n, "unzip");
+        velm::config().info_zip = 'Y';
+        velm::config().zip_ver = 300;
+        velm::config().unzip_ver = 600;
         velm::startup_state_reset();
         velm::startup().extract_dir.assign("C:\\OUT\\");
         velm::catalogue_reset();

@@ -1,5 +1,5 @@
 // The runners with the real program runner on the emulated PC and the host's
-// own archivers under the host profile: unzip/zip for ZIP, arj for ARJ. Drive
+// own archivers called directly: unzip/zip for ZIP, arj for ARJ. Drive
 // D: is a fresh host folder; the programs are found along the DOS PATH.
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archiver/archiver.h"
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
 #include "exec/exec_state.h"
@@ -61,7 +61,7 @@ struct real_runs_test : ::testing::Test {
         g_waits = &waits;
         input.time_slice = record_wait;
         config_reset();
-        apply_host_profile(config());
+        test::use_host_archivers(config());
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(200, 50), 0);
         reset_archiver_state();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "archiver/archiver.h"
-#include "archiver/host_profile.h"
 #include "archiver/operations.h"
 #include "archiver/unpack_levels.h"
 #include "archiver/virus.h"
@@ -21,6 +20,7 @@
 #include "exec/pc_port.h"
 #include "platform/dos.h"
 #include "platform/program_start.h"
+#include "tests/support/host_archivers.h"
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
@@ -82,7 +82,7 @@ struct virus_test : ::testing::Test {
         g_waits = &waits;
         input.time_slice = record_wait;
         config_reset();
-        apply_host_profile(config());
+        test::use_host_archivers(config());
         std::snprintf(config().virus_p, sizeof config().virus_p, "%s",
                       "CLAMSCAN#-d C:\\SIG.NDB --scan-archive=no --no-summary");
         startup_state_reset();

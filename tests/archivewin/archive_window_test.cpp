@@ -4,7 +4,7 @@
 
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "platform/dos.h"
 #include "platform/video.h"
 #include "config/config.h"
@@ -179,7 +179,7 @@ TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
     fs::remove(env.host("inner.arj"));
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     // The host's archivers, reachable on a drive of their own along the DOS PATH.

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "base/fixed_str.h"
 #include "config/config.h"
 #include "platform/dos.h"
@@ -166,7 +166,7 @@ void make_archive(velm_env& env, char type, const std::string& file, const std::
 void configure(velm_env& env) {
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     dos_map_drive('U' - 'A', "/usr/bin");

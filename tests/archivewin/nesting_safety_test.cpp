@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "base/fixed_str.h"
 #include "config/config.h"
 #include "platform/dos.h"
@@ -33,7 +33,7 @@ void make_nested(velm_env& env) {
 void configure(velm_env& env, const char* zip_program) {
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     copy_field(rec.arc_n, zip_program);
     env.write_config(rec);
     env.put_help_file();

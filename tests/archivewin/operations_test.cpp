@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "archiver/operations.h"
 #include "catalogue/catalogue.h"
 #include "base/fixed_str.h"
@@ -75,7 +75,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
 
         config_record rec = default_config();
         rec.velm_ver = config_version;
-        if (!f.front_ends) apply_host_profile(rec);
+        if (!f.front_ends) test::use_host_archivers(rec);
         copy_field(rec.default_ex_dir, "C:\\OUT");
         env.write_config(rec);
         env.put_help_file();
@@ -543,7 +543,7 @@ TEST(SmartExtract, largest_first_while_space_lasts) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "mid.txt", "big.txt", "small.txt"}, env.host("src")), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     copy_field(rec.default_ex_dir, "C:\\OUT");
     env.write_config(rec);
     env.put_help_file();
@@ -660,7 +660,7 @@ TEST(ExecuteMember, r_runs_a_program_member_with_its_parameters) {
     ASSERT_EQ(test::run({"zip", "-q", "../tools.zip", "hello.com"}, env.host("src")), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     dos_map_drive('U' - 'A', "/usr/bin");

@@ -28,7 +28,7 @@ TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     test::write_file(dir / "three.txt", "third\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "one.txt", "two.txt", "three.txt"}, dir.path()), 0);
     for (const char* f : {"one.txt", "two.txt", "three.txt"}) fs::remove(dir / f);
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
     test::tmux_server t("ops");

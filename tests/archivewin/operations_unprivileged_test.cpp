@@ -34,7 +34,7 @@ TEST(UnprivilegedOperations, failed_delete_and_refused_directory_keep_everything
     for (const char* f : {"one.txt", "two.txt", "three.txt"}) test::write_file(ro / f, f);
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "one.txt", "two.txt", "three.txt"}, ro), 0);
     for (const char* f : {"one.txt", "two.txt", "three.txt"}) fs::remove(ro / f);
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (user / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (user / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", user / "VELM.HLP");
     ASSERT_EQ(test::run({"chown", "-R", "nobody:nogroup", user.string(), home.string()}), 0);
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "base/fixed_str.h"
 #include "config/config.h"
 #include "tests/support/test_support.h"
@@ -46,7 +46,7 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
         fs::permissions(dir / "slow", fs::perms::owner_all);
         config_record rec = default_config();
         rec.velm_ver = config_version;
-        apply_host_profile(rec);
+        test::use_host_archivers(rec);
         copy_field(rec.list_n, "C:\\SLOW.EXE");
         rec.enter_qv = 'N';
         test::write_file(dir / "velm.cfg", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
@@ -86,7 +86,7 @@ TEST(Signals, InputRunningDryEndsThroughTheExitRoutine) {
     test::temp_dir dir;
     test::write_file(dir / "readme.txt", "text\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
     std::string d = dir.path().string();
     int rc = test::run({"sh", "-c", "VELM_DRIVE_C='" + d + "' '" + VELM_BIN + "' demo.zip < /dev/null > out.txt 2>&1"},

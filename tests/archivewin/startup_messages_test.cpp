@@ -114,7 +114,7 @@ bool wait_for(const std::string& sock, const std::string& session, const std::st
 TEST(StartupMessages, ErrorPathsOnTheRealTerminal) {
     VELM_REQUIRE_PROGRAM("tmux");
     test::temp_dir dir;
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
     std::string sock = "velm-start-" + std::to_string(getpid());
     struct path_case {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "config/config.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux.h"
@@ -25,7 +25,7 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     test::write_file(dir / "readme.txt", std::string(2000, 'r'));
     test::write_file(dir / "notes.txt", "short notes\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt", "notes.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
     test::tmux_server t;
@@ -63,7 +63,7 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         test::temp_dir dir;
         test::write_file(dir / "readme.txt", "text\n");
         ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-        ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+        ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
         fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
         fs::create_directories(dir / "z#");
         test::write_file(dir / "z#/first.tmp", "the first copy's\n");
@@ -110,7 +110,7 @@ TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
         ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
         config_record rec = default_config();
         rec.velm_ver = config_version;
-        apply_host_profile(rec);
+        test::use_host_archivers(rec);
         rec.use_mouse = use;
         test::write_file(dir / "velm.cfg", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
         fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
@@ -159,7 +159,7 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
     test::temp_dir dir;
     test::write_file(dir / "readme.txt", "text\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
     test::write_file(dir / "marker", "#!/bin/sh\necho \"MARKER-OUT $(basename \"$1\")\"\n");
     fs::permissions(dir / "marker", fs::perms::owner_all);

@@ -69,7 +69,7 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         ASSERT_EQ(run_as_nobody({"zip", "-q", "-X", "sub/in.zip", "a.txt"}, user / "mk"), 0);
         ASSERT_EQ(run_as_nobody({"zip", "-q", "-X", (arc_dir / "outer.zip").string(), "sub/in.zip"}, user / "mk"), 0);
         fs::remove_all(user / "mk");
-        ASSERT_EQ(run_as_nobody({VELM_DEMOCFG_BIN, (user / "velm.cfg").string()}, user), 0);
+        ASSERT_EQ(run_as_nobody({VELM_HOSTCFG_BIN, (user / "velm.cfg").string()}, user), 0);
         fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", user / "VELM.HLP");
         const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                     fs::perms::others_exec;

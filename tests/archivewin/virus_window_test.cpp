@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "archiver/host_profile.h"
 #include "base/fixed_str.h"
 #include "config/config.h"
 #include "platform/dos.h"
+#include "tests/support/host_archivers.h"
 #include "tui/keys.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
@@ -50,7 +50,7 @@ struct virus_window_test : ::testing::Test {
             if (!test::have_program(p)) GTEST_SKIP() << p << " not installed (clamscan: Debian package clamav)";
         config_record rec = default_config();
         rec.velm_ver = config_version;
-        apply_host_profile(rec);
+        test::use_host_archivers(rec);
         copy_field(rec.virus_p, "CLAMSCAN#-d C:\\SIG.NDB --scan-archive=no --no-summary");
         env.write_config(rec);
         env.put_help_file();

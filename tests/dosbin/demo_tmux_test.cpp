@@ -35,7 +35,7 @@ TEST(DemoTerminal, e_on_an_lzh_member_extracts_it_through_lha_exe) {
     const fs::path demo = dir / "demo";
     ASSERT_EQ(test::run({"bash", std::string(VELM_SOURCE_DIR) + "/data/make-demo.sh", demo.string()}), 0);
     fs::create_directories(demo / "OUT");
-    ASSERT_EQ(test::run({"env", "VELM_DRIVE_C=" + dir.path().string(), VELM_DEMOCFG_BIN, "--default",
+    ASSERT_EQ(test::run({"env", "VELM_DRIVE_C=" + dir.path().string(), VELM_DEMOCFG_BIN,
                          (demo / "velm.cfg").string(), "$.$"}),
               0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", demo / "VELM.HLP");

@@ -26,7 +26,7 @@ TEST(Terminal, DirectoryWindowOpensAnArchiveAndComesBack) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "first.zip", "inside.txt"}, dir / "arcs"), 0);
     fs::remove(dir / "arcs" / "inside.txt");
     test::write_file(dir / "arcs" / "notes.txt", "not listed\n");
-    ASSERT_EQ(test::run({VELM_DEMOCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
 
     test::tmux_server t("dirwin");

@@ -13,6 +13,7 @@
 
 #include "platform/bytes.h"
 #include "platform/dos.h"
+#include "platform/program_start.h"
 #include "tests/support/test_support.h"
 
 namespace velm {
@@ -420,6 +421,44 @@ TEST_F(FatImage, DamagedImagesFailWithDosErrors) {
         velm_names("A:\\DIR\\*.*", dos_attr_directory);
         EXPECT_EQ(fs::file_size(image), img.size());
     }
+}
+
+// A host program (the real zip) writing to A: works on a copy of the
+// diskette's tree; what it wrote lands on the image, and a disk too small
+// for it makes the run fail instead of losing the archive silently.
+TEST_F(FatImage, HostArchiverWritesToDiskette) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    std::string zip_path;
+    test::run({"sh", "-c", "command -v zip"}, {}, &zip_path);
+    while (!zip_path.empty() && zip_path.back() == '\n') zip_path.pop_back();
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(zip_path, tmp / "bin" / "zip");
+    test::write_file(tmp / "one.txt", "first member\n");
+    test::write_file(tmp / "big.bin", noise(400000, 5));
+    format("360");
+    mtools_put("/OLD.TXT", "stays");
+    ASSERT_EQ(dos_exec("C:\\BIN\\ZIP.EXE", "-q -j A:\\SET.ZIP C:\\ONE.TXT"), 0);
+    EXPECT_EQ(dos_get_return_code() & 0xFF, 0);
+    EXPECT_EQ(fsck_complaints(), "");
+    test::write_file(tmp / "set.zip", mtools_read("/SET.ZIP"));
+    std::string listing;
+    ASSERT_EQ(test::run({"unzip", "-p", (tmp / "set.zip").string(), "one.txt"}, {}, &listing), 0);
+    EXPECT_EQ(listing, "first member\n");
+    EXPECT_EQ(mtools_read("/OLD.TXT"), "stays");
+    EXPECT_EQ(dos_drive_root(0), "");  // the drive is the diskette again
+
+    // From A: as the current drive, a relative name; then a disk too small.
+    dos_set_current_drive(0);
+    ASSERT_EQ(dos_exec("C:\\BIN\\ZIP.EXE", "-q -j -0 SET.ZIP C:\\BIG.BIN"), 0);
+    EXPECT_NE(dos_get_return_code() & 0xFF, 0);
+    EXPECT_EQ(fsck_complaints(), "");
+    // The archive as it was before the run that could not fit.
+    test::write_file(tmp / "set.zip", mtools_read("/SET.ZIP"));
+    listing.clear();
+    EXPECT_EQ(test::run({"unzip", "-p", (tmp / "set.zip").string(), "one.txt"}, {}, &listing), 0);
+    EXPECT_EQ(listing, "first member\n");
+    dos_set_current_drive(2);
 }
 
 }  // namespace

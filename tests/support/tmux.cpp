@@ -33,7 +33,15 @@ tmux_server::~tmux_server() {
 
 int tmux_server::tmux(std::vector<std::string> args, std::string* out) const {
     args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-    return run(args, {}, out);
+    int rc = run(args, {}, out);
+    // A server whose last session just ended is still going away: a new
+    // session started in that moment fails with "server exited
+    // unexpectedly", so it is tried again once the server has gone.
+    for (int i = 0; rc != 0 && args[5] == "new-session" && i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rc = run(args, {}, out);
+    }
+    return rc;
 }
 
 int tmux_server::start(const std::string& command, int cols, int rows) const {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
@@ -47,7 +47,7 @@ struct search_env {
                     "for f in \"$@\"; do grep -F -H -n -e \"$pat\" \"$f\" >> sgrep.out; done\nexit 0\n");
         config_record rec = default_config();
         rec.velm_ver = config_version;
-        apply_host_profile(rec);
+        test::use_host_archivers(rec);
         env.write_config(rec);
         env.put_help_file();
         dos_map_drive('U' - 'A', "/usr/bin");
@@ -255,7 +255,7 @@ TEST(StringSearchInTheProgram, ResultsAreSavedWhereTheCopyBoxSays) {
     fs::permissions(env.host("sgrep.com"), fs::perms::owner_all);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     std::vector<std::string> shots;

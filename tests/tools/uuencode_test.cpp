@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -224,7 +224,7 @@ TEST(UuMembers, TaggedMembersAreEncodedFromTheirCopies) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "../t.zip", "a.bin", "b.bin", "c.bin"}, env.host("src")), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     dos_map_drive('U' - 'A', "/usr/bin");
@@ -269,7 +269,7 @@ TEST(UuMembers, AltF8AsksForTheTargetAndEscapeWritesNothing) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "../t.zip", "A.TXT"}, env.host("src")), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     std::vector<std::string> shots;

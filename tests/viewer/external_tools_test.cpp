@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archiver/archiver.h"
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/ini.h"
@@ -135,7 +135,7 @@ struct edit_env {
         fs::permissions(env.host("fakeed"), fs::perms::owner_all);
         config_record rec = default_config();
         rec.velm_ver = config_version;
-        apply_host_profile(rec);
+        test::use_host_archivers(rec);
         copy_field(rec.editor, "FAKEED#--last");
         rec.edit_save_ask = save_ask;
         env.write_config(rec);
@@ -441,7 +441,7 @@ TEST(ViewMember, EnterInTheArchiveWindowAndAnUnreadableFileAtStart) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "test.zip", "alpha.txt"}, env.dir().path()), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     dos_map_drive('U' - 'A', "/usr/bin");
