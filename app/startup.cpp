@@ -35,6 +35,7 @@
 #include "tui/screen.h"
 #include "base/text.h"
 #include "base/timetext.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
@@ -113,15 +114,15 @@ void repair_settings(config_record& cfg) {
     if (!yn(cfg.zoom)) cfg.zoom = 'N';
     if (!yn(cfg.get_break)) cfg.get_break = 'N';
     if (!yn(cfg.enter_qv)) cfg.enter_qv = 'Y';
-    if (cfg.sfi == 'Y') screen.sfi = true;
+    if (cfg.sfi == 'Y') ui().screen.sfi = true;
     if (cfg.dos4_show != '1' && cfg.dos4_show != '2') cfg.dos4_show = '2';
     if (!yn(cfg.retain_date)) cfg.retain_date = 'Y';
     if (cfg.use_mouse == 'n' || cfg.use_mouse == 'N') {
-        input_rec.mouse_present = 0;
+        ui().input_rec.mouse_present = 0;
     } else {
         bool fast = cfg.fast_mouse == 'Y' || cfg.fast_mouse == 'y';
-        if (!mouse_detect(input_rec) || mouse_reset(input_rec, fast ? 1 : 0) == 0) {
-            input_rec.mouse_present = 0;
+        if (!mouse_detect(ui().input_rec) || mouse_reset(ui().input_rec, fast ? 1 : 0) == 0) {
+            ui().input_rec.mouse_present = 0;
             cfg.use_mouse = 'N';
         }
     }
@@ -134,7 +135,7 @@ void repair_settings(config_record& cfg) {
 }
 
 void copy_colours(const config_record& cfg) {
-    ui_colours& c = screen.colours;
+    ui_colours& c = ui().screen.colours;
     c.hattr = static_cast<std::uint8_t>(cfg.hattr);
     c.hattr2 = static_cast<std::uint8_t>(cfg.hattr2);
     c.menattr = static_cast<std::uint8_t>(cfg.menattr);
@@ -481,8 +482,8 @@ void detect_machine_and_display() {
     }
     if (ultra_present()) {
         su.ultra_present = true;
-        screen.ultra_active = true;
-        if (screen.st.columns != 80 || screen.st.rows > 50) {
+        ui().screen.ultra_active = true;
+        if (ui().screen.st.columns != 80 || ui().screen.st.rows > 50) {
             ultra_off();
             su.ultra_off = true;
             video_mode_set(3);
@@ -490,16 +491,16 @@ void detect_machine_and_display() {
         }
     }
     int mode = video_mode_get();
-    if (screen.st.colour_adapter && mode == 2) {
-        screen.st.mono_look = 1;
-    } else if (screen.st.colour_adapter && mode != 3) {
+    if (ui().screen.st.colour_adapter && mode == 2) {
+        ui().screen.st.mono_look = 1;
+    } else if (ui().screen.st.colour_adapter && mode != 3) {
         video_mode_set(3);
         video_detect();
-    } else if (screen.st.mono_adapter && mode != 7) {
+    } else if (ui().screen.st.mono_adapter && mode != 7) {
         video_mode_set(7);
         video_detect();
     }
-    su.rows_at_start = screen.st.rows;
+    su.rows_at_start = ui().screen.st.rows;
 }
 
 // Steps 10-12: the record read and checked. 0 to go on, 1 on failure.
@@ -542,10 +543,10 @@ void apply_record(start_context& ctx) {
     // 16-17.
     if (cfg.work_dsk[0] && drive_exists(cfg.work_dsk[0]))
         ctx.work_drive = std::toupper(static_cast<unsigned char>(cfg.work_dsk[0])) - 'A';
-    screen.st.style_base = cfg.xwin == 1 ? 10 : 0;
-    screen.st.bios_output = cfg.cbios == 1 ? 1 : 0;
-    screen.cfg_bios = screen.st.bios_output;
-    if (cfg.cmono == 1) screen.st.mono_look = 1;
+    ui().screen.st.style_base = cfg.xwin == 1 ? 10 : 0;
+    ui().screen.st.bios_output = cfg.cbios == 1 ? 1 : 0;
+    ui().screen.cfg_bios = ui().screen.st.bios_output;
+    if (cfg.cmono == 1) ui().screen.st.mono_look = 1;
 }
 
 // Steps 18-22: the archiver table, the sort key, the archive type pick list.
@@ -655,7 +656,7 @@ void take_the_screen() {
     startup_state& su = startup();
     const config_record& cfg = config();
     // 32. A conventional copy when no extended block holds it.
-    int rows = screen.st.rows;
+    int rows = ui().screen.st.rows;
     if (cfg.save_dos_screen != 'N') {
         if (!su.xms_in_use && !su.ems_in_use && free_bytes() < static_cast<std::uint32_t>(rows) * 160) {
             report_memory_shortage();
@@ -668,7 +669,7 @@ void take_the_screen() {
     std::fflush(stdout);
     if (g_exit.takeover) g_exit.takeover();
     g_exit.screen_taken = true;
-    boxes.plain = false;
+    ui().boxes.plain = false;
     cursor_get(&g_exit.cursor_row, &g_exit.cursor_col);
     g_exit.registered = true;
     g_exit.ran = false;
@@ -682,7 +683,7 @@ void open_help_file() {
     char found[81];
     if (search_path("VELM.hlp", found, sizeof found)) {
         help_init(found, key_f1);
-        input.help_topic = "main";
+        ui().input.help_topic = "main";
     } else {
         error_box("Help file VELM.HLP not found", "Program ending");
         program_end(0);
@@ -695,22 +696,22 @@ void set_rows() {
     const config_record& cfg = config();
     // 37.
     int want = cfg.screen_set;
-    bool mono = screen.st.mono_adapter || screen.st.mono_look;
+    bool mono = ui().screen.st.mono_adapter || ui().screen.st.mono_look;
     if (mono || su.lcd) want = 25;
     if (want != 25 && want != 43 && want != 50) want = 25;
-    if (want > 25 && !screen.st.ega) want = 25;
-    if (want == 50 && !screen.st.vga) want = 43;
+    if (want > 25 && !ui().screen.st.ega) want = 25;
+    if (want == 50 && !ui().screen.st.vga) want = 43;
     if (!mono && want < su.rows_at_start) want = su.rows_at_start;
-    if (want != screen.st.rows && !screen.ultra_active) video_set_rows(want);
-    if (screen.st.ega && cfg.background_high == 'Y') video_set_blink(0);
+    if (want != ui().screen.st.rows && !ui().screen.ultra_active) video_set_rows(want);
+    if (ui().screen.st.ega && cfg.background_high == 'Y') video_set_blink(0);
     // 38.
-    int rows = screen.st.rows;
-    archive_window_geometry(rows, input_rec.mouse_present != 0);
-    input.fkey_row = archive_window().fkey_row;
-    input.mouse_help_row = rows - 1;
+    int rows = ui().screen.st.rows;
+    archive_window_geometry(rows, ui().input_rec.mouse_present != 0);
+    ui().input.fkey_row = archive_window().fkey_row;
+    ui().input.mouse_help_row = rows - 1;
     // The driver's reset kept the rows of that moment: at 43 or 50 rows the
     // lower lines would be out of its reach.
-    if (input_rec.mouse_present) {
+    if (ui().input_rec.mouse_present) {
         mouse_set_range();
         mouse_speed_ratio();
     }
@@ -721,16 +722,17 @@ void show_machine_diagnostics() {
     const startup_state& su = startup();
     const config_record& cfg = config();
     outf("User mouse option is set to %c\n", cfg.use_mouse);
-    if (input_rec.mouse_present) outf("Mouse driver was found with %d Buttons\n", input_rec.buttons);
+    if (ui().input_rec.mouse_present) outf("Mouse driver was found with %d Buttons\n", ui().input_rec.buttons);
     else out("Mouse driver was not found\n");
     outf("Initial memory available = %lu\n", static_cast<unsigned long>(su.initial_memory));
     outf("Size of zip structure = %d\n", static_cast<int>(sizeof(member_record)));
     outf("Size of file struct = %d\n", 23);
     outf("Desqview detection flag=%d\n", su.desqview ? 1 : 0);
     out("Monitor information:\n");
-    outf("  Color=%d Mono=%d Cga=%d EGA=%d Vga=%d\n", screen.st.colour_adapter, screen.st.mono_adapter,
-         screen.st.retrace_wait, screen.st.ega, screen.st.vga);
-    outf("  Rows=%d Cols=%d Video-sgement=%4.4x\n", screen.st.rows, screen.st.columns, screen.st.video_seg);
+    const screen_state& st = ui().screen.st;
+    outf("  Color=%d Mono=%d Cga=%d EGA=%d Vga=%d\n", st.colour_adapter, st.mono_adapter, st.retrace_wait, st.ega,
+         st.vga);
+    outf("  Rows=%d Cols=%d Video-sgement=%4.4x\n", st.rows, st.columns, st.video_seg);
     outf("Size of opt=%d\n", static_cast<int>(sizeof(config_record)));
     outf("OSMAJOR = %d\n", dos_version() & 0xFF);
     outf("CPU TYPE=%d\n", su.cpu);
@@ -826,7 +828,7 @@ void read_ini_lists() {
 int program_startup(int argc, const char* const* argv) {
     start_context ctx;
     g_exit.screen_taken = false;
-    boxes.plain = true;  // until step 33 takes the screen
+    ui().boxes.plain = true;  // until step 33 takes the screen
     take_program_environment(argc, argv, ctx);                 // 2-4
     parse_command_line(argc, argv, ctx);                        // 5
     if (locate_configuration(ctx) != 0) return 1;               // 6-8
@@ -864,7 +866,7 @@ void empty_work_directory() {
 // Exit step 3: the break intercept given back, the mouse pointer hidden.
 void release_keyboard_and_mouse() {
     if (config().get_break == 'Y') break_hook_remove();
-    mouse_pointer_off(input_rec);
+    mouse_pointer_off(ui().input_rec);
 }
 
 // Exit step 4: the work directory itself, unless VELMWORK named it.
@@ -878,7 +880,7 @@ void remove_work_directory() {
 void restore_dos_screen() {
     const startup_state& su = startup();
     const config_record& cfg = config();
-    if (screen.st.rows != su.rows_at_start) video_set_rows(su.rows_at_start);
+    if (ui().screen.st.rows != su.rows_at_start) video_set_rows(su.rows_at_start);
     if (cfg.save_dos_screen == 'N' || g_exit.dos_screen.empty()) {
         clear_screen(cfg.normal & 0xFF);
         cursor_put(0, 0);
@@ -902,7 +904,7 @@ void free_extended_memory() {
 
 // Exit steps 9-10: blinking back on, UltraVision back on.
 void restore_display_modes() {
-    if (screen.st.ega && config().background_high == 'Y') video_set_blink(1);
+    if (ui().screen.st.ega && config().background_high == 'Y') video_set_blink(1);
     if (startup().ultra_off) ultra_on();
 }
 

@@ -22,6 +22,7 @@
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 
 namespace velm {
@@ -88,10 +89,10 @@ void connect_program() {
 
     // Key waits: Ctrl-C answered Y ends the program; the clock and the time
     // slices run while the program waits.
-    input.exit_program = [](int code) { program_end(code); };
-    input.idle2 = clock_routine;
-    input_rec.idle = clock_routine;
-    input.time_slice = release_time_slice;
+    ui().input.exit_program = [](int code) { program_end(code); };
+    ui().input.idle2 = clock_routine;
+    ui().input_rec.idle = clock_routine;
+    ui().input.time_slice = release_time_slice;
     // Keystroke macros see every key read and feed their own back.
     install_macro_hooks();
 

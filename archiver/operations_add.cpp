@@ -18,6 +18,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -60,7 +61,7 @@ int boxed_line(const char* title, const char* footer, const char* label, char* t
     saved_area under(5, 1, 8, 78);
     int plen = static_cast<int>(std::strlen(label));
     for (;;) {
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, title, footer);
+        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, title, footer);
         int k = edit_line(6, 2, plen + shown, label, text, length, a);
         if (k == key_esc || k == key_enter) return k;
         if (k == key_f9 && on_f9) on_f9(text, length);

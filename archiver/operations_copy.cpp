@@ -20,6 +20,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -208,7 +209,7 @@ int rename_member() {
     {
         int a = box_attr();
         saved_area under(5, 1, 9, 78);
-        open_window(5, 1, 8, 76, a, a, screen.st.style_base + 1, "RENAME FILE IN COMPRSSED FILE",
+        open_window(5, 1, 8, 76, a, a, ui().screen.st.style_base + 1, "RENAME FILE IN COMPRSSED FILE",
                     "Press ENTER to rename, ESC to cancel");
         put_fmt(6, 2, a, "OLD-NAME=:%s", old.name);
         if (edit_line(7, 2, 23, "NEW-NAME=:", fresh, 13, a) == key_esc) return op_nothing;

@@ -20,6 +20,7 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -268,7 +269,7 @@ int delete_extracted() {
     open_dos_window(4, 1, bottom, 78, scr_window_pause);
     auto pause = [] {
         exec_print("PAUSING -- PRESS ANY KEY TO CONTINUE\n");
-        get_key(input_rec, 0);
+        get_key(ui().input_rec, 0);
     };
     for (int i = 0; i < member_count(); ++i) {
         const member_record& m = member_at(i);
@@ -346,7 +347,7 @@ int execute_member() {
         exec().work_dir = guard;
     }
     put_text(0, 0, 0x70, "[VELM] Press any key to continue");
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
     return op_nothing;
 }
 

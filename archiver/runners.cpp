@@ -5,6 +5,7 @@
 #include "archiver/archiver.h"
 #include "config/config.h"
 #include "tui/boxes.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
@@ -38,7 +39,7 @@ int run(archiver_state& s, const std::string& line, int run_mode, int screen_mod
     // the search would find now is not it. Reported as a program that
     // could not be started.
     if (line.empty() || line[0] == ' ') {
-        boxes.start_error = 2;  // ENOENT, for the box that names the program
+        ui().boxes.start_error = 2;  // ENOENT, for the box that names the program
         return -1;
     }
     return s.services.run_program(line.c_str(), run_mode, screen_mode);

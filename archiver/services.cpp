@@ -20,6 +20,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -45,7 +46,7 @@ int change_to(const char* path) {
 
 int show_program_error(int code, const char* program) {
     // The box leaves LHA's warning code alone; it needs the type at hand.
-    boxes.archive_type = archiver().current.type_letter;
+    ui().boxes.archive_type = archiver().current.type_letter;
     return program_error_box(code, program);
 }
 
@@ -82,7 +83,7 @@ std::string search_program(const char* name) {
 
 void pause_for_key(const char* text) {
     print_dos("%s", text);
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
 }
 
 std::string resolve(const char* name) {

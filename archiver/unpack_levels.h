@@ -1,34 +1,15 @@
-// What converting and virus-checking share: the three-letter type names of
-// archive files, choosing the archiver record by such a name, the work
+// What unpacking archives level by level needs (the virus check): the work
 // sub-directories "Z##" and "Z###", and unpacking or testing a whole archive
-// file with the current record.
+// file with the current record. The type names of files and the record
+// chosen by a name are convert.h's.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "archiver/services.h"
-#include "base/fixed_str.h"
 
 namespace velm {
-
-// What type_name_of found out about a file.
-struct type_name_info {
-    char code = 0;              // detection code ('z', 'r', ...), 0 when none
-    fixed_str<4> extension;     // the file's extension, up to 3 characters
-    fixed_str<12> sfx_label;    // the self-extractor label detection set
-};
-
-// "ZIP", "ARC", "LZH", "ZOO", "PAK", "ARJ", "SQZ", "UC2", "HAP" or "RAR" when
-// the file is such an archive and its program is configured; empty otherwise.
-// A spanned ZIP file gets the box saying it cannot be processed. Detection
-// changes the catalogue's archive facts (start offset, SFX label and index);
-// callers that must keep the open archive's facts save them around it.
-fixed_str<4> type_name_of(const char* path, type_name_info* info = nullptr);
-
-// Makes the record of a type name current (by its letters, as the names are
-// told apart). 0, or 1 for a name no record carries.
-int select_record_by_name(const char* name);
 
 // The work sub-directories: "Z##" in the work directory, "Z###" inside it.
 std::string nest_dir();

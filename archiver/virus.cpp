@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
+#include "archiver/convert.h"
 #include "archiver/operations.h"
 #include "archiver/operations_internal.h"
 #include "archiver/unpack_levels.h"
@@ -22,6 +23,7 @@
 #include "platform/dos.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
@@ -136,8 +138,8 @@ int examine(check_run& run, const std::string& path, int level, const std::strin
         virus_log(level == 0 ? "\n\n" : "\n  ");
         log_fmt("**CHECKING %s Nest-level=%d\n", path.c_str(), level);
     }
-    type_name_info info;
-    fixed_str<4> name = type_name_of(path.c_str(), &info);
+    fixed_str<4> name = type_name_of(path.c_str());
+    const fixed_str<12> sfx_label = catalogue().sfx_label;  // what this file's detection found
     if (level == 0 && run.file_name) {
         std::string line = "copy " + path + " " + scan_dir;
         if (archiver().services.run_program) archiver().services.run_program(line.c_str(), run_system, scr_window);
@@ -154,12 +156,12 @@ int examine(check_run& run, const std::string& path, int level, const std::strin
         else error_box("VELM not configured", "for this type file.");
         return virus_failed;
     }
-    if (select_record_by_name(name.c_str()) != 0) {
+    if (select_archiver_by_name(name.c_str(), false) != 0) {
         if (logging()) virus_log("  CAN'T DETERMINE FILE TYPE BYPASSING\n");
         else error_box("VELM not configured", "for this type file.");
         return virus_failed;
     }
-    if (!info.sfx_label.empty()) log_fmt("MAY BE SFX FILE BY %s\n", info.sfx_label.c_str());
+    if (!sfx_label.empty()) log_fmt("MAY BE SFX FILE BY %s\n", sfx_label.c_str());
 
     if (logging()) virus_log("  Testing file\n");
     if (test_archive_file(path.c_str(), scr_window, true) != 0) {
@@ -285,7 +287,7 @@ int run_virus_scanner(const char* scan_dir, int screen_mode) {
         virus_log("ONE OR MORE PROGRAM MAY BE INFECTED\n");
     } else {
         // Not an archiver's code: LHA's warning rule must not hide it.
-        boxes.archive_type = 0;
+        ui().boxes.archive_type = 0;
         program_error_box(rc, program.c_str());
     }
     return virus_failed;

@@ -22,6 +22,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -38,7 +39,7 @@ int edit_until(int row, int col, char* field, int length, int attr, int width, s
     archive_window_state& w = archive_window();
     for (;;) {
         int k = edit_field(row, col, field, length, attr, width);
-        editors.key_source = nullptr;
+        ui().editors.key_source = nullptr;
         if (k == key_enter || k == key_esc) return k;
         if (std::find(more.begin(), more.end(), k) != more.end()) return k;
         // edit_field trims the buffer on exit: pad it again for the next round.
@@ -48,27 +49,27 @@ int edit_until(int row, int col, char* field, int length, int attr, int width, s
             field[length] = '\0';
         }
         w.resume_field = true;
-        editors.key_source = [] {
+        ui().editors.key_source = [] {
             archive_window_state& win = archive_window();
             if (win.resume_field) {
                 win.resume_field = false;
                 return static_cast<int>(key_end);
             }
-            return get_key(input_rec, 0);
+            return get_key(ui().input_rec, 0);
         };
     }
 }
 
 void show_warning_box(const char* const* lines, int count) {
     const config_record& cfg = config();
-    if (screen.sfi) bios_output_for_sfi();
+    if (ui().screen.sfi) bios_output_for_sfi();
     saved_area under(4, 18, 17, 61);  // the box and its shadow
     int a = attr_of(cfg.hattr2);
-    open_window(4, 18, 16, 60, a, a, screen.st.style_base + 1, "WARNING-WARNING", "Press any key to continue");
+    open_window(4, 18, 16, 60, a, a, ui().screen.st.style_base + 1, "WARNING-WARNING", "Press any key to continue");
     for (int i = 0; i < count; ++i) put_fmt(5 + i, 19, a, "%-41.41s", lines[i]);
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
     under.restore();
-    if (screen.sfi) bios_output_restore();
+    if (ui().screen.sfi) bios_output_restore();
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ int show_stat_window() {
     const config_record& cfg = config();
     int a = attr_of(cfg.iattr);
     saved_area under(0, 8, 10, 72);  // the box and its shadow
-    open_window(0, 8, 9, 71, a, a, screen.st.style_base + 1, "STAT WINDOW", "Press any key to continue");
+    open_window(0, 8, 9, 71, a, a, ui().screen.st.style_base + 1, "STAT WINDOW", "Press any key to continue");
     std::uint16_t fdate = 0, ftime = 0;
     std::uint32_t flen = 0;
     cat_file_facts(w.archive_path.c_str(), &fdate, &ftime, &flen);
@@ -139,7 +140,7 @@ int show_stat_window() {
     };
     put_fmt(7, 9, a, "Compression Methods: ZIP=%-9.9s ARJ=%-9.9s", method(method_zip), method(method_arj));
     put_fmt(8, 9, a, "                     UC2=%-9.9s RAR=%-9.9s", method(method_uc2), method(method_rar));
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
     return 0;
 }
 
@@ -148,7 +149,7 @@ int speed_search() {
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
     saved_area under(5, 1, 8, 36);  // the box and its shadow
-    open_window(5, 1, 7, 35, a, a, screen.st.style_base + 1, "ENTER FILENAME PATTERN", "PRESS ESC TO CANCEL");
+    open_window(5, 1, 7, 35, a, a, ui().screen.st.style_base + 1, "ENTER FILENAME PATTERN", "PRESS ESC TO CANCEL");
     char field[15];
     std::memset(field, ' ', 14);
     field[14] = '\0';
@@ -179,7 +180,7 @@ int set_member_mask() {
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
     saved_area under(5, 1, 9, 77);  // the box and its shadow
-    open_window(5, 1, 8, 76, a, a, screen.st.style_base + 1, "ENTER VELM FILE MASK BELOW:", "PRESS ESC TO CANCEL");
+    open_window(5, 1, 8, 76, a, a, ui().screen.st.style_base + 1, "ENTER VELM FILE MASK BELOW:", "PRESS ESC TO CANCEL");
     char field[13];
     std::memset(field, ' ', 12);
     field[12] = '\0';
@@ -299,16 +300,16 @@ int time_stamp_command() {
 
 int change_specification() {
     archive_window_state& w = archive_window();
-    const char* old_topic = input.help_topic;
-    input.help_topic = "f2";
+    const char* old_topic = ui().input.help_topic;
+    ui().input.help_topic = "f2";
     struct topic_back {
         const char* topic;
-        ~topic_back() { input.help_topic = topic; }
+        ~topic_back() { ui().input.help_topic = topic; }
     } back{old_topic};
     const config_record& cfg = config();
     int a = attr_of(cfg.gattr);
     saved_area under(7, 5, 10, 77);  // the box and its shadow
-    open_window(7, 5, 9, 76, a, a, screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\SPEC TO SWITCH TO:",
+    open_window(7, 5, 9, 76, a, a, ui().screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\SPEC TO SWITCH TO:",
                 "PRESS F10 for original, F9 for list, ESC to cancel");
     put_text(8, 6, a, "==>");
     char field[80];
@@ -345,11 +346,11 @@ int change_specification() {
 
 int window_detail::no_match_box() {
     archive_window_state& w = archive_window();
-    const char* old_topic = input.help_topic;
-    input.help_topic = "nomatch";
+    const char* old_topic = ui().input.help_topic;
+    ui().input.help_topic = "nomatch";
     int k = info_box("No matching files were found in Dir.", w.spec.c_str(),
                      "ESC=EXIT, F1=HELP, F2=CREATE new archive, F3=goto NEW directory", 0);
-    input.help_topic = old_topic;
+    ui().input.help_topic = old_topic;
     return k;
 }
 

@@ -12,6 +12,7 @@
 #include "config/startup_state.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -210,8 +211,8 @@ void recompute_totals() {
 
 void show_function_key_line() {
     archive_window_state& w = archive_window();
-    if (input_rec.plain_keys) {
-        input_rec.plain_keys();
+    if (ui().input_rec.plain_keys) {
+        ui().input_rec.plain_keys();
         return;
     }
     if (w.totals_line) {
@@ -233,7 +234,7 @@ void window_detail::paint_highlight() {
     // A screen reader follows the cursor to the highlighted member; for
     // everyone else the bar is the only mark, and a cursor left where
     // start-up or a program put it would be a second one.
-    if (screen.sfi)
+    if (ui().screen.sfi)
         cursor_put(w.hl_row, 1);
     else
         cursor_hide();

@@ -17,6 +17,7 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 
 namespace velm {
@@ -78,7 +79,7 @@ int first_matching_archive(char* spec, int size) {
 
 int key_from_input() {
     if (pending_key()) return pop_key();
-    return get_key(input_rec, 0);
+    return get_key(ui().input_rec, 0);
 }
 
 }  // namespace
@@ -237,7 +238,7 @@ open_result open_spec() {
         pop_nesting();
         return open_again;
     }
-    input.help_topic = "main";
+    ui().input.help_topic = "main";
     if (w.sort_key) {
         w.sort_dir = w.sort_key == 'T' ? 'D' : (cfg.sort_comp_ad == 'D' ? 'D' : 'A');
         sort_catalogue();

@@ -26,6 +26,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
 
@@ -140,7 +141,7 @@ int second_file_window() {
     std::strncpy(text, w.second_path.c_str(), 79);
     {
         saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\ TO DISPLAY:",
+        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\ TO DISPLAY:",
                     "PRESS ESC CANCEL");
         if (edit_line(6, 2, 74, "==>", text, 80, a) == key_esc) return hr_none;
     }
@@ -327,7 +328,7 @@ int run_command(const command_entry* c, int (*call)(const command_entry*, const 
     archive_window_state& w = archive_window();
     if (refused_on_spanned(c)) return hr_none;
     saved_area whole(0, 0, rows() - 1, 79);
-    if (c && c->help) input.help_topic = c->help;
+    if (c && c->help) ui().input.help_topic = c->help;
     if (member_count() > 0) w.current = &member_at(w.hl_index);
     sync_tools_context();
     operations_state& ops = operations();
@@ -343,7 +344,7 @@ int run_command(const command_entry* c, int (*call)(const command_entry*, const 
     }
     const startup_state& su = startup();
     change_dir(su.start_dir.empty() ? start_directory().c_str() : su.start_dir.c_str());
-    input.help_topic = "main";
+    ui().input.help_topic = "main";
     // What a re-read or a new start draws again needs no restoring.
     if (r == hr_reread || r == hr_restart) whole.keep();
     else whole.restore();

@@ -14,6 +14,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -47,7 +48,7 @@ bool ask_macro_file(const char* prompt, int blanks, bool (*open)(const char* nam
     macro_store& m = g_macros;
     m.in_box = true;
     saved_area under(1, 2, 3, 78);
-    open_window(1, 2, 3, 78, 0x70, 0x0F, screen.st.style_base + 1, nullptr,
+    open_window(1, 2, 3, 78, 0x70, 0x0F, ui().screen.st.style_base + 1, nullptr,
                 "PRESS ENTER TO SAVE -- OR ESC TO CANCEL SAVE");
     put_text(1, 4, 0x70, prompt);
     char name[81] = {};
@@ -209,9 +210,9 @@ void play_macro_file(const char* path) {
 }
 
 void install_macro_hooks() {
-    input.macro.due = macro_key_due;
-    input.macro.next = macro_next_key;
-    input.macro.record = macro_filter;
+    ui().input.macro.due = macro_key_due;
+    ui().input.macro.next = macro_next_key;
+    ui().input.macro.record = macro_filter;
 }
 
 int macro_speed_command() {

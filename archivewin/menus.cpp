@@ -7,10 +7,12 @@
 #include <deque>
 
 #include "archiver/archiver.h"
+#include "archiver/convert.h"
 #include "archiver/virus.h"
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
 #include "base/format.h"
+#include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
 #include "exec/run_program.h"
@@ -20,6 +22,7 @@
 #include "tui/mouse_zones.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 #include "viewer/printing.h"
 
@@ -50,7 +53,7 @@ namespace {
 void key_line(const char* text, const fkey_zone* zones) {
     archive_window_state& w = archive_window();
     put_fmt(w.fkey_row, 0, attr_of(config().func_key_attr), "%-80.80s", text);
-    input.fkey_zones = zones;
+    ui().input.fkey_zones = zones;
     highlight_key_names(w.fkey_row);
 }
 
@@ -60,7 +63,7 @@ void plain_key_line() {
     archive_window_state& w = archive_window();
     // Alt-T puts the tag totals in the line's place; they have no zones.
     if (w.totals_line) {
-        input.fkey_zones = nullptr;
+        ui().input.fkey_zones = nullptr;
         show_totals_line();
         return;
     }
@@ -76,11 +79,11 @@ void ctrl_key_line() {
 }
 
 void install_function_key_lines() {
-    input_rec.plain_keys = plain_key_line;
-    input_rec.alt_keys = alt_key_line;
-    input_rec.ctrl_keys = ctrl_key_line;
-    input_rec.shift_keys = nullptr;
-    input.fkey_row = archive_window().fkey_row;
+    ui().input_rec.plain_keys = plain_key_line;
+    ui().input_rec.alt_keys = alt_key_line;
+    ui().input_rec.ctrl_keys = ctrl_key_line;
+    ui().input_rec.shift_keys = nullptr;
+    ui().input.fkey_row = archive_window().fkey_row;
 }
 
 // ---- the menu bar ----
@@ -296,6 +299,10 @@ int item_action(const command_entry* c, const void* arg) {
             }
         return hr_none;
     }
+    case act_convert:
+        // Converting into the same format replaces the archive shown.
+        convert_open_archive(archive_window().archive_path.c_str(), type_letter(catalogue().type));
+        return hr_reread;
     default: (void)c; return not_available();
     }
 }
@@ -340,7 +347,7 @@ void archive_menus_reset() { g_menus = menu_state{}; }
 int run_menu() {
     const config_record& cfg = config();
     menu_item* it = menu_bar(archive_menu_bar(), menu_colours(attr_of(cfg.menattr), attr_of(cfg.menattr2)));
-    input.help_topic = "main";
+    ui().input.help_topic = "main";
     if (!it) return hr_none;
     if (it->owner1 == act_push) {
         if (it->owner2 != 0) push_keys(it->owner2, 1);

@@ -11,13 +11,14 @@
 #include "base/text.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm::window_detail {
 
 inline int attr_of(std::int16_t field) { return field & 0xFF; }
-inline int rows() { return screen.st.rows; }
+inline int rows() { return ui().screen.st.rows; }
 inline bool has_wildcard(const char* s) { return std::strpbrk(s, "?*") != nullptr; }
-inline bool mouse() { return input_rec.mouse_present != 0; }
+inline bool mouse() { return ui().input_rec.mouse_present != 0; }
 
 // Ends the program with code through the end_program hook.
 void end_program(int code);

@@ -12,6 +12,7 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "base/text.h"
 
@@ -261,7 +262,7 @@ void cfg_mono_adapt() {
             r.attr = r.hattr = r.normal = r.iattr = r.hattr2 = r.gattr = r.fattr = r.fattr2 = r.menattr = 0x0A;
             r.high = r.menattr2 = r.func_key_attr = 0x70;
         }
-    } else if (screen.st.ega || screen.st.vga) {
+    } else if (ui().screen.st.ega || ui().screen.st.vga) {
         r.mono_set = 0;
     }
 }
@@ -391,27 +392,27 @@ int velmcfg_main(int argc, const char* const* argv) {
     // The screen: a colour adapter in mode 2 stays there and looks monochrome.
     int mode = video_mode_get();
     video_detect();
-    if (screen.st.colour_adapter && mode == 2) {
-        screen.st.mono_look = 1;
+    if (ui().screen.st.colour_adapter && mode == 2) {
+        ui().screen.st.mono_look = 1;
         g_cfg.mono = true;
-    } else if (screen.st.colour_adapter && mode != 3) {
+    } else if (ui().screen.st.colour_adapter && mode != 3) {
         video_mode_set(3);
         video_detect();
-    } else if (screen.st.mono_adapter && mode != 7) {
+    } else if (ui().screen.st.mono_adapter && mode != 7) {
         video_mode_set(7);
         video_detect();
     }
-    if (screen.st.mono_adapter) g_cfg.mono = true;
+    if (ui().screen.st.mono_adapter) g_cfg.mono = true;
     g_cfg.dos_screen.assign(area_bytes(0, 0, 24, 79), 0);
     save_area(0, 0, 0, 24, 79, g_cfg.dos_screen.data());
     cursor_get(&g_cfg.cursor_row, &g_cfg.cursor_col);
     if (platform_seam::get_env("VELMSFI")) {
-        screen.sfi = true;
-        screen.st.bios_output = 1;
-        screen.cfg_bios = 1;
+        ui().screen.sfi = true;
+        ui().screen.st.bios_output = 1;
+        ui().screen.cfg_bios = 1;
     }
-    editors.key_source = cfg_get_key;
-    editors.ascii_only = true;
+    ui().editors.key_source = cfg_get_key;
+    ui().editors.ascii_only = true;
 
     cfg_find_and_load(c_option);
     cfg_mono_adapt();

@@ -20,6 +20,7 @@
 #include "tui/mouse_zones.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -43,7 +44,7 @@ bool uses_window(int screen) { return screen != scr_clear && screen != scr_none;
 // on DOS, for the error box that names the program ("No such file or
 // directory"); -1 is the start's result.
 int start_failed(int error_number) {
-    boxes.start_error = error_number;
+    ui().boxes.start_error = error_number;
     return -1;
 }
 
@@ -94,7 +95,7 @@ void want_pause(child_console& con, bool on) {
 
 }  // namespace
 
-int dos_window_bottom() { return screen.st.rows <= 25 ? 23 : screen.st.rows - 4; }
+int dos_window_bottom() { return ui().screen.st.rows <= 25 ? 23 : ui().screen.st.rows - 4; }
 
 void exec_print(const std::string& text) {
     // Standard output in text mode: a line end is CR LF on DOS.
@@ -114,15 +115,15 @@ void open_dos_window(int top, int left, int bottom, int right, int screen_mode) 
     exec_state& st = exec();
     open_window(top, left, bottom, right, st.dos_attr, st.dos_attr, style_frame, "DOS WINDOW",
                 "DOS WINDOW");
-    console.top = top + 1;
-    console.left = left + 1;
-    console.bottom = bottom - 1;
-    console.right = right - 1;
-    console.attr = st.dos_attr;
-    console.row = console.top;
-    console.col = console.left;
-    cursor_put(console.row, console.col);
-    console.line_count = 0;
+    ui().console.top = top + 1;
+    ui().console.left = left + 1;
+    ui().console.bottom = bottom - 1;
+    ui().console.right = right - 1;
+    ui().console.attr = st.dos_attr;
+    ui().console.row = ui().console.top;
+    ui().console.col = ui().console.left;
+    cursor_put(ui().console.row, ui().console.col);
+    ui().console.line_count = 0;
     console_set_paging(screen_mode == scr_window_paged ? bottom - top - 1 : 0);
     // The child's console output and our own prints land in the window.
     st.console.output = [](const char* data, std::size_t len) { console_write(data, len); };
@@ -151,7 +152,7 @@ void close_dos_window(int left, int bottom, int right, int screen_mode) {
     if (traced || screen_mode != scr_window) {
         put_repeat(bottom, 1, 0x70, 0xCD, 78);
         put_text(bottom, 1, 0x70, "[PRESS ANY KEY TO RETURN TO VELM]");
-        get_key(input_rec, 0);
+        get_key(ui().input_rec, 0);
     }
 }
 
@@ -162,7 +163,7 @@ void report_swap_failure(int code, const char* program) {
     exec_print("Attempting to execute the following program:\n" + std::string(program ? program : "") +
                "\n");
     exec_print("Please make a note of this error and contact the author\n");
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
 }
 
 void ems_error_exit(int status) {
@@ -192,7 +193,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         collapse_backslashes(work);
         too_long = work.size() >= work_buffer;
     }
-    mouse_pointer_off(input_rec);
+    mouse_pointer_off(ui().input_rec);
 
     bool full_screen = run_mode == run_switch || run_mode == run_spawn_switch;
     bool window = false;
@@ -334,10 +335,10 @@ void paging_switch_command(int which, char* setting, int menattr, int menattr2) 
     items[*setting == 'Y' ? 1 : 0].tag = 1;
     const char* p1 = which == 0 ? "Activate/Deactivate paging for DOS" : "Activate/Deactivate paging when";
     const char* p2 = which == 0 ? "SHELL, running programs." : "running an EXTERNAL VIEWER.";
-    const char* saved_topic = input.help_topic;
-    input.help_topic = which == 0 ? "pagd" : "pagv";
+    const char* saved_topic = ui().input.help_topic;
+    ui().input.help_topic = which == 0 ? "pagd" : "pagv";
     int r = pick_list(menattr, menattr2, items, p1, p2, 5, pick_tag_one);
-    input.help_topic = saved_topic;
+    ui().input.help_topic = saved_topic;
     if (r < 0) return;
     if (items[0].tag) *setting = 'N';
     else if (items[1].tag) *setting = 'Y';

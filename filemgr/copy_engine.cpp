@@ -26,6 +26,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -119,8 +120,8 @@ void remove_file(const std::string& path) {
 }
 
 bool break_pressed() {
-    if (!input.break_flag) return false;
-    input.break_flag = 0;
+    if (!ui().input.break_flag) return false;
+    ui().input.break_flag = 0;
     return true;
 }
 
@@ -274,7 +275,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
     const char* box_title = rename ? "RENAME FILE" : move ? "MOVE FILE" : (title && *title ? title : "COPYFILE");
     const char* footer = copy || move ? "Enter destination press ENTER / ESC to cancel / F9 for list"
                                       : "Enter destination and press ENTER -- ESC to cancel";
-    open_window(1, 10, 4, 76, a, a, screen.st.style_base, box_title, footer);
+    open_window(1, 10, 4, 76, a, a, ui().screen.st.style_base, box_title, footer);
     put_fmt(2, 11, a, "FROM:%-60.60s", source.c_str());
     put_text(3, 11, a, "  TO:");
     bool prompt = !batch || g_engine.batch_prompt;
@@ -436,8 +437,8 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
                                 : "FILE HAS BEEN COPIED - PRESS ANY KEY TO CONTINUE";
     put_fmt(1, 11, a, "%-65.65s", done);
     if (batch) flush_keys();
-    else get_key(input_rec, 0);
-    input.help_topic = "file";
+    else get_key(ui().input_rec, 0);
+    ui().input.help_topic = "file";
     return 0;
 }
 

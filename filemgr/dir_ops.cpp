@@ -21,6 +21,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -29,7 +30,7 @@ using namespace fm_detail;
 
 namespace {
 
-int rows() { return screen.st.rows ? screen.st.rows : 25; }
+int rows() { return ui().screen.st.rows ? ui().screen.st.rows : 25; }
 
 std::string strip_slash(std::string p) {
     if (p.size() > 3 && p.back() == '\\') p.pop_back();
@@ -76,7 +77,7 @@ int remove_tree(const char* path, bool show_progress) {
         under = std::make_unique<saved_area>(5, 0, 20, 79);
         open_window(5, 0, 20, 79, attr_box, attr_box, style_frame, nullptr, nullptr);
     }
-    bool saved_break = input.break_installed;
+    bool saved_break = ui().input.break_installed;
     if (saved_break) break_hook_remove();
     auto line = [&](const char* what, const std::string& name) {
         if (!show_progress) return;
@@ -103,7 +104,8 @@ int make_directory() {
     int a = attr_of(cfg.gattr);
     saved_area under(5, 0, 7, 79);
     for (;;) {
-        open_window(5, 0, 7, 79, a, a, screen.st.style_base, "Enter DIR NAME to create - MUST INCLUDE DRIVE LETTER!",
+        open_window(5, 0, 7, 79, a, a, ui().screen.st.style_base,
+                    "Enter DIR NAME to create - MUST INCLUDE DRIVE LETTER!",
                     "PRESS ENTER TO CREATE - ESC TO CANCEL");
         char text[80] = {};
         if (edit_line(6, 1, 78, "DIR->", text, 79, a) == key_esc) return 0;
@@ -146,13 +148,13 @@ void edit_attributes(const char* path, dir_entry* entry) {
     if (dos_get_attributes(path, &attr) != 0) return;
     saved_area under(10, 10, 14, 71);
     int a = attr_of(config().gattr);
-    open_window(10, 10, 13, 70, a, a, screen.st.style_base, "CURRENT FILE ATTRIBUTES",
+    open_window(10, 10, 13, 70, a, a, ui().screen.st.style_base, "CURRENT FILE ATTRIBUTES",
                 "Press ENTER to modify attribs, ANY other to contiune");
     put_fmt(11, 11, a, "%-59.59s", path);
     put_fmt(12, 11, a, "Attributes=[%s %s %s %s]", (attr & dos_attr_read_only) ? "READ-ONLY" : " ",
             (attr & dos_attr_hidden) ? "HIDDEN" : " ", (attr & dos_attr_system) ? "SYSTEM" : " ",
             (attr & dos_attr_archive) ? "ARCHIVE" : " ");
-    if (get_key(input_rec, 0) != key_enter) return;
+    if (get_key(ui().input_rec, 0) != key_enter) return;
     pick_item items[] = {{static_cast<std::int16_t>((attr & dos_attr_read_only) ? 1 : 0), "ROnly"},
                          {static_cast<std::int16_t>((attr & dos_attr_hidden) ? 1 : 0), "Hid"},
                          {static_cast<std::int16_t>((attr & dos_attr_system) ? 1 : 0), "Sys"},
@@ -177,13 +179,13 @@ void edit_attributes(const char* path, dir_entry* entry) {
 // ---- disk information ------------------------------------------------------------------------
 
 void disk_info() {
-    const char* saved_topic = input.help_topic;
-    input.help_topic = "mcf";
+    const char* saved_topic = ui().input.help_topic;
+    ui().input.help_topic = "mcf";
     saved_area under(2, 50, 8, 79);
     int a = attr_of(config().gattr);
     char drive[2] = {static_cast<char>('A' + dos_get_current_drive()), 0};
     for (;;) {
-        open_window(2, 50, 7, 79, a, a, screen.st.style_base, "DISK-INFO", "PRESS ESC REMOVE");
+        open_window(2, 50, 7, 79, a, a, ui().screen.st.style_base, "DISK-INFO", "PRESS ESC REMOVE");
         std::string path = std::string(drive) + ":";
         dos_disk_space ds{};
         int d = std::toupper(static_cast<unsigned char>(drive[0])) - 'A' + 1;
@@ -203,7 +205,7 @@ void disk_info() {
         std::string probe = std::string(drive) + ":\\";
         if (drive[0] < 'A' || drive[0] > 'Z' || check_drive(probe.c_str()) != 0) break;
     }
-    input.help_topic = saved_topic;
+    ui().input.help_topic = saved_topic;
 }
 
 // ---- the directory tree chooser ----------------------------------------------------------------
@@ -279,11 +281,11 @@ bool choose_directory(const char* start, int colour, fixed_str<81>* out) {
     };
     rescan();
     int sel = 0, first = 0;  // 0 is the root line
-    const char* saved_topic = input.help_topic;
+    const char* saved_topic = ui().input.help_topic;
     for (;;) {
         char title[40];
         format_string(title, "DIRECTORY OF DRIVE %c:", drive);
-        open_window(1, 5, bottom, 74, colour, colour, screen.st.style_base, title, "[Press C-Z for another disk]");
+        open_window(1, 5, bottom, 74, colour, colour, ui().screen.st.style_base, title, "[Press C-Z for another disk]");
         int page = bottom - 1 - 3;  // rows 3 .. bottom-1 show entries; row 2 the path
         int n = static_cast<int>(t.size()) + 1;
         if (sel < first) first = sel;
@@ -309,11 +311,11 @@ bool choose_directory(const char* start, int colour, fixed_str<81>* out) {
             put_fmt(row, 6, at, "%-67.67s", line);
         }
         draw_scroll_bar(2, bottom, 74, colour, sel + 1, n);
-        int k = get_key(input_rec, 0);
+        int k = get_key(ui().input_rec, 0);
         if (k == key_esc) break;
         if (k == key_enter) {
             out->assign(path);
-            input.help_topic = saved_topic;
+            ui().input.help_topic = saved_topic;
             return true;
         }
         switch (k) {
@@ -340,7 +342,7 @@ bool choose_directory(const char* start, int colour, fixed_str<81>* out) {
             rescan();
         }
     }
-    input.help_topic = saved_topic;
+    ui().input.help_topic = saved_topic;
     return false;
 }
 

@@ -25,6 +25,7 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
 
@@ -37,7 +38,7 @@ namespace {
 file_manager_state g_fm;
 dwin* g_active = nullptr;  // the window whose key line is shown
 
-int screen_rows() { return screen.st.rows ? screen.st.rows : 25; }
+int screen_rows() { return ui().screen.st.rows ? ui().screen.st.rows : 25; }
 
 }  // namespace
 
@@ -114,7 +115,7 @@ void draw_position(dwin& w) {
     put_fmt(w.bottom, w.left + 17, w.colour, "[%4.4d of %4.4d]", w.count ? index(w) + 1 : 0, w.count);
     int r = right(w);
     w.thumb = draw_scroll_bar(w.top, w.bottom, r, w.colour, index(w) + 1, w.count);
-    if (input_rec.mouse_present) {
+    if (ui().input_rec.mouse_present) {
         put_char(w.top, r, w.colour, 0x1E);
         put_char(w.bottom, r, w.colour, 0x1F);
     }
@@ -218,7 +219,7 @@ namespace {
 
 int read_one_key() {
     if (pending_key()) return pop_key();
-    return get_key(input_rec, 0);
+    return get_key(ui().input_rec, 0);
 }
 
 void rebuild_zones(dwin& w) {
@@ -268,10 +269,10 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
     saved_area whole(0, 0, screen_rows() - 1, 79);
     w.under.resize(static_cast<std::size_t>(area_bytes(0, 0, screen_rows() - 1, 79)));
     copy_area_out(0, 0, screen_rows() - 1, 79, w.under.data());
-    input_record saved_rec = input_rec;
-    int saved_fkey_row = input.fkey_row;
-    const fkey_zone* saved_zones = input.fkey_zones;
-    const char* saved_topic = input.help_topic;
+    input_record saved_rec = ui().input_rec;
+    int saved_fkey_row = ui().input.fkey_row;
+    const fkey_zone* saved_zones = ui().input.fkey_zones;
+    const char* saved_topic = ui().input.help_topic;
     tools_context& t = tools();
     char saved_marker = t.window_marker;
     fixed_str<81> saved_chosen = t.chosen_path;
@@ -282,7 +283,7 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
     g_active = &w;
     t.window_marker = 'F';
     t.for_each_tagged_file = for_each_tagged;
-    input.help_topic = "file";
+    ui().input.help_topic = "file";
     install_key_lines(w);
 
     auto finish = [&](int result) {
@@ -292,13 +293,13 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
         }
         // F2 left the new specification there already.
         if (w.level == 1 && result != dw_respec) g_fm.main_spec.assign(spec_of(w));
-        input_rec.plain_keys = saved_rec.plain_keys;
-        input_rec.alt_keys = saved_rec.alt_keys;
-        input_rec.ctrl_keys = saved_rec.ctrl_keys;
-        input_rec.shift_keys = saved_rec.shift_keys;
-        input.fkey_row = saved_fkey_row;
-        input.fkey_zones = saved_zones;
-        input.help_topic = saved_topic;
+        ui().input_rec.plain_keys = saved_rec.plain_keys;
+        ui().input_rec.alt_keys = saved_rec.alt_keys;
+        ui().input_rec.ctrl_keys = saved_rec.ctrl_keys;
+        ui().input_rec.shift_keys = saved_rec.shift_keys;
+        ui().input.fkey_row = saved_fkey_row;
+        ui().input.fkey_zones = saved_zones;
+        ui().input.help_topic = saved_topic;
         t.window_marker = saved_marker;
         t.chosen_path = saved_chosen;
         t.for_each_tagged_file = saved_tagged;
@@ -359,7 +360,7 @@ namespace {
 void main_geometry(int* top, int* bottom) {
     int rows = screen_rows();
     *top = 1;
-    *bottom = rows - (input_rec.mouse_present ? 5 : 4);
+    *bottom = rows - (ui().input_rec.mouse_present ? 5 : 4);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 #include "viewer/viewer.h"
 
@@ -84,7 +85,7 @@ int file_id_diz(const char* archive_path, const char* archive_name, int key) {
         result = 0;
     } else {
         std::string title = std::string("FILE_ID.DIZ for ") + archive_name;
-        result = view_file(found.c_str(), attr_of(cfg.menattr), attr_of(cfg.menattr2), screen.st.rows - 3, 3, 0,
+        result = view_file(found.c_str(), attr_of(cfg.menattr), attr_of(cfg.menattr2), ui().screen.st.rows - 3, 3, 0,
                            "ENTER TO REMOVE | CTL-ENTER to VIEW", title.c_str());
     }
     video_restore();

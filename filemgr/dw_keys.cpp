@@ -25,6 +25,7 @@
 #include "tui/mouse_zones.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
 
@@ -35,7 +36,7 @@ using namespace dw;
 
 namespace {
 
-int rows() { return screen.st.rows ? screen.st.rows : 25; }
+int rows() { return ui().screen.st.rows ? ui().screen.st.rows : 25; }
 
 // ---- moving ----
 
@@ -268,7 +269,7 @@ int tab_key(dwin& w) {
     int a = attr_of(cfg.gattr);
     {
         saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\ TO DISPLAY:",
+        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\ TO DISPLAY:",
                     "PRESS ESC CANCEL");
         if (edit_line(6, 2, 71, "==>", text, 79, a) == key_esc) return act_none;
     }
@@ -565,8 +566,8 @@ constexpr dw_command commands[] = {
     {key_f5, execute_key, "mf5"},
     {key_f6, toggle_pattern, "mf6"},
     {key_f7, create_archive, "c"},
-    {key_f8, not_built, "mf8"},
-    {key_shift_f8, not_built, "mf8"},
+    {key_f8, make_sfx_key, "mf8"},
+    {key_shift_f8, make_sfx_key, "mf8"},
     {key_f9, sort_key_command, "f9"},
     {key_alt_f9, sort_order_command, "f9"},
     {key_f10, shell_key, "f10"},
@@ -600,8 +601,8 @@ constexpr dw_command commands[] = {
     {key_alt_r, reread, "malt-r"},
     {key_alt_s, scan_directory_key, "malt-s"},
     {key_alt_u, describe_key, "maltu"},
-    {key_alt_v, not_built, "malt-v"},
-    {key_ctrl_v, not_built, "mctl-v"},
+    {key_alt_v, convert_one_key, "malt-v"},
+    {key_ctrl_v, convert_tagged_key, "mctl-v"},
     {key_alt_w, write_config_key, "malt-w"},
     {key_alt_x, extract_whole_key, "maltx"},
     {key_alt_z, virus_check_key, "malt-z"},
@@ -697,9 +698,9 @@ int dw::dispatch_key(dwin& w, int key) {
         dir_entry* e = current(w);
         t.chosen_path.assign(e ? path_of(w, *e) : listed_dir(w));
         std::strncpy(file_manager().chosen, t.chosen_path.c_str(), sizeof file_manager().chosen - 1);
-        if (c->help) input.help_topic = c->help;
+        if (c->help) ui().input.help_topic = c->help;
         int r = c->handler(w);
-        input.help_topic = "file";
+        ui().input.help_topic = "file";
         return r;
     }
     if (key > 0 && key < 256) return speed_search(w, key);
@@ -727,7 +728,7 @@ fkey_zone g_zones[16];
 
 // One zone per blank-separated word of the line, in the order of keys.
 void key_line(const char* text, const int* keys, int nkeys) {
-    int row = input.fkey_row;
+    int row = ui().input.fkey_row;
     put_fmt(row, 0, attr_of(config().func_key_attr), "%-80.80s", text);
     int z = 0, k = 0;
     int len = static_cast<int>(std::strlen(text));
@@ -740,7 +741,7 @@ void key_line(const char* text, const int* keys, int nkeys) {
                                  static_cast<std::int16_t>(keys[k++])};
     }
     g_zones[z] = fkey_zone{0, 0, 0, 0};
-    input.fkey_zones = g_zones;
+    ui().input.fkey_zones = g_zones;
     highlight_key_names(row);
 }
 
@@ -760,12 +761,12 @@ void shift_keys_line() { key_line(shift_line, shift_keys, int(std::size(shift_ke
 
 void dw::install_key_lines(dwin& w) {
     g_line_mode = w.mode;
-    input.fkey_row = rows() - 1;
-    input_rec.plain_keys = plain_line;
+    ui().input.fkey_row = rows() - 1;
+    ui().input_rec.plain_keys = plain_line;
     bool full = w.mode != dw_chooser && w.mode != dw_copy_target;
-    input_rec.ctrl_keys = full ? ctrl_keys_line : nullptr;
-    input_rec.alt_keys = full ? alt_keys_line : nullptr;
-    input_rec.shift_keys = full ? shift_keys_line : nullptr;
+    ui().input_rec.ctrl_keys = full ? ctrl_keys_line : nullptr;
+    ui().input_rec.alt_keys = full ? alt_keys_line : nullptr;
+    ui().input_rec.shift_keys = full ? shift_keys_line : nullptr;
 }
 
 void dw::show_key_line(dwin& w) {

@@ -17,6 +17,7 @@
 #include "tui/menu.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 
 namespace velm {
@@ -223,9 +224,9 @@ int dw::menu_key(dwin& w) {
     if (!g_menu.built) build();
     config_record& cfg = config();
     menu_item* it = menu_bar(g_menu.bar, menu_colours(attr_of(cfg.menattr), attr_of(cfg.menattr2)));
-    input.help_topic = "file";
+    ui().input.help_topic = "file";
     if (!it) return act_redraw;
-    if (it->help && it->help[0]) input.help_topic = it->help;
+    if (it->help && it->help[0]) ui().input.help_topic = it->help;
     int r = act_redraw;
     switch (it->owner1) {
     case act_push:
@@ -248,7 +249,7 @@ int dw::menu_key(dwin& w) {
     case act_user: user_menu_handler(it->owner2); r = act_reread; break;
     default: r = not_built(w); break;
     }
-    input.help_topic = "file";
+    ui().input.help_topic = "file";
     return r;
 }
 

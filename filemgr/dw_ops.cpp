@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "archiver/convert.h"
 #include "archiver/operations.h"
 #include "archiver/virus.h"
 #include "base/paths.h"
@@ -23,6 +24,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
 #include "viewer/printing.h"
@@ -42,7 +44,7 @@ bool dw::ask_file_pattern(char* spec, int size) {
     std::strncpy(text, spec, 79);
     {
         saved_area under(7, 5, 9, 76);
-        open_window(7, 5, 9, 76, a, a, screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\SPEC TO SWITCH TO:",
+        open_window(7, 5, 9, 76, a, a, ui().screen.st.style_base + 1, "ENTER DRIVE:\\PATH\\SPEC TO SWITCH TO:",
                     "ESC to cancel");
         if (edit_line(8, 6, 66, "==>", text, 79, a) == key_esc) return false;
     }
@@ -59,7 +61,7 @@ bool dw::ask_file_pattern(char* spec, int size) {
 
 namespace {
 
-int rows() { return screen.st.rows ? screen.st.rows : 25; }
+int rows() { return ui().screen.st.rows ? ui().screen.st.rows : 25; }
 
 bool four_dos() { return startup().four_dos; }
 
@@ -193,7 +195,7 @@ int dw::delete_key(dwin& w) {
     if (!e || (e->status != entry_plain && e->status != entry_tagged)) return act_none;
     int row = w.top + 1 + w.row;
     put_text(row, w.left + 14, attr_of(config().hattr), "<=DELETE FILE/DIR?(Y/N)");
-    int k = get_key(input_rec, 0);
+    int k = get_key(ui().input_rec, 0);
     if (k != 'Y' && k != 'y') return act_redraw;
     if (std::strcmp(e->name, "..") == 0) {
         error_box("CAN NOT DELETE", "<..>");
@@ -282,7 +284,7 @@ int dw::remove_tree_key(dwin& w) {
     int k;
     {
         saved_area under(1, 0, 3, 79);
-        open_window(1, 0, 3, 79, a, a, screen.st.style_base,
+        open_window(1, 0, 3, 79, a, a, ui().screen.st.style_base,
                     "ABOUT TO REMOVE THE FOLLOWING DIR AND ALL DIRS AND FILES UNDER IT", nullptr);
         put_fmt(2, 1, a, "%-78.78s", path.c_str());
         k = ask_choice("REMOVE ENTIRE DIRECTORY TREE AND ALL FILES UNDER?", "Enter Y or N==>", "YN\x1b", 0);
@@ -318,7 +320,7 @@ int dw::execute_key(dwin& w) {
     char parms[79] = {};
     {
         saved_area under(5, 0, 7, 79);
-        open_window(5, 0, 7, 79, a, a, screen.st.style_base, "ENTER PROGRAMS PARMS", "PRESS ESC TO CANCEL");
+        open_window(5, 0, 7, 79, a, a, ui().screen.st.style_base, "ENTER PROGRAMS PARMS", "PRESS ESC TO CANCEL");
         if (edit_line(6, 1, 78, "OPTIONAL PROGRAM PARMS->", parms, 78, a) == key_esc) return act_redraw;
     }
     std::string line = path_of(w, *e) + " " + parms;
@@ -327,7 +329,7 @@ int dw::execute_key(dwin& w) {
         change_dir(listed_dir(w).c_str());
         run_program(line.c_str(), cfg.paging == 'Y' ? run_switch : run_spawn, 11);
         put_text(0, 0, attr_of(cfg.normal), "[VELM] Press any key to continue.");
-        get_key(input_rec, 0);
+        get_key(ui().input_rec, 0);
         change_dir(startup().start_dir.c_str());
         video_restore();
     }
@@ -425,7 +427,7 @@ int dw::comment_from_file_key(dwin& w) {
     if (const char* v = dos_getenv("VELMCMT")) std::strncpy(name, v, 79);
     {
         saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec that contains comment information",
+        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, "Enter Filespec that contains comment information",
                     "Press ENTER to process -- ESC to cancel");
         if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return act_redraw;
     }
@@ -495,6 +497,37 @@ int dw::scan_directory_key(dwin& w) {
     }
     run_virus_scanner(path_of(w, *e).c_str(), scr_window_paged);
     return act_redraw;
+}
+
+// Alt-V: the highlighted archive into another format.
+int dw::convert_one_key(dwin& w) {
+    dir_entry* e = current(w);
+    if (!e || !is_plain_file(*e)) return act_none;
+    convert_files({path_of(w, *e)}, false);
+    return act_reread;
+}
+
+// Ctrl-V: every tagged archive into another format.
+int dw::convert_tagged_key(dwin& w) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < w.count; ++i)
+        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+    if (paths.empty()) return act_none;
+    convert_files(paths, true);
+    return act_reread;
+}
+
+// F8: the highlighted archive made self-extracting; Shift-F8 each tagged one.
+int dw::make_sfx_key(dwin& w) {
+    if (w.key == key_shift_f8) {
+        for (int i = 0; i < w.count; ++i)
+            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) make_sfx(path_of(w, w.table[i]).c_str());
+        return act_reread;
+    }
+    dir_entry* e = current(w);
+    if (!e || !is_plain_file(*e)) return act_none;
+    make_sfx(path_of(w, *e).c_str());
+    return act_reread;
 }
 
 // Ctrl-P: the files are printed in place; the first asks for the printer.

@@ -12,6 +12,7 @@
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -67,7 +68,7 @@ int unsfx(const char* path) {
         return 1;
     }
     put_fmt(13, 11, a, "%|59.59s", "CONVERSION COMPLETE");
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
     return 0;
 }
 

@@ -113,8 +113,8 @@ lookup find_component(const std::string& dir, std::string_view comp, dos_dir_ent
     // A long host name typed as it is.
     std::string typed;
     for (char ch : comp) typed.push_back(dos_upper(ch));
-    if (auto b = n->by_upper.find(typed); b != n->by_upper.end()) {
-        *out = dos_names_entry(dir, *n, b->second.front());
+    if (auto b = dos_names_matching(*n, typed); !b.empty()) {
+        *out = dos_names_entry(dir, *n, b.front());
         return lookup::found;
     }
     if (cut != want && valid_83(cut, nullptr)) i = dos_plain_owner(dir, *n, cut);
@@ -321,10 +321,8 @@ std::string dos_name_in(const std::string& dir, const std::string& host) {
         if (!n) return {};
         int i = dos_plain_owner(dir, *n, up);
         if (i >= 0 && n->names[i] == host) return up;
-        auto b = n->by_upper.find(up);
         bool present = false;
-        if (b != n->by_upper.end())
-            for (std::uint32_t j : b->second) present = present || n->names[j] == host;
+        for (std::uint32_t j : dos_names_matching(*n, up)) present = present || n->names[j] == host;
         if (!present) return {};
         // There, under an alias.
     }

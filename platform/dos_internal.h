@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,10 +31,11 @@ struct dos_dir_entry {
 struct dos_dir_names {
     std::vector<std::string> names;      // in the order the directory gives them
     std::vector<unsigned char> types;    // d_type of each name
-    // Upper-case form to the names that have it, in byte order: the first
-    // is the one a fresh listing gives the plain DOS name.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> by_upper;
 };
+// Indexes of the names whose upper-case form is key, in byte order of the
+// names: the first is the one a fresh listing gives the plain DOS name.
+// A scan: a lookup costs less than indexing a large folder would.
+std::vector<std::uint32_t> dos_names_matching(const dos_dir_names& n, std::string_view key);
 struct dos_dir_listing {
     dev_t dev = 0;
     ino_t ino = 0;

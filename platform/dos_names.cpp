@@ -217,15 +217,6 @@ std::shared_ptr<dos_dir_names> read_names(const std::string& host_dir) {
     return n;
 }
 
-void index_names(dos_dir_names& n) {
-    n.by_upper.reserve(n.names.size());
-    for (std::uint32_t i = 0; i < n.names.size(); ++i) n.by_upper[upper(n.names[i])].push_back(i);
-    for (auto& [key, bucket] : n.by_upper)
-        if (bucket.size() > 1)
-            std::sort(bucket.begin(), bucket.end(),
-                      [&](std::uint32_t a, std::uint32_t b) { return n.names[a] < n.names[b]; });
-}
-
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 }  // namespace
@@ -245,7 +236,6 @@ std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_di
         it->second.racy = racy;
         return it->second.names;
     }
-    index_names(*fresh);
     if (cache.size() >= dir_cache_limit && !known) cache.clear();
     dos_names_slot& slot = cache[key];
     slot.mtime = st.st_mtim;
@@ -254,17 +244,31 @@ std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_di
     return fresh;
 }
 
+std::vector<std::uint32_t> dos_names_matching(const dos_dir_names& n, std::string_view key) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < n.names.size(); ++i) {
+        const std::string& name = n.names[i];
+        if (name.size() != key.size()) continue;
+        std::size_t k = 0;
+        while (k < key.size() && dos_upper(name[k]) == key[k]) ++k;
+        if (k == key.size()) out.push_back(i);
+    }
+    if (out.size() > 1)
+        std::sort(out.begin(), out.end(), [&](std::uint32_t a, std::uint32_t b) { return n.names[a] < n.names[b]; });
+    return out;
+}
+
 int dos_plain_owner(const std::string& host_dir, const dos_dir_names& n, const std::string& dos) {
-    auto b = n.by_upper.find(dos);
-    if (b == n.by_upper.end()) return -1;
+    std::vector<std::uint32_t> b = dos_names_matching(n, dos);
+    if (b.empty()) return -1;
     auto& memory = dos_st().alias_memory[host_dir];
     // A name handed out before stays with its file; the others of this form
     // that got aliases keep them; else the first in byte order gets it.
-    for (std::uint32_t i : b->second) {
+    for (std::uint32_t i : b) {
         auto m = memory.find(n.names[i]);
         if (m != memory.end() && m->second == dos) return static_cast<int>(i);
     }
-    for (std::uint32_t i : b->second) {
+    for (std::uint32_t i : b) {
         if (memory.count(n.names[i])) continue;
         memory[n.names[i]] = dos;
         return static_cast<int>(i);

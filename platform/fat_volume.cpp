@@ -181,6 +181,9 @@ int fat_volume::mount(fat_storage& storage) {
     fat16_ = clusters >= 4085;
     eoc_min_ = fat16_ ? 0xFFF8 : 0xFF8;
     bytes_per_cluster_ = bps_ * spc_;
+    // An image too short for its own FAT cannot be read (nor is a FAT the
+    // boot sector makes up allocated).
+    if ((static_cast<std::uint64_t>(reserved_) + sectors_per_fat_) * bps_ > st_->size()) return dos_read_fault;
     fat_.assign(static_cast<std::size_t>(sectors_per_fat_) * bps_, 0);
     if (!st_->read(static_cast<std::uint64_t>(reserved_) * bps_, fat_.data(), fat_.size())) return dos_read_fault;
     // A FAT too small for the disk indexes only what it can hold.

@@ -16,6 +16,7 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -312,7 +313,7 @@ const char* failure_text(int code) {
     }
 }
 
-void wait_any_key() { get_key(input_rec, 0); }
+void wait_any_key() { get_key(ui().input_rec, 0); }
 
 // The questions and the passes; returns when the dialog is to close.
 void run_dialog(dialog& g, std::uint8_t* work) {
@@ -366,7 +367,7 @@ void run_dialog(dialog& g, std::uint8_t* work) {
         put_text(3, 1, w, "Insert a floppy and");
         put_text(4, 1, w, "Press ANY key to begin.");
         if (const char* line = drive_type_line(type)) put_text(7, 1, w, line);
-        if (get_key(input_rec, 0) == key_esc) return;
+        if (get_key(ui().input_rec, 0) == key_esc) return;
         clear_area(3, 1, 4, 38, w);
         put_text(3, 1, w, "VERIFY IS ");
         put_text(3, 11, w, verify ? "ON" : "OFF");
@@ -463,11 +464,11 @@ void set_volume_label(int drive, std::uint8_t* area, const char* label) {
 }
 
 int format_dialog() {
-    const char* saved_topic = input.help_topic;
-    input.help_topic = "alto";
+    const char* saved_topic = ui().input.help_topic;
+    ui().input.help_topic = "alto";
     struct topic_back {
         const char* t;
-        ~topic_back() { input.help_topic = t; }
+        ~topic_back() { ui().input.help_topic = t; }
     } topic_guard{saved_topic};
 
     std::uint16_t seg = 0, largest = 0;

@@ -7,6 +7,7 @@
 #include "tools/line_reader.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -45,8 +46,8 @@ void help_close() {
 
 void help_init(const char* path, int key) {
     std::strncpy(g_help.path, path, sizeof g_help.path - 1);
-    input.help_key = key;
-    input.help_callback = help_key_action;
+    ui().input.help_key = key;
+    ui().input.help_callback = help_key_action;
 }
 
 int help_find_topic(const char* topic) {
@@ -85,19 +86,19 @@ int help_find_topic(const char* topic) {
 int help_show(const char* topic) {
     help_state& h = g_help;
     if (h.open || !open_file()) return 0;
-    if (!topic) topic = input.help_topic;
+    if (!topic) topic = ui().input.help_topic;
     if (!topic) {
         help_close();
         return 0;
     }
-    int rows = screen.st.rows;
+    int rows = ui().screen.st.rows;
     if (help_find_topic(topic) != 0) {
         help_close();
         return 0;
     }
     saved_area saved(0, 0, rows - 1, 79);
     h.open = true;
-    input.help_viewer_open = true;  // clicks inside help become Up
+    ui().input.help_viewer_open = true;  // clicks inside help become Up
     int crow = 0, ccol = 0;
     int hidden = cursor_get(&crow, &ccol);
 
@@ -110,23 +111,23 @@ int help_show(const char* topic) {
         bottom = rows - 2;
         footer = "ESC=RETURN] [ANY-OTHER-KEY=NEXT/PREV";
     }
-    int a = screen.colours.hattr2;
+    int a = ui().screen.colours.hattr2;
     int right = left + width - 1;
-    open_window(top, left, bottom, right, a, a, screen.st.style_base + 1, "HELP", footer);
+    open_window(top, left, bottom, right, a, a, ui().screen.st.style_base + 1, "HELP", footer);
     put_fmt(top, left + width - 11, a, "{%8.8s}", h.found);
 
     line_reader rd(h.handle);
     char line[line_size];
     bool done = false;
     while (!done) {
-        if (screen.sfi) cursor_put(top + 1, left + 1);
+        if (ui().screen.sfi) cursor_put(top + 1, left + 1);
         rd.seek(h.text_pos);
         h.page = 1;
         put_fmt(top, left + 1, a, "(PAGE %1.1d)", h.page);
         int j = 0;
         for (int i = 0; i < h.lines - 1 && !done; ++i) {
             if (j > bottom - 3) {
-                int k = get_key(input_rec, 1);
+                int k = get_key(ui().input_rec, 1);
                 if (k == key_esc || k == 'N' || k == 'n') {
                     done = true;
                     break;
@@ -143,7 +144,7 @@ int help_show(const char* topic) {
             ++j;
         }
         if (done) break;
-        int k = get_key(input_rec, 1);
+        int k = get_key(ui().input_rec, 1);
         if (k == key_esc || k == 'N' || k == 'n') break;
         clear_area(top + 1, left + 1, bottom - 1, right - 1, a);
     }
@@ -152,7 +153,7 @@ int help_show(const char* topic) {
     cursor_put(crow, ccol);
     if (hidden) cursor_hide();
     h.open = false;
-    input.help_viewer_open = false;
+    ui().input.help_viewer_open = false;
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -44,11 +45,11 @@ struct keep_directory {
 int ask_field(int top, int bottom, const char* title, int field_row, fixed_str<80>& text,
               std::initializer_list<std::pair<int, const char*>> notes) {
     int a = attr_of(config().gattr);
-    if (screen.sfi) bios_output_for_sfi();
-    open_window(top, 5, bottom, 76, a, a, screen.st.style_base + 1, title, "PRESS ENTER TO SAVE, ESC to cancel");
+    if (ui().screen.sfi) bios_output_for_sfi();
+    open_window(top, 5, bottom, 76, a, a, ui().screen.st.style_base + 1, title, "PRESS ENTER TO SAVE, ESC to cancel");
     for (const auto& [row, note] : notes) put_text(row, 6, a, note);
     put_text(field_row, 6, a, "==>");
-    if (screen.sfi) bios_output_restore();
+    if (ui().screen.sfi) bios_output_restore();
     char buf[80] = {};
     std::strncpy(buf, text.c_str(), 79);
     int k = edit_field(field_row, 9, buf, 79, a, 66);

@@ -8,12 +8,10 @@
 #include "base/timetext.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
-
-boxes_globals boxes;
-void boxes_reset() { boxes = boxes_globals{}; }
 
 namespace {
 constexpr int error_attr = 0x4F;
@@ -27,7 +25,7 @@ void plain_line(const char* text) {
 // The four top rows hold every message box.
 int message_box(int attr, const char* title, const char* footer, const char* line1, const char* line2,
                 int seconds) {
-    if (boxes.plain) {
+    if (ui().boxes.plain) {
         plain_line(line1);
         plain_line(line2);
         if (seconds > 0) {
@@ -35,7 +33,7 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
             return 0;
         }
         plain_line(footer);
-        return get_key(input_rec, key_mode_raw);
+        return get_key(ui().input_rec, key_mode_raw);
     }
     int r, c;
     bool hidden = cursor_get(&r, &c) != 0;
@@ -50,7 +48,7 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
     if (seconds > 0) {
         delay_centis(seconds * 100);
     } else {
-        key = get_key(input_rec, key_mode_raw);
+        key = get_key(ui().input_rec, key_mode_raw);
     }
     saved.restore();
     if (!hidden) cursor_show(cursor_underline);
@@ -64,7 +62,7 @@ int error_box(const char* line1, const char* line2) {
 }
 
 int info_box(const char* line1, const char* line2, const char* footer, int seconds) {
-    return message_box(screen.colours.hattr2, "INFO/WARNING MESSAGE", footer, line1, line2, seconds);
+    return message_box(ui().screen.colours.hattr2, "INFO/WARNING MESSAGE", footer, line1, line2, seconds);
 }
 
 const char* system_error_text(int err) {
@@ -94,17 +92,18 @@ void info_notice(const char* line1, const char* line2, const char* footer, void*
 }
 
 int program_error_box(int code, const char* program) {
-    if (boxes.archive_type == 'L' && code == 1) return 0;  // LHA's warnings are not failures
+    if (ui().boxes.archive_type == 'L' && code == 1) return 0;  // LHA's warnings are not failures
     saved_area saved(0, 0, 4, 62);
-    open_window(0, 0, 3, 61, error_attr, error_attr, screen.st.style_base + 1, "ERROR MESSAGE",
+    open_window(0, 0, 3, 61, error_attr, error_attr, ui().screen.st.style_base + 1, "ERROR MESSAGE",
                 "Press any key to continue");
     put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
     if (code == -1) {
         char line[160];
-        format_string_n(line, sizeof line, "Program %s %s", program ? program : "", system_error_text(boxes.start_error));
+        format_string_n(line, sizeof line, "Program %s %s", program ? program : "",
+                    system_error_text(ui().boxes.start_error));
         put_text_n(2, 2, error_attr, line, 58);  // inside the frame
     }
-    get_key(input_rec, key_mode_raw);
+    get_key(ui().input_rec, key_mode_raw);
     saved.restore();
     return code;
 }
@@ -116,7 +115,7 @@ int ask_yes_no(int row, int col) {
     cursor_show(cursor_underline);
     int key;
     for (;;) {
-        key = get_key(input_rec, 0);
+        key = get_key(ui().input_rec, 0);
         if (key == 'n' || key == 'N' || key == 'y' || key == 'Y' || key == key_esc) break;
     }
     cursor_put(r, c);
@@ -127,19 +126,19 @@ int ask_yes_no(int row, int col) {
 
 int ask_choice(const char* question, const char* prompt, const char* allowed, int default_key) {
     saved_area saved(5, 1, 8, 78);
-    int attr = screen.colours.hattr;
+    int attr = ui().screen.colours.hattr;
     bios_output_for_sfi();
     open_window(5, 1, 7, 76, attr, attr, style_frame_shadow, question, nullptr);
     const char* p = prompt ? prompt : "";
     put_text(6, 2, attr, p);
     int after = 2 + int(std::strlen(p));
     if (default_key) put_char(6, after, attr, default_key);
-    if (!screen.sfi) {
+    if (!ui().screen.sfi) {
         cursor_put(6, after);
         cursor_show(cursor_underline);
     }
     bool have_allowed = allowed && allowed[0];
-    if (input_rec.mouse_present && have_allowed) {
+    if (ui().input_rec.mouse_present && have_allowed) {
         // The choices as clickable letters, in the inverse of the window colour.
         char keys[64];
         int n = 0;
@@ -152,10 +151,10 @@ int ask_choice(const char* question, const char* prompt, const char* allowed, in
     bios_output_restore();
     int key;
     for (;;) {
-        key = get_key(input_rec, 1);
+        key = get_key(ui().input_rec, 1);
         if (!have_allowed) break;
         if (key == key_enter && default_key) key = default_key;
-        if (key == key_mouse && input_rec.mouse_row == 7) key = read_screen_char(7, input_rec.mouse_col);
+        if (key == key_mouse && ui().input_rec.mouse_row == 7) key = read_screen_char(7, ui().input_rec.mouse_col);
         if (key >= 'a' && key <= 'z') key -= 32;
         if (key > 0 && key < 256 && std::strchr(allowed, key)) break;
     }

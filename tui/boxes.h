@@ -10,8 +10,6 @@ struct boxes_globals {
     // are printed as plain lines on standard output instead.
     bool plain = false;
 };
-extern boxes_globals boxes;
-void boxes_reset();
 
 int error_box(const char* line1, const char* line2);
 int info_box(const char* line1, const char* line2, const char* footer, int seconds);

@@ -3,20 +3,18 @@
 #include "tui/keys.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm {
-
-console_state console;
-void console_reset() { console = console_state{}; }
 
 namespace {
 // Only the BIOS is used here: this runs inside a child's DOS calls.
 void bios_scroll_up() {
     pc::regs r;
     r.ax = 0x0601;
-    r.bx = std::uint16_t((console.attr & 0xFF) << 8);
-    r.cx = std::uint16_t((console.top << 8) | console.left);
-    r.dx = std::uint16_t((console.bottom << 8) | console.right);
+    r.bx = std::uint16_t((ui().console.attr & 0xFF) << 8);
+    r.cx = std::uint16_t((ui().console.top << 8) | ui().console.left);
+    r.dx = std::uint16_t((ui().console.bottom << 8) | ui().console.right);
     pc::int10(r);
 }
 
@@ -32,31 +30,32 @@ void plain_char(int ch) {
     r.ax = 0x0300;
     pc::int10(r);
     int crow = r.dh(), ccol = r.dl();
-    if (crow >= console.top && crow <= console.bottom && ccol >= console.left && ccol <= console.right) {
-        console.row = crow;
-        console.col = ccol;
+    const console_state& con = ui().console;
+    if (crow >= con.top && crow <= con.bottom && ccol >= con.left && ccol <= con.right) {
+        ui().console.row = crow;
+        ui().console.col = ccol;
     }
-    bios_cursor(console.row, console.col);
+    bios_cursor(ui().console.row, ui().console.col);
     pc::regs w;
     w.ax = std::uint16_t(0x0900 | (ch & 0xFF));
-    w.bx = std::uint16_t(console.attr & 0xFF);
+    w.bx = std::uint16_t(ui().console.attr & 0xFF);
     w.cx = 1;
     pc::int10(w);
-    if (++console.col > console.right) {
-        console.col = console.left;
-        if (++console.row > console.bottom) {
+    if (++ui().console.col > ui().console.right) {
+        ui().console.col = ui().console.left;
+        if (++ui().console.row > ui().console.bottom) {
             bios_scroll_up();
-            console.row = console.bottom;
+            ui().console.row = ui().console.bottom;
         }
     }
-    bios_cursor(console.row, console.col);
+    bios_cursor(ui().console.row, ui().console.col);
 }
 }  // namespace
 
 void console_set_paging(int lines) {
-    console.line_count = 0;
-    console.page_len = lines;
-    console.chained = true;
+    ui().console.line_count = 0;
+    ui().console.page_len = lines;
+    ui().console.chained = true;
 }
 
 void console_char(int ch) {
@@ -64,37 +63,37 @@ void console_char(int ch) {
     switch (ch) {
     case 7: return;
     case 8:
-        if (console.col > console.left) {
-            --console.col;
-            bios_cursor(console.row, console.col);
+        if (ui().console.col > ui().console.left) {
+            --ui().console.col;
+            bios_cursor(ui().console.row, ui().console.col);
             pc::regs w;
             w.ax = 0x0920;
-            w.bx = std::uint16_t(console.attr & 0xFF);
+            w.bx = std::uint16_t(ui().console.attr & 0xFF);
             w.cx = 1;
             pc::int10(w);
         }
         break;
     case 9: {
-        int n = 8 - (console.col - console.left) % 8;
+        int n = 8 - (ui().console.col - ui().console.left) % 8;
         for (int i = 0; i < n; ++i) plain_char(' ');
         return;
     }
     case 10:
-        if (console.row < console.bottom) {
-            ++console.row;
-            ++console.line_count;
+        if (ui().console.row < ui().console.bottom) {
+            ++ui().console.row;
+            ++ui().console.line_count;
         } else {
-            if (console.page_len > 0 && ++console.line_count >= console.page_len) {
-                console.line_count = 0;
+            if (ui().console.page_len > 0 && ++ui().console.line_count >= ui().console.page_len) {
+                ui().console.line_count = 0;
                 bios_key();
             }
             bios_scroll_up();
         }
         break;
-    case 13: console.col = console.left; break;
+    case 13: ui().console.col = ui().console.left; break;
     default: plain_char(ch); return;
     }
-    bios_cursor(console.row, console.col);
+    bios_cursor(ui().console.row, ui().console.col);
 }
 
 void console_write(const char* data, std::size_t len) {

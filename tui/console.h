@@ -15,8 +15,6 @@ struct console_state {
     int line_count = 0;
     bool chained = false;       // previous DOS-services handler recorded
 };
-extern console_state console;
-void console_reset();
 
 void console_set_paging(int lines);
 void console_char(int ch);

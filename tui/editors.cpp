@@ -5,17 +5,15 @@
 #include "tui/keys.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
-editor_globals editors;
-void editors_reset() { editors = editor_globals{}; }
-
 namespace {
-int next_key() { return editors.key_source ? editors.key_source() : get_key(input_rec, 0); }
+int next_key() { return ui().editors.key_source ? ui().editors.key_source() : get_key(ui().input_rec, 0); }
 
 bool is_char(int key) {
-    if (editors.ascii_only) return key >= 0x20 && key <= 0x7E;
+    if (ui().editors.ascii_only) return key >= 0x20 && key <= 0x7E;
     return key >= 0x20 && key <= 0xFE;
 }
 
@@ -38,7 +36,7 @@ int edit_field(int row, int col, char* buf, int length, int attr, int width) {
     for (int i = 0; i < length; ++i) {
         auto c = std::uint8_t(buf[i]);
         if (c == 0) ended = true;
-        bool bad = editors.ascii_only ? (c < 0x20 || c > 0x7E) : (c < 0x20 || c == 0xFF);
+        bool bad = ui().editors.ascii_only ? (c < 0x20 || c > 0x7E) : (c < 0x20 || c == 0xFF);
         if (ended || bad) buf[i] = ' ';
     }
     buf[length] = 0;
@@ -109,7 +107,7 @@ int edit_field(int row, int col, char* buf, int length, int attr, int width) {
 }
 
 int edit_line(int row, int col, int width, const char* prompt, char* buf, int length, int attr) {
-    if (screen.st.rows == 0) return 0;
+    if (ui().screen.st.rows == 0) return 0;
     if (length < 1) return key_enter;
     int r0, c0;
     bool hidden = cursor_get(&r0, &c0) != 0;

@@ -10,8 +10,6 @@ struct editor_globals {
     int (*key_source)() = nullptr;
     bool ascii_only = false;
 };
-extern editor_globals editors;
-void editors_reset();
 
 int edit_field(int row, int col, char* buffer, int length, int attr, int width);
 int edit_line(int row, int col, int width, const char* prompt, char* buffer, int length, int attr);

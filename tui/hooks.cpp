@@ -10,6 +10,7 @@
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -24,34 +25,34 @@ bool ctrl_c_hook(std::uint8_t scan, std::uint8_t shift) {
         pc::port_out(0x61, ctl | 0x80);
         pc::port_out(0x61, ctl);
         pc::port_out(0x20, 0x20);
-        input.break_flag = 1;
+        ui().input.break_flag = 1;
         return true;
     }
-    return input.old_key_hook ? input.old_key_hook(scan, shift) : false;
+    return ui().input.old_key_hook ? ui().input.old_key_hook(scan, shift) : false;
 }
 
-void ctrl_break_hook() { input.break_flag = 0xFFFF; }
+void ctrl_break_hook() { ui().input.break_flag = 0xFFFF; }
 }  // namespace
 
 void break_hook_install() {
-    if (input.break_installed) return;
-    input.old_key_hook = pc::set_key_hook(ctrl_c_hook);
-    input.old_break_hook = pc::set_break_hook(ctrl_break_hook);
-    input.break_installed = true;
+    if (ui().input.break_installed) return;
+    ui().input.old_key_hook = pc::set_key_hook(ctrl_c_hook);
+    ui().input.old_break_hook = pc::set_break_hook(ctrl_break_hook);
+    ui().input.break_installed = true;
 }
 
 void break_hook_remove() {
-    if (!input.break_installed) return;
-    pc::set_key_hook(input.old_key_hook);
-    pc::set_break_hook(input.old_break_hook);
-    input.break_installed = false;
+    if (!ui().input.break_installed) return;
+    pc::set_key_hook(ui().input.old_key_hook);
+    pc::set_break_hook(ui().input.old_break_hook);
+    ui().input.break_installed = false;
 }
 
 void break_dialog() {
-    input.break_flag = 0;
+    ui().input.break_flag = 0;
     flush_keys();
     saved_area saved(2, 2, 4, 30);
-    int attr = screen.colours.hattr;
+    int attr = ui().screen.colours.hattr;
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
     for (;;) {
         put_text(3, 3, attr, "Exit VELM (Y or N)?->");
@@ -59,19 +60,19 @@ void break_dialog() {
         if (ch >= 'a' && ch <= 'z') ch -= 32;
         if (ch == 'N') break;
         if (ch == 'Y') {
-            if (input.exit_program) input.exit_program(0);
+            if (ui().input.exit_program) ui().input.exit_program(0);
             std::exit(0);
         }
     }
     saved.restore();
-    mouse_pointer_on(input_rec);
+    mouse_pointer_on(ui().input_rec);
 }
 
 // ---- critical errors ----
 
 namespace {
 std::uint8_t critical_handler(std::uint16_t ax, std::uint16_t di, const std::uint8_t* header) {
-    critical_error_record& c = input.crit;
+    critical_error_record& c = ui().input.crit;
     c.occurred = 1;
     c.error_code = std::uint8_t(di & 0xFF);
     c.ax = ax;
@@ -93,15 +94,15 @@ std::uint8_t critical_handler(std::uint16_t ax, std::uint16_t di, const std::uin
 
 void critical_hook(int install) {
     if (install) {
-        if (!input.critical_installed) {
-            input.old_critical = pc::set_critical_handler(critical_handler);
-            input.critical_installed = true;
+        if (!ui().input.critical_installed) {
+            ui().input.old_critical = pc::set_critical_handler(critical_handler);
+            ui().input.critical_installed = true;
         }
-    } else if (input.critical_installed) {
-        pc::set_critical_handler(input.old_critical);
-        input.critical_installed = false;
+    } else if (ui().input.critical_installed) {
+        pc::set_critical_handler(ui().input.old_critical);
+        ui().input.critical_installed = false;
     }
-    input.crit = critical_error_record{};
+    ui().input.crit = critical_error_record{};
 }
 
 const char* critical_error_text(int code) {
@@ -138,8 +139,8 @@ int check_drive(const char* path) {
     spec[0] = letter;
     platform_seam::find_entry(spec, 0, nullptr);  // only the critical error it may raise counts
     int shown = 0;
-    if (input.crit.occurred) {
-        critical_error_record rec = input.crit;
+    if (ui().input.crit.occurred) {
+        critical_error_record rec = ui().input.crit;
         char line1[80];
         critical_error_line(line1, sizeof line1, rec);
         error_box(line1, critical_error_text(rec.error_code));

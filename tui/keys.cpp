@@ -5,16 +5,9 @@
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm {
-
-input_record input_rec;
-input_globals input;
-
-void input_reset() {
-    input_rec = input_record{};
-    input = input_globals{};
-}
 
 namespace {
 constexpr std::uint8_t shift_right = 0x01, shift_left = 0x02, shift_ctrl = 0x04, shift_alt = 0x08,
@@ -27,7 +20,7 @@ std::uint16_t shift_flags() {
     return r.al();
 }
 
-bool macro_due() { return input.macro.due && input.macro.due(); }
+bool macro_due() { return ui().input.macro.due && ui().input.macro.due(); }
 }  // namespace
 
 bool key_waiting() {
@@ -52,7 +45,7 @@ void tone(unsigned hz, int centis) {
 
 int bios_key() {
     while (!key_waiting())
-        if (input.time_slice) input.time_slice();
+        if (ui().input.time_slice) ui().input.time_slice();
     pc::regs r;
     r.ax = 0x0000;
     pc::int16(r);
@@ -62,17 +55,17 @@ int bios_key() {
 // ---- the pushed-key stack ----
 
 void push_keys(int key, int count) {
-    if (count <= 0 || input.depth >= 9) return;
-    input.stack[input.depth++] = pushed_key{std::int16_t(key), std::uint8_t(count)};
+    if (count <= 0 || ui().input.depth >= 9) return;
+    ui().input.stack[ui().input.depth++] = pushed_key{std::int16_t(key), std::uint8_t(count)};
 }
 
-bool pending_key() { return input.depth > 0; }
+bool pending_key() { return ui().input.depth > 0; }
 
 int pop_key() {
-    if (input.depth == 0) return 0;
-    pushed_key& top = input.stack[input.depth - 1];
+    if (ui().input.depth == 0) return 0;
+    pushed_key& top = ui().input.stack[ui().input.depth - 1];
     int key = top.key;
-    if (--top.count == 0) --input.depth;
+    if (--top.count == 0) --ui().input.depth;
     return key;
 }
 
@@ -89,13 +82,13 @@ void speech_beeps(bool rising) {
 int read_key(int mode) {
     for (;;) {
         while (!key_waiting() && !macro_due()) {
-            if (input.idle2) input.idle2();
-            if (input.time_slice) input.time_slice();
+            if (ui().input.idle2) ui().input.idle2();
+            if (ui().input.time_slice) ui().input.time_slice();
         }
-        if (mode != key_mode_raw && macro_due() && input.macro.next) return input.macro.next();
+        if (mode != key_mode_raw && macro_due() && ui().input.macro.next) return ui().input.macro.next();
         int word = bios_key();
         int ch = word & 0xFF, scan = word >> 8;
-        if (screen.sfi && ch == '`') {
+        if (ui().screen.sfi && ch == '`') {
             speech_beeps(true);
             review_cursor();
             continue;
@@ -118,15 +111,15 @@ int read_key(int mode) {
                 key = ch;
             }
         }
-        if (mode != key_mode_raw && input.macro.record) key = input.macro.record(key);
-        if (!input.help_running && input.help_callback && key == input.help_key) {
-            input.help_running = true;
-            input.help_callback(0, 0);
-            input.help_running = false;
+        if (mode != key_mode_raw && ui().input.macro.record) key = ui().input.macro.record(key);
+        if (!ui().input.help_running && ui().input.help_callback && key == ui().input.help_key) {
+            ui().input.help_running = true;
+            ui().input.help_callback(0, 0);
+            ui().input.help_running = false;
             return -1;
         }
         if (key < 1) {
-            if (input.reading) return -1;
+            if (ui().input.reading) return -1;
             continue;
         }
         return key;
@@ -136,22 +129,22 @@ int read_key(int mode) {
 int get_key(input_record& rec, int mode) {
     for (;;) {
         if (rec.mouse_present) draw_mouse_help_line();
-        if (!input.started) {
+        if (!ui().input.started) {
             stopwatch(1);
-            input.started = true;
+            ui().input.started = true;
         }
         if (!rec.mouse_present) {
             while (!key_waiting() && !macro_due()) {
                 shift_watch(rec, 0);
-                if (input.time_slice) input.time_slice();
-                if (input.break_flag) break_dialog();
+                if (ui().input.time_slice) ui().input.time_slice();
+                if (ui().input.break_flag) break_dialog();
             }
         } else {
             mouse_pointer_on(rec);
             while (!key_waiting() && !macro_due()) {
-                if (input.break_flag) break_dialog();
+                if (ui().input.break_flag) break_dialog();
                 mouse_read(rec);
-                rec.button_state &= input.button_mask;
+                rec.button_state &= ui().input.button_mask;
                 if (rec.button_state) {
                     int k = mouse_to_key(rec);
                     if (k) {
@@ -160,15 +153,15 @@ int get_key(input_record& rec, int mode) {
                     }
                 } else {
                     shift_watch(rec, 0);
-                    if (input.time_slice) input.time_slice();
+                    if (ui().input.time_slice) ui().input.time_slice();
                 }
             }
         }
-        input.last_shift = shift_flags();
-        input.reading = true;
+        ui().input.last_shift = shift_flags();
+        ui().input.reading = true;
         mouse_pointer_off(rec);
         int key = read_key(mode);
-        input.reading = false;
+        ui().input.reading = false;
         if (key >= 0) return key;
     }
 }
@@ -196,10 +189,10 @@ void shift_watch(input_record& rec, int force) {
         changed = true;
     }
     std::uint16_t sh = shift_flags();
-    if (sh != input.last_shift) changed = true;
+    if (sh != ui().input.last_shift) changed = true;
     if (!changed && !force) return;
     mouse_pointer_off(rec);
-    input.last_shift = sh;
+    ui().input.last_shift = sh;
     if ((sh & shift_ctrl) && rec.ctrl_keys) rec.ctrl_keys();
     else if ((sh & shift_alt) && rec.alt_keys) rec.alt_keys();
     else if ((sh & (shift_left | shift_right)) && rec.shift_keys) rec.shift_keys();
@@ -213,7 +206,7 @@ void highlight_key_names(int row) {
         int ch = read_screen_char(row, col);
         if (on && (ch == ' ' || ch == '(' || ch == '[')) on = false;
         else if (!on && ch == '=') on = true;
-        else if (on && ch != '=') set_attr_cell(row, col, screen.colours.highlight_func_attr);
+        else if (on && ch != '=') set_attr_cell(row, col, ui().screen.colours.highlight_func_attr);
     }
 }
 
@@ -221,7 +214,7 @@ void review_cursor() {
     int home_row, home_col;
     cursor_get(&home_row, &home_col);
     int row = home_row, col = home_col;
-    int last = screen.st.rows - 1;
+    int last = ui().screen.st.rows - 1;
     for (;;) {
         int word = bios_key();
         int key = (word & 0xFF) ? (word & 0xFF) : 256 + (word >> 8);
@@ -253,14 +246,14 @@ void review_cursor() {
 }
 
 void clock_routine() {
-    if (screen.sfi) return;
+    if (ui().screen.sfi) return;
     std::uint32_t t = clock_centis();  // hundredths since midnight
     int h = static_cast<int>(t / 360000);
     int m = static_cast<int>(t / 6000 % 60);
     const char* half = h < 12 ? "am" : "pm";
     int h12 = h % 12;
     if (h12 == 0) h12 = 12;
-    put_fmt(0, 71, screen.colours.highlight_func_attr, "[%02d:%02d%s]", h12, m, half);
+    put_fmt(0, 71, ui().screen.colours.highlight_func_attr, "[%02d:%02d%s]", h12, m, half);
 }
 
 }  // namespace velm

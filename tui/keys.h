@@ -213,10 +213,6 @@ struct input_globals {
     const char* help_topic = nullptr;  // topic the help key opens
 };
 
-extern input_record input_rec;
-extern input_globals input;
-void input_reset();
-
 constexpr int key_mode_raw = 2;  // no macro playback or recording
 
 int get_key(input_record& rec, int mode);

@@ -8,6 +8,7 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -30,7 +31,7 @@ void end_zones(int at) { session->zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
 void hot_letters(int row, int from, int to) {
     for (int c = from; c <= to; ++c) {
         int ch = read_screen_char(row, c);
-        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) set_attr_cell(row, c, screen.colours.menattr3);
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) set_attr_cell(row, c, ui().screen.colours.menattr3);
     }
 }
 
@@ -64,7 +65,7 @@ int menu_drop(menu_bar_entry* menu, int* result) {
     if (right > 79) right = 79;
     int bottom = count + 2;
     // Saved with the shadow row and column, kept inside the screen and the buffer.
-    int save_bottom = bottom + 1 < screen.st.rows ? bottom + 1 : screen.st.rows - 1;
+    int save_bottom = bottom + 1 < ui().screen.st.rows ? bottom + 1 : ui().screen.st.rows - 1;
     int save_right = right + 1 < 80 ? right + 1 : 79;
     while (area_bytes(1, left, save_bottom, save_right) > drop_buffer_bytes) --save_bottom;
     int normal = session->normal, highlight = session->highlight;
@@ -88,20 +89,20 @@ int menu_drop(menu_bar_entry* menu, int* result) {
     };
     for (int i = 0; i < count; ++i) {
         draw_item(i, normal);
-        set_attr_cell(2 + i, left + 1, screen.colours.menattr3);
+        set_attr_cell(2 + i, left + 1, ui().screen.colours.menattr3);
     }
     int cur = 0, prev = -1, key = 0;
     for (;;) {
         if (prev >= 0 && prev != cur) {
             set_attr_run(2 + prev, left + 1, normal, width);
-            set_attr_cell(2 + prev, left + 1, screen.colours.menattr3);
+            set_attr_cell(2 + prev, left + 1, ui().screen.colours.menattr3);
         }
         set_attr_run(2 + cur, left + 1, highlight, width);
         prev = cur;
-        if (screen.sfi) cursor_put(2 + cur, left);
+        if (ui().screen.sfi) cursor_put(2 + cur, left);
         const menu_item& it = menu->items[cur];
-        input.help_topic = it.help_flag == -1 ? menu->help : it.help;
-        key = pending_key() ? pop_key() : get_key(input_rec, 0);
+        ui().input.help_topic = it.help_flag == -1 ? menu->help : it.help;
+        key = pending_key() ? pop_key() : get_key(ui().input_rec, 0);
         if (key == key_enter) {
             *result = cur;
             key = key_enter;
@@ -137,10 +138,10 @@ int menu_drop(menu_bar_entry* menu, int* result) {
 }
 
 menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
-    input_record saved_rec = input_rec;
-    ui_callback saved_idle2 = input.idle2;
-    input_rec.idle = nullptr;  // the clock must not write into the bar
-    input.idle2 = nullptr;
+    input_record saved_rec = ui().input_rec;
+    ui_callback saved_idle2 = ui().input.idle2;
+    ui().input_rec.idle = nullptr;  // the clock must not write into the bar
+    ui().input.idle2 = nullptr;
     int r0, c0;
     bool hidden = cursor_get(&r0, &c0) != 0;
     cursor_hide();
@@ -150,8 +151,8 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         row0.restore();
         cursor_put(r0, c0);
         if (!hidden) cursor_show(cursor_underline);
-        input_rec = saved_rec;
-        input.idle2 = saved_idle2;
+        ui().input_rec = saved_rec;
+        ui().input.idle2 = saved_idle2;
         return chosen;
     };
     std::unique_ptr<std::uint8_t[]> drop(new (std::nothrow) std::uint8_t[drop_buffer_bytes]);
@@ -202,14 +203,14 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     for (;;) {
         set_attr_run(0, menus[cur].column, s.highlight, menus[cur].title_len);
         hot_letters(0, 0, 79);
-        if (screen.sfi) cursor_put(0, menus[cur].column - 1);
-        input.help_topic = menus[cur].help;
+        if (ui().screen.sfi) cursor_put(0, menus[cur].column - 1);
+        ui().input.help_topic = menus[cur].help;
         int key;
         if (open_now) {
             open_now = false;
             key = key_enter;
         } else {
-            key = get_key(input_rec, 0);
+            key = get_key(ui().input_rec, 0);
         }
         if (key == key_enter || key == key_up || key == key_down) {
             int result = -1;

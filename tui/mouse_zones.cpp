@@ -3,6 +3,7 @@
 #include "base/timetext.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
@@ -31,7 +32,7 @@ pc::regs call33(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
 // While a button is held nothing else happens; the time goes to others, and
 // the terminal is read: the release can only come from there.
 void idle_pass() {
-    if (input.time_slice) input.time_slice();
+    if (ui().input.time_slice) ui().input.time_slice();
     pc::idle();
 }
 
@@ -43,42 +44,42 @@ const fkey_zone* find_zone(const fkey_zone* list, int col) {
 
 // The help key clicked: opens help as F1 would; 0 tells the caller nothing is left to do.
 int help_click(input_record& rec, int key) {
-    if (key == input.help_key && input.help_callback) {
-        input.help_from_mouse = true;
-        input.help_callback(0, 0);
+    if (key == ui().input.help_key && ui().input.help_callback) {
+        ui().input.help_from_mouse = true;
+        ui().input.help_callback(0, 0);
         mouse_pointer_on(rec);
-        input.help_from_mouse = false;
+        ui().input.help_from_mouse = false;
         return 0;
     }
     return key;
 }
 
 int click_to_key(input_record& rec) {
-    int state = rec.button_state & input.button_mask;
+    int state = rec.button_state & ui().input.button_mask;
     if (state == 2) {  // right button: Esc, or 506 when the left joins in
         int seen = state;
         do {
             idle_pass();
             mouse_read(rec);
             seen |= rec.button_state;
-        } while (rec.button_state & input.button_mask);
+        } while (rec.button_state & ui().input.button_mask);
         return (seen & 3) == 3 ? key_mouse_both : key_esc;
     }
-    if (input.button_mask == 7 && state == 4) {
+    if (ui().input.button_mask == 7 && state == 4) {
         mouse_wait_release(rec);
         return key_mouse_both;
     }
-    if (state == 1 && (input.help_viewer_open || input.help_from_mouse)) {
+    if (state == 1 && (ui().input.help_viewer_open || ui().input.help_from_mouse)) {
         mouse_wait_release(rec);
         return key_up;
     }
-    if (rec.mouse_row == input.fkey_row && input.fkey_zones) {
-        if (const fkey_zone* z = find_zone(input.fkey_zones, rec.mouse_col)) {
+    if (rec.mouse_row == ui().input.fkey_row && ui().input.fkey_zones) {
+        if (const fkey_zone* z = find_zone(ui().input.fkey_zones, rec.mouse_col)) {
             mouse_wait_release(rec);
             return help_click(rec, z->key);
         }
     }
-    if (rec.mouse_row == input.mouse_help_row) {
+    if (rec.mouse_row == ui().input.mouse_help_row) {
         const fkey_zone* z = find_zone(mouse_help_zones, rec.mouse_col);
         if (!z) return 0;
         if (z->type == 2) {
@@ -101,7 +102,7 @@ int mouse_reset(input_record& rec, int fast) {
     pc::regs r = call33(fast ? 0x0021 : 0x0000);
     rec.mouse_present = r.ax == 0xFFFF ? 1 : 0;
     rec.buttons = r.bx;
-    if (rec.mouse_present && rec.buttons > 2) input.button_mask = 7;
+    if (rec.mouse_present && rec.buttons > 2) ui().input.button_mask = 7;
     return rec.mouse_present;
 }
 
@@ -118,22 +119,22 @@ void mouse_read(input_record& rec) {
     rec.button_state = r.bx;
     rec.mouse_col = std::uint16_t(r.cx / 8);
     rec.mouse_row = std::uint16_t(r.dx / 8);
-    input.mouse_last_row = rec.mouse_row;
-    input.mouse_last_col = rec.mouse_col;
-    if (!(rec.button_state & input.button_mask)) input.cell_held = false;
+    ui().input.mouse_last_row = rec.mouse_row;
+    ui().input.mouse_last_col = rec.mouse_col;
+    if (!(rec.button_state & ui().input.button_mask)) ui().input.cell_held = false;
 }
 
 void mouse_wait_release(input_record& rec) {
     for (;;) {
         mouse_read(rec);
-        if (!(rec.button_state & input.button_mask)) return;
+        if (!(rec.button_state & ui().input.button_mask)) return;
         idle_pass();
     }
 }
 
 void mouse_place(int row, int col) { call33(0x0004, std::uint16_t(col * 8), std::uint16_t(row * 8)); }
 
-void mouse_set_range() { call33(0x0008, 0, std::uint16_t(screen.st.rows * 8 - 1)); }
+void mouse_set_range() { call33(0x0008, 0, std::uint16_t(ui().screen.st.rows * 8 - 1)); }
 
 void mouse_speed_ratio() { call33(0x000F, 7, 7); }
 
@@ -144,7 +145,7 @@ int mouse_to_key(input_record& rec) {
 }
 
 void draw_mouse_help_line() {
-    put_text_n(input.mouse_help_row, 0, screen.colours.menattr, mouse_help_text, 80);
+    put_text_n(ui().input.mouse_help_row, 0, ui().screen.colours.menattr, mouse_help_text, 80);
 }
 
 namespace {
@@ -153,23 +154,23 @@ namespace {
 // key repeats after a short pause, as the help line's arrows do. Without the
 // pause a click of a tenth of a second would be taken as a dozen.
 void cell_pace(input_record& rec) {
-    if (input.cell_held) {
+    if (ui().input.cell_held) {
         delay_centis(1);
         return;
     }
-    for (int i = 0; i < 20 && (rec.button_state & input.button_mask); ++i) {
+    for (int i = 0; i < 20 && (rec.button_state & ui().input.button_mask); ++i) {
         delay_centis(1);
         idle_pass();
         mouse_read(rec);
     }
-    input.cell_held = (rec.button_state & input.button_mask) != 0;
+    ui().input.cell_held = (rec.button_state & ui().input.button_mask) != 0;
 }
 
 }  // namespace
 
 int zone_click(const mouse_zone* table, int current_row, int scroll_pos, int key) {
-    if (key != key_mouse || !input_rec.mouse_present) return -1;
-    input_record& rec = input_rec;
+    if (key != key_mouse || !ui().input_rec.mouse_present) return -1;
+    input_record& rec = ui().input_rec;
     int row = rec.mouse_row, col = rec.mouse_col;
     for (const mouse_zone* z = table; z && z->type != 0; ++z) {
         if (row < z->top || row > z->bottom || col < z->left || col > z->right) continue;

@@ -1,6 +1,7 @@
 // The PC services of the text-mode library, forwarded to the emulated PC.
 #include "tui/pc.h"
 
+
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -9,6 +10,7 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "platform/xms.h"
+#include "tui/ui_state.h"
 
 namespace velm::pc {
 
@@ -65,18 +67,22 @@ key_hook set_key_hook(key_hook h) { return velm::set_key_hook(h); }
 break_hook set_break_hook(break_hook h) { return velm::set_break_hook(h); }
 
 namespace {
-critical_handler current = nullptr;
 std::uint8_t forward_critical(const velm::critical_error& e, void*) {
-    return current ? current(e.ax, e.code, e.device_header) : std::uint8_t(critical_fail);
+    critical_handler h = ui().critical.current;
+    return h ? h(e.ax, e.code, e.device_header) : std::uint8_t(critical_fail);
 }
 }  // namespace
 
 critical_handler set_critical_handler(critical_handler h) {
-    static velm::critical_hook before;  // whoever had the vector when we took it
-    critical_handler old = current;
-    if (h && !current) before = velm::dos_set_critical_hook(velm::critical_hook{forward_critical, nullptr});
-    if (!h && current) velm::dos_set_critical_hook(before);
-    current = h;
+    critical_forward& f = ui().critical;
+    critical_handler old = f.current;
+    if (h && !f.current) {
+        velm::critical_hook before = velm::dos_set_critical_hook(velm::critical_hook{forward_critical, nullptr});
+        f.before = before.handler;
+        f.before_ctx = before.ctx;
+    }
+    if (!h && f.current) velm::dos_set_critical_hook(velm::critical_hook{f.before, f.before_ctx});
+    f.current = h;
     return old;
 }
 

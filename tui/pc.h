@@ -8,6 +8,10 @@
 
 #include "platform/machine.h"
 
+namespace velm {
+struct critical_error;
+}
+
 namespace velm::pc {
 
 // The registers of a software interrupt call: the machine's own record, so
@@ -61,6 +65,13 @@ break_hook set_break_hook(break_hook h);  // returns the previous one
 // 2 abort, 3 fail).
 using critical_handler = std::uint8_t (*)(std::uint16_t ax, std::uint16_t di, const std::uint8_t* header);
 critical_handler set_critical_handler(critical_handler h);
+// The handler set_critical_handler installed and the machine's hook it took
+// the vector from, put back when the handler is removed.
+struct critical_forward {
+    critical_handler current = nullptr;
+    std::uint8_t (*before)(const velm::critical_error&, void*) = nullptr;
+    void* before_ctx = nullptr;
+};
 int dos_major_version();
 // DOS get extended error (AH=59h): error, class, action, locus.
 void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* action, std::uint8_t* locus);

@@ -8,6 +8,7 @@
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -29,7 +30,7 @@ int pick_list(int normal, int highlight, pick_item* items, const char* prompt1, 
     if (prompt2 && int(std::strlen(prompt2)) + 2 > pbox) pbox = int(std::strlen(prompt2)) + 2;
     if (pbox > 79) pbox = 79;
     int bottom = top + count + 1, right = column + width + 3;
-    if (bottom > screen.st.rows - 1 || right >= 80 || column < 0) return -1;
+    if (bottom > ui().screen.st.rows - 1 || right >= 80 || column < 0) return -1;
 
     std::unique_ptr<std::uint8_t[]> box(new (std::nothrow) std::uint8_t[area_bytes(top, column, bottom, right)]);
     if (!box) {
@@ -68,8 +69,8 @@ int pick_list(int normal, int highlight, pick_item* items, const char* prompt1, 
         if (prev >= 0 && prev != cur) set_attr_run(top + 1 + prev, column + 1, normal, width);
         set_attr_run(top + 1 + cur, column + 1, highlight, width);
         prev = cur;
-        if (screen.sfi) cursor_put(top + 1 + cur, column);
-        key = pending_key() ? pop_key() : get_key(input_rec, 0);
+        if (ui().screen.sfi) cursor_put(top + 1 + cur, column);
+        key = pending_key() ? pop_key() : get_key(ui().input_rec, 0);
         if (key == key_enter || key == key_esc) break;
         switch (key) {
         case key_mouse: zone_click(zones, top + 1 + cur, 0, key_mouse); break;

@@ -6,12 +6,9 @@
 
 #include "base/format.h"
 #include "tui/pc.h"
+#include "tui/ui_state.h"
 
 namespace velm {
-
-screen_globals screen;
-
-void screen_reset() { screen = screen_globals{}; }
 
 namespace {
 
@@ -35,10 +32,10 @@ pc::regs call10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
     return r;
 }
 
-bool bios_mode() { return screen.st.bios_output != 0; }
+bool bios_mode() { return ui().screen.st.bios_output != 0; }
 
 void retrace() {
-    if (screen.st.retrace_wait && screen.retrace_hook) screen.retrace_hook();
+    if (ui().screen.st.retrace_wait && ui().screen.retrace_hook) ui().screen.retrace_hook();
 }
 
 // Direct pointer to the cells starting at (row, col), or null outside the buffer.
@@ -47,7 +44,7 @@ std::uint8_t* cell_ptr(int row, int col, int cells = 1) {
     std::uint32_t off = std::uint32_t(row) * 160 + std::uint32_t(col) * 2;
     std::uint32_t len = std::uint32_t(cells) * 2;
     if (off + len > video_bytes) return nullptr;
-    return pc::mem(screen.st.video_seg, std::uint16_t(off), len);
+    return pc::mem(ui().screen.st.video_seg, std::uint16_t(off), len);
 }
 
 void bios_goto(int row, int col) { call10(0x0200, 0, 0, std::uint16_t((row << 8) | (col & 0xFF))); }
@@ -130,7 +127,7 @@ void fill_row(int row, int col, int ch, int attr, int count) {
 // ---- display control ----
 
 void video_detect() {
-    screen_state& s = screen.st;
+    screen_state& s = ui().screen.st;
     s.mono_adapter = s.colour_adapter = s.ega = s.vga = s.retrace_wait = 0;
     std::uint16_t eq = pc::equipment();
     if (((eq >> 4) & 3) == 3) {
@@ -158,11 +155,11 @@ void video_detect() {
         s.columns = pc::bda16(bda_columns);
     }
     if (!s.mono_adapter && pc::bda8(bda_active_page) != 0) call10(0x0500);
-    screen.cfg_bios = s.bios_output;
+    ui().screen.cfg_bios = s.bios_output;
 }
 
 int video_set_rows(int n) {
-    screen_state& s = screen.st;
+    screen_state& s = ui().screen.st;
     if (s.mono_adapter || s.retrace_wait || (!s.ega && !s.vga)) return 1;
     bool keep = false;
     if (n > 100) {
@@ -214,7 +211,7 @@ int video_mode_get() { return call10(0x0F00).al() & 0x7F; }
 void video_mode_set(int mode) { call10(std::uint16_t(mode & 0xFF)); }
 
 int video_set_blink(int blink) {
-    if (!screen.st.ega && !screen.st.vga) return 1;
+    if (!ui().screen.st.ega && !ui().screen.st.vga) return 1;
     call10(0x1003, std::uint16_t(blink ? 1 : 0));
     return 0;
 }
@@ -222,26 +219,26 @@ int video_set_blink(int blink) {
 int video_bios_rows() { return pc::bda8(bda_rows_minus_1) + 1; }
 
 int ultra_present() {
-    if (screen.ultra_installed < 0) {
+    if (ui().screen.ultra_installed < 0) {
         pc::regs r = call10(0xCC00);
-        screen.ultra_installed = (r.cx == 0xABCD && r.al() == 0) ? 1 : 0;
+        ui().screen.ultra_installed = (r.cx == 0xABCD && r.al() == 0) ? 1 : 0;
     }
-    return screen.ultra_installed;
+    return ui().screen.ultra_installed;
 }
 
 void ultra_off() {
-    screen.ultra_mode = call10(0xCD04).al();
+    ui().screen.ultra_mode = call10(0xCD04).al();
     call10(0xCC01);
     call10(0x0003);
-    screen.ultra_active = false;
+    ui().screen.ultra_active = false;
 }
 
 void ultra_on() {
     call10(0xCC02);
-    call10(std::uint16_t(0xCD00 | screen.ultra_mode));
+    call10(std::uint16_t(0xCD00 | ui().screen.ultra_mode));
 }
 
-void ultra_restore_mode() { call10(std::uint16_t(0xCD00 | screen.ultra_mode)); }
+void ultra_restore_mode() { call10(std::uint16_t(0xCD00 | ui().screen.ultra_mode)); }
 
 // ---- cursor ----
 
@@ -255,18 +252,18 @@ int cursor_get(int* row, int* col) {
 void cursor_put(int row, int col) { bios_goto(row, col); }
 
 void cursor_show(int kind) {
-    int end = (screen.st.mono_adapter || screen.st.mono_look) ? 12 : 7;
+    int end = (ui().screen.st.mono_adapter || ui().screen.st.mono_look) ? 12 : 7;
     int start = kind == cursor_block ? 0 : end - 1;
     call10(0x0100, 0, std::uint16_t((start << 8) | end));
 }
 
 void cursor_hide() {
-    if (screen.sfi) return;  // a screen reader follows the cursor
+    if (ui().screen.sfi) return;  // a screen reader follows the cursor
     call10(0x0100, 0, 0x2607);
 }
 
 void cursor_shape(int start, int end) {
-    if (screen.st.ega || screen.st.vga)
+    if (ui().screen.st.ega || ui().screen.st.vga)
         pc::set_bda8(bda_video_control, pc::bda8(bda_video_control) & 0xFE);
     call10(0x0100, 0, std::uint16_t(((start & 0xFF) << 8) | (end & 0xFF)));
 }
@@ -288,7 +285,7 @@ void put_char(int row, int col, int attr, int ch) {
 }
 
 void put_repeat(int row, int col, int attr, int ch, int count) {
-    int rows = screen.st.rows;
+    int rows = ui().screen.st.rows;
     while (count > 0) {
         if (col >= 80) {
             col = 0;
@@ -318,9 +315,9 @@ void put_field(int row, int col, int attr, const char* text, int start, int widt
 void put_fmt(int row, int col, int attr, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    format_string_va(screen.fmt_buf, sizeof screen.fmt_buf, fmt, ap);
+    format_string_va(ui().screen.fmt_buf, sizeof ui().screen.fmt_buf, fmt, ap);
     va_end(ap);
-    put_text(row, col, attr, screen.fmt_buf);
+    put_text(row, col, attr, ui().screen.fmt_buf);
 }
 
 void set_attr_run(int row, int col, int attr, int count) {
@@ -346,7 +343,7 @@ void set_attr_cell(int row, int col, int attr) { set_attr_run(row, col, attr, 1)
 
 void set_attr_column(int row, int col, int attr, int count) {
     std::uint16_t at = bios_mode() ? bios_where() : 0;
-    for (int i = 0; i < count && row + i < screen.st.rows; ++i) {
+    for (int i = 0; i < count && row + i < ui().screen.st.rows; ++i) {
         if (bios_mode())
             bios_attr(row + i, col, attr);
         else
@@ -389,7 +386,7 @@ void scroll_area_down(int t, int l, int b, int r, int attr, int n) {
 }
 
 void clear_screen(int attr) {
-    scroll_area_up(0, 0, screen.st.rows - 1, 79, attr, 0);
+    scroll_area_up(0, 0, ui().screen.st.rows - 1, 79, attr, 0);
     bios_goto(0, 0);
 }
 
@@ -471,7 +468,7 @@ int save_area(std::uint16_t handle, int t, int l, int b, int r, std::uint8_t* bu
         copy_area_out(t, l, b, r, buf);
         return 0;
     }
-    int err = pc::xms_move(std::uint32_t(screen.st.rows) * 160, 0, std::uint32_t(screen.st.video_seg) << 16,
+    int err = pc::xms_move(std::uint32_t(ui().screen.st.rows) * 160, 0, std::uint32_t(ui().screen.st.video_seg) << 16,
                            handle, place);
     if (err) xms_failed(err);
     return err;
@@ -483,17 +480,17 @@ int restore_area(std::uint16_t handle, int t, int l, int b, int r, const std::ui
         copy_area_in(t, l, b, r, buf);
         return 0;
     }
-    int err = pc::xms_move(std::uint32_t(screen.st.rows) * 160, handle, place, 0,
-                           std::uint32_t(screen.st.video_seg) << 16);
+    int err = pc::xms_move(std::uint32_t(ui().screen.st.rows) * 160, handle, place, 0,
+                           std::uint32_t(ui().screen.st.video_seg) << 16);
     if (err) xms_failed(err);
     return err;
 }
 
 void bios_output_for_sfi() {
-    if (screen.sfi) screen.st.bios_output = 1;
+    if (ui().screen.sfi) ui().screen.st.bios_output = 1;
 }
 
-void bios_output_restore() { screen.st.bios_output = screen.cfg_bios; }
+void bios_output_restore() { ui().screen.st.bios_output = ui().screen.cfg_bios; }
 
 }  // namespace velm
 
@@ -502,24 +499,24 @@ void bios_output_restore() { screen.st.bios_output = screen.cfg_bios; }
 namespace velm {
 
 void video_restore() {
-    screen_state& s = screen.st;
+    screen_state& s = ui().screen.st;
     int mode = video_mode_get();
     if (s.colour_adapter && mode != 3) video_mode_set(3);
     if (s.mono_adapter && mode != 7) video_mode_set(7);
     if (video_bios_rows() != s.rows) {
-        if (screen.ultra_active)
+        if (ui().screen.ultra_active)
             ultra_restore_mode();
         else
             video_set_rows(s.rows);
     }
-    if (!s.mono_adapter && !s.mono_look && (s.ega || s.vga) && screen.colours.background_high)
+    if (!s.mono_adapter && !s.mono_look && (s.ega || s.vga) && ui().screen.colours.background_high)
         video_set_blink(0);
-    if (input_rec.mouse_present) {
+    if (ui().input_rec.mouse_present) {
         mouse_set_range();
         mouse_speed_ratio();
-        mouse_pointer_on(input_rec);
-        mouse_place(input.mouse_last_row, input.mouse_last_col);
-        mouse_pointer_off(input_rec);
+        mouse_pointer_on(ui().input_rec);
+        mouse_place(ui().input.mouse_last_row, ui().input.mouse_last_col);
+        mouse_pointer_off(ui().input_rec);
     }
 }
 

@@ -46,9 +46,6 @@ struct screen_globals {
     char fmt_buf[160] = {};            // put_fmt's buffer
 };
 
-extern screen_globals screen;
-void screen_reset();
-
 // Display control.
 void video_detect();
 int video_set_rows(int n);  // 25, 43, 50; +100 keeps contents and cursor

@@ -4,6 +4,7 @@
 
 #include "base/timetext.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 
@@ -57,7 +58,7 @@ void explode_frame(int t, int l, int b, int r, int fill, int frame) {
 }
 
 int draw_shadow(int t, int l, int b, int r) {
-    if (b < t + 1 || b + 1 > screen.st.rows - 1 || r + 1 >= 80) return 1;
+    if (b < t + 1 || b + 1 > ui().screen.st.rows - 1 || r + 1 >= 80) return 1;
     set_attr_run(b + 1, l + 1, 0x07, r - l + 1);
     set_attr_column(t + 1, r + 1, 0x07, b - t + 1);
     return 0;

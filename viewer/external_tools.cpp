@@ -18,6 +18,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/viewer.h"
 
@@ -45,7 +46,7 @@ const char k_pause_text[] = "Pausing to view results - Press any key to continue
 void print_pause() {
     if (run_paused()) return;
     exec_print(k_pause_text);
-    get_key(input_rec, 0);
+    get_key(ui().input_rec, 0);
 }
 
 bool file_facts(const char* path, std::uint16_t* date, std::uint16_t* time, std::uint32_t* length) {
@@ -258,7 +259,7 @@ bool browse_any_file() {
     char name[80] = {};
     {
         saved_area under(5, 1, 7, 76);
-        open_window(5, 1, 7, 76, a, a, screen.st.style_base + 1, "Enter Filespec to Browse",
+        open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, "Enter Filespec to Browse",
                     "Press ENTER to process -- ESC to cancel");
         if (edit_line(6, 2, 74, "==>", name, 79, a) == key_esc) return false;
     }
@@ -278,10 +279,11 @@ bool browse_any_file() {
 int show_with_viewer(const char* path, int key) {
     const config_record& cfg = config();
     if (key == key_ctrl_q || cfg.list_n[0] == '\0' || (key == key_enter && cfg.enter_qv == 'Y')) {
-        input_record saved = input_rec;
-        input_rec.ctrl_keys = input_rec.plain_keys = input_rec.alt_keys = input_rec.shift_keys = nullptr;
-        view_file(path, attr_of(cfg.menattr), attr_of(cfg.menattr2), screen.st.rows - 3, 0, 0, nullptr, nullptr);
-        input_rec = saved;
+        input_record saved = ui().input_rec;
+        input_record& rec = ui().input_rec;
+        rec.ctrl_keys = rec.plain_keys = rec.alt_keys = rec.shift_keys = nullptr;
+        view_file(path, attr_of(cfg.menattr), attr_of(cfg.menattr2), ui().screen.st.rows - 3, 0, 0, nullptr, nullptr);
+        ui().input_rec = saved;
     } else {
         char cmd[command_buffer_size];
         if (startup().four_dos && cfg.list_4dos == 'Y') {
@@ -406,8 +408,8 @@ int edit_member() {
 int edit_file(const char* path) {
     const config_record& cfg = config();
     if (cfg.editor[0] == '\0') return 0;
-    int rows = screen.st.rows;
-    int last = input.mouse_help_row > 0 && input.mouse_help_row < rows ? input.mouse_help_row : rows - 1;
+    int rows = ui().screen.st.rows;
+    int last = ui().input.mouse_help_row > 0 && ui().input.mouse_help_row < rows ? ui().input.mouse_help_row : rows - 1;
     saved_area under(0, 0, last, 79);
     char cmd[command_buffer_size];
     program_command(cfg.editor, path, cmd, sizeof cmd);
@@ -449,7 +451,7 @@ int run_user_program() {
 
     if (std::strstr(cmd, "$?")) {
         int a = attr_of(cfg.gattr);
-        open_window(14, 5, 17, 76, a, a, screen.st.style_base + 1, "ENTER PARMAMETERS TO PASS TO PROGRAM:",
+        open_window(14, 5, 17, 76, a, a, ui().screen.st.style_base + 1, "ENTER PARMAMETERS TO PASS TO PROGRAM:",
                     "PRESS ENTER TO SAVE, ESC to cancel");
         put_text(16, 6, a, "==>");
         char typed[80] = {};

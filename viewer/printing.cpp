@@ -20,6 +20,7 @@
 #include "tui/keys.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "viewer/external_tools.h"
 
@@ -132,12 +133,12 @@ private:
     int back_ = -1;
 };
 
-bool critical_seen() { return input.crit.occurred != 0; }
+bool critical_seen() { return ui().input.crit.occurred != 0; }
 
 // Told once, after the job, in the drive or the device form.
 void report_critical_error() {
     if (!critical_seen()) return;
-    critical_error_record rec = input.crit;
+    critical_error_record rec = ui().input.crit;
     char line1[80];
     critical_error_line(line1, sizeof line1, rec);
     error_box(line1, critical_error_text(rec.error_code));
@@ -367,7 +368,7 @@ void print_laser(print_output& o, const char* file, const char* layout) {
 }
 
 void show_printing_box() {
-    int a = screen.colours.hattr2;
+    int a = ui().screen.colours.hattr2;
     open_window(0, 0, 3, 79, a, a, 0, "INFO/WARNING MESSAGE", nullptr);
     put_text(1, 1, a, "Printing in progress");
 }
@@ -377,9 +378,9 @@ void show_printing_box() {
 fixed_str<80>& destination() { return startup().default_printer; }
 
 void change_port() {
-    input.help_topic = "pport";
+    ui().input.help_topic = "pport";
     saved_area under(5, 9, 8, 76);
-    int a = screen.colours.hattr;
+    int a = ui().screen.colours.hattr;
     open_window(5, 9, 8, 76, a, a, 0, "Enter new printer port to print to", "Press ENTER to process -- ESC to cancel");
     put_fmt(6, 10, a, "CURRENT=%-50.50s", destination().c_str());
     char field[80];
@@ -388,14 +389,14 @@ void change_port() {
     field[79] = '\0';
     // Esc keeps the old destination, as the footer promises.
     if (edit_field(7, 10, field, 79, a, 66) != key_esc) destination().assign(field);
-    input.help_topic = "print";
+    ui().input.help_topic = "print";
 }
 
 int choose_printer() {
     const startup_state& su = startup();
     const config_record& cfg = config();
     for (;;) {
-        input.help_topic = "print";
+        ui().input.help_topic = "print";
         pick_item items[printer_first_user + 4] = {
             {0, "Change printer port"},     {0, "DOS printer 80col"},       {0, "DOS printer 132col"},
             {0, "DOS printer HEX print"},   {0, "HPLASER II-IV 2up print"}, {0, "HPLASER II-IV land/bar"},

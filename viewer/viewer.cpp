@@ -10,6 +10,7 @@
 #include "tui/keys.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace velm {
@@ -399,7 +400,7 @@ void search(int key) {
     if (!found) {
         if (!v.embedded) {
             put_field(v.bottom + 1, 1, v.highlight, "Not Found. (press any key)", 1, 77);
-            get_key(input_rec, 0);
+            get_key(ui().input_rec, 0);
         }
         restore();
         load_block(blk);
@@ -447,11 +448,11 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
     viewer_state& v = g_view;
     close_viewer();
     v = viewer_state{};
-    const char* old_topic = input.help_topic;
-    input.help_topic = "view";
+    const char* old_topic = ui().input.help_topic;
+    ui().input.help_topic = "view";
     struct topic_back {
         const char* t;
-        ~topic_back() { input.help_topic = t; }
+        ~topic_back() { ui().input.help_topic = t; }
     } topic_guard{old_topic};
 
     std::uint16_t seg = 0, largest = 0;
@@ -510,7 +511,7 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
     go_home();
     draw_status();
     for (;;) {
-        int k = get_key(input_rec, 0);
+        int k = get_key(ui().input_rec, 0);
         bool nav = !v.empty;
         if (k != 'A' && k != 'a') v.resume = false;
         switch (k) {

@@ -28,6 +28,7 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace {
 
@@ -79,11 +80,7 @@ struct machine {
         std::ofstream(dir.path / "a.txt") << std::string(20000, 'a');
         if (run({"zip", "-q", "-X", "a.zip", "a.txt"}, dir.path) != 0) return;
         velm::platform_reset();
-        velm::screen_reset();
-        velm::input_reset();
-        velm::boxes_reset();
-        velm::editors_reset();
-        velm::console_reset();
+        velm::ui_reset();
         velm::video_detect();
         velm::dos_reset();
         velm::exec_reset();

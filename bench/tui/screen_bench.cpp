@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/platform.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 namespace {
@@ -14,14 +15,14 @@ namespace {
 void start(int rows) {
     velm::platform_reset();
     velm::dos_reset();
-    velm::screen_reset();
+    velm::ui().screen = velm::screen_globals{};
     velm::video_detect();
     velm::video_set_rows(rows);
 }
 
 void BM_open_close_full_screen_window(benchmark::State& state) {
     start(int(state.range(0)));
-    int bottom = velm::screen.st.rows - 1;
+    int bottom = velm::ui().screen.st.rows - 1;
     static std::uint8_t saved[50 * 160];
     for (auto _ : state) {
         velm::save_area(0, 0, 0, bottom, 79, saved);
@@ -36,7 +37,7 @@ BENCHMARK(BM_open_close_full_screen_window)->Arg(25)->Arg(50);
 void BM_redraw_50_rows(benchmark::State& state) {
     start(50);
     bool bios = state.range(0) != 0;
-    velm::screen.st.bios_output = bios ? 1 : 0;
+    velm::ui().screen.st.bios_output = bios ? 1 : 0;
     for (auto _ : state) {
         for (int r = 0; r < 50; ++r)
             velm::put_fmt(r, 0, 0x17, "%-12.12s %,10lu %,10lu %3d%%  %02d-%02d-%02d %02d:%02d %-20.20s", "MEMBER.TXT",

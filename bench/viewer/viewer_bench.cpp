@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct sparse_drive {
         velm::platform_reset();
         velm::dos_reset();
         velm::dos_map_drive(2, dir);
-        velm::screen_reset();
+        velm::ui().screen = velm::screen_globals{};
         velm::video_detect();
     }
     ~sparse_drive() {

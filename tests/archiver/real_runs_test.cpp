@@ -20,6 +20,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ struct real_runs_test : ::testing::Test {
         dos_map_drive(3, tmp.path().string());  // D:
         dos_mark_console();
         g_waits = &waits;
-        input.time_slice = record_wait;
+        ui().input.time_slice = record_wait;
         config_reset();
         test::use_host_archivers(config());
         catalogue_reset();
@@ -75,7 +76,7 @@ struct real_runs_test : ::testing::Test {
     }
     void TearDown() override {
         g_waits = nullptr;
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         port_reset();
         exec_reset();
         catalogue_reset();

@@ -24,6 +24,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ struct virus_test : ::testing::Test {
         dos_putenv("COMSPEC=K:\\COMMAND.COM");
         dos_mark_console();
         g_waits = &waits;
-        input.time_slice = record_wait;
+        ui().input.time_slice = record_wait;
         config_reset();
         test::use_host_archivers(config());
         std::snprintf(config().virus_p, sizeof config().virus_p, "%s",
@@ -102,7 +103,7 @@ struct virus_test : ::testing::Test {
     }
     void TearDown() override {
         g_waits = nullptr;
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         port_reset();
         exec_reset();
         catalogue_reset();
@@ -266,26 +267,6 @@ TEST_F(virus_test, the_scan_front_end_runs_clamscan_with_the_dos_options) {
     nested(false);
     EXPECT_EQ(virus_check_archive("C:\\X.ZIP", nullptr, 0), virus_clean) << log();
     EXPECT_TRUE(work_is_empty());
-}
-
-TEST_F(virus_test, type_names_need_the_configured_program) {
-    nested(false);
-    EXPECT_EQ(type_name_of("C:\\X.ZIP"), fixed_str<4>("ZIP"));
-    type_name_info info;
-    EXPECT_TRUE(type_name_of("C:\\SIG.NDB", &info).empty());
-    EXPECT_EQ(info.extension, fixed_str<4>("NDB"));
-    config().arc_n[0] = '\0';
-    EXPECT_TRUE(type_name_of("C:\\X.ZIP").empty());
-    const struct {
-        const char* name;
-        char letter;
-    } names[] = {{"ZIP", 'Z'}, {"LZH", 'L'}, {"ARC", 'A'}, {"PAK", 'K'}, {"SQZ", 'S'},
-                 {"ZOO", 'O'}, {"ARJ", 'R'}, {"UC2", 'U'}, {"HAP", 'H'}, {"RAR", 'Q'}};
-    for (const auto& n : names) {
-        ASSERT_EQ(select_record_by_name(n.name), 0) << n.name;
-        EXPECT_EQ(archiver().current.type_letter, n.letter) << n.name;
-    }
-    EXPECT_EQ(select_record_by_name("TXT"), 1);
 }
 
 }  // namespace

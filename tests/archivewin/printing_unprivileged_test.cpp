@@ -30,7 +30,7 @@ TEST(UnprivilegedPrinting, PrintersTheUserMayNotWrite) {
     fs::permissions(locked, open_to_read);
     test::write_file(user / "note.txt", "printed\n");
     ASSERT_EQ(test::run({"chown", "-R", "nobody:nogroup", user.string(), home.string()}), 0);
-    ASSERT_EQ(test::run({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", VELM_DEMOCFG_BIN,
+    ASSERT_EQ(test::run({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", VELM_HOSTCFG_BIN,
                          (user / "velm.cfg").string()},
                         user),
               0);

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "app/startup.h"
 #include "config/startup_state.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 
@@ -346,7 +347,7 @@ TEST(Startup, SmallCatalogueMemoryInBytesAndUltraVisionRows) {
         pc.video.uv_columns = k.uv_columns;
         pc.video.uv_rows = k.uv_rows;
         ASSERT_EQ(platform_reset(pc), 0);
-        screen_reset();
+        ui().screen = screen_globals{};
         video_detect();
         config_record r = default_config();
         r.velm_ver = config_version;
@@ -354,8 +355,8 @@ TEST(Startup, SmallCatalogueMemoryInBytesAndUltraVisionRows) {
         env.write_config(r);
         env.put_help_file();
         ASSERT_EQ(env.startup({}), 0) << env.out();
-        EXPECT_EQ(screen.st.rows, k.rows);
-        EXPECT_EQ(screen.ultra_active, k.active);
+        EXPECT_EQ(ui().screen.st.rows, k.rows);
+        EXPECT_EQ(ui().screen.ultra_active, k.active);
         program_exit();
     }
 }
@@ -383,13 +384,13 @@ TEST(Startup, MouseDetectedAndRangedForTheRows) {
         env.write_config(r);
         env.put_help_file();
         ASSERT_EQ(env.startup({}), 0) << env.out();
-        EXPECT_EQ(screen.st.rows, 50);
-        EXPECT_EQ(input_rec.mouse_present != 0, driver);
+        EXPECT_EQ(ui().screen.st.rows, 50);
+        EXPECT_EQ(ui().input_rec.mouse_present != 0, driver);
         EXPECT_EQ(config().use_mouse, driver ? 'Y' : 'N');
         if (driver) {
             EXPECT_EQ(mouse().max_y, 50 * 8 - 1);
             EXPECT_EQ(mouse().mickey_x, 7);
-            EXPECT_EQ(input.mouse_help_row, 49);
+            EXPECT_EQ(ui().input.mouse_help_row, 49);
         }
         program_exit();
     }

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 
@@ -264,7 +265,7 @@ TEST(WindowKeys, NoMatchBoxForMissingNames) {
         std::string topic;
         env.steps({{c.keys, [&] {
                         for (int r = 0; r < 4; ++r) box.push_back(screen_row(r));
-                        topic = input.help_topic ? input.help_topic : "";
+                        topic = ui().input.help_topic ? ui().input.help_topic : "";
                     }},
                    {{key_esc}, nullptr}});
         EXPECT_EQ(env.run(c.args), 0);
@@ -299,9 +300,9 @@ TEST(WindowKeys, HelpInsideADialogShowsItsTopic) {
         bool open_flag = false, closed_flag = true;
         env.steps({{{c.key, key_f1}, [&] {
                         screen = whole_screen();
-                        open_flag = input.help_viewer_open;
+                        open_flag = ui().input.help_viewer_open;
                     }},
-                   {{key_esc}, [&] { closed_flag = input.help_viewer_open; }},
+                   {{key_esc}, [&] { closed_flag = ui().input.help_viewer_open; }},
                    {{key_esc, c.closer}, nullptr}});
         env.run({"TEST.ZIP"});
         EXPECT_NE(screen.find(c.frame), std::string::npos) << screen;

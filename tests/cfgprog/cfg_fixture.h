@@ -16,6 +16,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 namespace velm::test {
 
@@ -50,13 +51,13 @@ inline void script_wait() {
     }
     // Out of keys: say so, and let the program starve rather than loop.
     ADD_FAILURE() << "the program waited for a key after the script ended";
-    input.time_slice = nullptr;
+    ui().input.time_slice = nullptr;
 }
 
 inline void play(std::vector<step> steps) {
     script_steps() = std::move(steps);
     script_next() = 0;
-    input.time_slice = script_wait;
+    ui().input.time_slice = script_wait;
 }
 inline bool script_done() { return script_next() == script_steps().size(); }
 
@@ -83,7 +84,7 @@ protected:
         cfgprog_reset();
     }
     void TearDown() override {
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         dos_reset();
     }
     std::filesystem::path host(const char* name) const { return dir_ / name; }
@@ -95,7 +96,7 @@ protected:
         argv.push_back(nullptr);
         int code = velmcfg_main(int(argv.size()) - 1, argv.data());
         EXPECT_TRUE(script_done()) << "keys left over";
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         return code;
     }
     temp_dir dir_;

@@ -6,6 +6,7 @@
 #include "cfg_fixture.h"
 #include "tui/editors.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm {
 namespace {
@@ -17,15 +18,15 @@ class Forms : public Cfgprog {
 protected:
     void SetUp() override {
         Cfgprog::SetUp();
-        editors.key_source = cfg_get_key;
-        editors.ascii_only = true;
+        ui().editors.key_source = cfg_get_key;
+        ui().editors.ascii_only = true;
     }
     // Runs a form-screen sequence through the script.
     void screens(void (*sequence)(), std::vector<step> steps) {
         play(std::move(steps));
         sequence();
         EXPECT_TRUE(script_done()) << "keys left over";
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
     }
 };
 

@@ -27,6 +27,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ struct front_end_test : ::testing::Test {
         dos_configure_from_host();
         dos_mark_console();
         g_screens = &screens;
-        input.time_slice = record_wait;
+        ui().input.time_slice = record_wait;
         config_reset();  // the shipped default record: PKZIP.EXE, ARJ.EXE, LHA.exe ...
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(200, 50), 0);
@@ -90,7 +91,7 @@ struct front_end_test : ::testing::Test {
     }
     void TearDown() override {
         g_screens = nullptr;
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         port_reset();
         exec_reset();
         catalogue_reset();

@@ -14,6 +14,7 @@
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 
 namespace velm::test {
 namespace {
@@ -43,13 +44,13 @@ protected:
         reset_screen();
         dos_mark_console();  // handles 0-2 as they are now are the console
         g_waits = &waits;
-        input.time_slice = record_wait;
+        ui().input.time_slice = record_wait;
         // What the program prints to DOS standard output outside the window.
         port().console_out = [this](const char* text) { stdout_text += text; };
     }
     void TearDown() override {
         g_waits = nullptr;
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         exec_fixture::TearDown();
     }
     std::vector<std::string> screen_rows() {
@@ -303,7 +304,7 @@ TEST_F(runner, exit_to_dos) {
 
 TEST_F(runner, paging_switch_commands) {
     char paging = 'N';
-    input.time_slice = nullptr;
+    ui().input.time_slice = nullptr;
     press_key(key_down);
     press_key(key_space);
     press_key(key_enter);

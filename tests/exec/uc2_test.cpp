@@ -9,6 +9,7 @@
 #include "tests/exec/exec_fixture.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 
 namespace velm::test {
 namespace {
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         exec_fixture::SetUp();
         reset_screen();
-        input.time_slice = [] { press_key(key_enter); };  // no run may hang on a key
+        ui().input.time_slice = [] { press_key(key_enter); };  // no run may hang on a key
         std::filesystem::create_symlink(VELM_FAKE_UC, tmp / "bin" / "uc");
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(100, 10), 0);
@@ -26,7 +27,7 @@ protected:
         catalogue().hooks.run_uc2 = run_uc2_listing;
     }
     void TearDown() override {
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         catalogue_reset();
         config_reset();
         exec_fixture::TearDown();

@@ -14,6 +14,7 @@
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
 
@@ -134,7 +135,7 @@ TEST(CopyEngine, FailuresLoseNothing) {
     const std::vector<fail_case> cases = {
         {"a full disk", 'C', [](two_drives&) { dos_set_space_limit(3, 5); }, {}, "No room to copy D:\\X.TXT"},
         {"a move onto a full disk", 'D', [](two_drives&) { dos_set_space_limit(3, 5); }, {}, "No room to copy"},
-        {"Ctrl-C in the middle", 'D', [](two_drives&) { input.break_flag = 1; }, {}, "Copy cancelled:"},
+        {"Ctrl-C in the middle", 'D', [](two_drives&) { ui().input.break_flag = 1; }, {}, "Copy cancelled:"},
         {"a read-only target", 'C',
          [](two_drives& t) {
              test::write_file(t.d / "x.txt", "old");
@@ -161,9 +162,63 @@ TEST(CopyEngine, FailuresLoseNothing) {
         if (fs::exists(t.d / "x.txt")) {
             EXPECT_EQ(test::read_file(t.d / "x.txt"), "old");
         }
-        input.break_flag = 0;
+        ui().input.break_flag = 0;
         dos_set_space_limit(3, 0);
     }
+}
+
+// Copy and move onto a diskette image in A:: the file arrives byte for byte
+// with its date (as mtools reads it), the disk stays clean, and a diskette
+// too full for the file gets the message with nothing left behind on it.
+TEST(CopyEngine, ToDisketteInA) {
+    for (const char* p : {"mformat", "mcopy", "mdir", "fsck.fat"})
+        if (!test::have_program(p)) GTEST_SKIP() << "host program " << p << " not installed";
+    velm_env env;
+    test::temp_dir disks;
+    const std::string image = (disks / "a.img").string();
+    ASSERT_EQ(test::run({"mformat", "-C", "-f", "360", "-i", image, "::"}), 0);
+    dos_map_floppy(0, image);
+    fs::create_directories(env.host("a"));
+    const std::string text = "source text\n";
+    test::write_file(env.host("a/x.txt"), text);
+    test::run({"touch", "-d", "2001-02-03 04:05:06", env.host("a/x.txt")});
+    auto on_disk = [&](const std::string& name) {
+        fs::path out = disks / "out";
+        fs::remove(out);
+        if (test::run({"mcopy", "-n", "-i", image, "::/" + name, out.string()}) != 0) return std::string("<none>");
+        return test::read_file(out);
+    };
+    auto fsck_clean = [&] { return test::run({"fsck.fat", "-n", image}) == 0; };
+
+    type_destination("A:\\");
+    EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", 'C', nullptr, 0), 0);
+    EXPECT_EQ(on_disk("X.TXT"), text);
+    std::string dir;
+    test::run({"mdir", "-i", image, "::/X.TXT"}, {}, &dir);
+    EXPECT_NE(dir.find("2001-02-03   4:05"), std::string::npos) << dir;
+    EXPECT_TRUE(fsck_clean());
+
+    type_destination("A:\\MOVED.TXT");
+    EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", 'D', nullptr, 0), 0);
+    EXPECT_EQ(on_disk("MOVED.TXT"), text);
+    EXPECT_FALSE(fs::exists(env.host("a/x.txt")));
+    EXPECT_TRUE(fsck_clean());
+
+    // Fill the diskette, then copy a file bigger than what is left.
+    dos_disk_space sp{};
+    ASSERT_EQ(dos_get_free_space(1, &sp), 0);
+    std::uint32_t left = std::uint32_t{sp.available_clusters} * sp.sectors_per_cluster * sp.bytes_per_sector;
+    test::write_file(disks / "fill", std::string(left - 2048, 'f'));
+    ASSERT_EQ(test::run({"mcopy", "-i", image, (disks / "fill").string(), "::/FILL.BIN"}), 0);
+    test::write_file(env.host("a/big.txt"), std::string(10000, 'b'));
+    type_destination("A:\\");
+    bool shown = false;
+    test::on_first_wait([&] { shown = screen_shows("No room to copy A:\\BIG.TXT"); }, {' '});
+    EXPECT_EQ(copy_move_file("C:\\A\\BIG.TXT", 'C', nullptr, 0), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(on_disk("BIG.TXT"), "<none>");
+    EXPECT_TRUE(fsck_clean());
+    dos_map_floppy(0, "");
 }
 
 // Long host names show under their 8.3 aliases; a copy or move keeps the

@@ -146,5 +146,33 @@ TEST_F(DiskBios, GeometryAndFailures) {
     EXPECT_EQ(int13_drive_type(1, &type), disk_bad_command);
 }
 
+// Worn spots from the setting: those tracks format and then fail to verify;
+// the older BIOS has no function 18h but still takes 17h.
+TEST_F(DiskBios, WornTracksAndAnOlderBios) {
+    ::setenv("VELM_FLOPPY_A_BAD", "2/1,5/0,junk", 1);
+    disk_bios_reset();
+    format_all(1, 18);
+    std::vector<std::uint8_t> fields(4 * 18);
+    for (int s = 0; s < 18; ++s) {
+        fields[4 * s] = 2;
+        fields[4 * s + 1] = 1;
+        fields[4 * s + 2] = static_cast<std::uint8_t>(s + 1);
+        fields[4 * s + 3] = 2;
+    }
+    EXPECT_EQ(int13_format_track(0, 2, 1, 18, fields.data()), disk_ok);
+    EXPECT_EQ(int13_verify(0, 2, 1, 1, 18), disk_crc_error);
+    EXPECT_EQ(int13_verify(0, 0, 1, 1, 18), disk_ok);
+    disk_bios_set_bad_track(0, 0, 1);
+    EXPECT_EQ(int13_verify(0, 0, 1, 1, 18), disk_crc_error);
+    EXPECT_EQ(int13_verify(0, 2, 1, 1, 18), disk_crc_error);  // the setting's spot is kept
+    ::unsetenv("VELM_FLOPPY_A_BAD");
+
+    disk_bios_set_old_bios(true);
+    EXPECT_EQ(int13_set_media_type(0, 80, 18), disk_bad_command);
+    EXPECT_EQ(int13_set_dasd_type(0, 4), disk_ok);
+    disk_bios_reset();
+    EXPECT_EQ(int13_set_media_type(0, 80, 18), disk_ok);
+}
+
 }  // namespace
 }  // namespace velm

@@ -19,7 +19,9 @@
 #include "tests/support/test_support.h"
 #include "tools/formatter.h"
 #include "tui/keys.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
+#include "velm_fixture.h"
 
 namespace velm {
 namespace {
@@ -356,15 +358,15 @@ struct dialog_run {
         if (r->next < r->answers.size()) {
             for (int k : r->answers[r->next++]) test::press_key(k);
         } else {
-            input.time_slice = nullptr;
+            ui().input.time_slice = nullptr;
         }
     }
     explicit dialog_run(std::vector<std::vector<int>> a, std::function<void(std::size_t)> at = nullptr)
         : answers(std::move(a)), look(std::move(at)) {
         current() = this;
-        input.time_slice = at_wait;
+        ui().input.time_slice = at_wait;
         format_dialog();
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         current() = nullptr;
     }
     bool shown(const std::string& text) const {
@@ -402,7 +404,7 @@ TEST(FormatDialog, PromptsRefusalsFormatLabelAndAnother) {
                    [&](std::size_t wait) {
                        if (wait == 11) first_label = f.label();
                    });
-    EXPECT_EQ(input.help_topic, nullptr);  // the caller's topic back
+    EXPECT_EQ(ui().input.help_topic, nullptr);  // the caller's topic back
     const std::string& first = run.at(0);
     EXPECT_NE(first.find("FORMAT FLOPPY"), std::string::npos) << first;
     EXPECT_NE(first.find("PRESS ESC TO CANCEL"), std::string::npos);
@@ -508,6 +510,34 @@ TEST(FormatDialog, EscClosesAtEveryQuestion) {
         EXPECT_EQ(test::snapshot(), before) << answered;
     }
     EXPECT_FALSE(fs::exists(f.image));
+}
+
+// Alt-O reaches the dialog from the directory window and from the archive
+// window, and Esc gives each its screen back.
+TEST(FormatDialog, AltOInBothWindows) {
+    for (bool archive : {false, true}) {
+        SCOPED_TRACE(archive ? "archive window" : "directory window");
+        if (archive && !test::have_program("zip")) GTEST_SKIP() << "host program zip not installed";
+        test::velm_env env;
+        test::write_file(env.host("a.txt"), "text");
+        if (archive) ASSERT_EQ(test::run({"zip", "-q", "-X", "t.zip", "a.txt"}, env.dir().path()), 0);
+        env.write_config();
+        env.put_help_file();
+        std::vector<std::string> before, open, after;
+        auto rows = [](std::vector<std::string>& into) {
+            into.clear();
+            for (int r = 1; r < 10; ++r) into.push_back(test::screen_row(r).substr(0, 41));
+        };
+        env.steps({{{}, [&] { rows(before); }},
+                   {{key_alt_o}, [&] { rows(open); }},
+                   {{key_esc}, [&] { rows(after); }}});
+        env.run(archive ? std::vector<std::string>{"T.ZIP"} : std::vector<std::string>{});
+        ASSERT_EQ(open.size(), 9u);
+        EXPECT_EQ(open[0].substr(1, 34), "Enter Drive to Format   (A or B)->") << open[0];
+        // Row 2 of the archive window shows the highlight's number once a key came.
+        after[1] = before[1] = "";
+        EXPECT_EQ(after, before);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tui/picklist.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "tui_fixture.h"
 
@@ -63,7 +64,7 @@ TEST_F(Boxes, ErrorBoxCutsALongLineTo78) {
 }
 
 TEST_F(Boxes, InfoBoxReturnsTheKeyOrTimesOut) {
-    screen.colours.hattr2 = 0x3E;
+    ui().screen.colours.hattr2 = 0x3E;
     test::on_first_wait(
         [&] {
             keep_rows(0, 3);
@@ -82,7 +83,7 @@ TEST_F(Boxes, InfoBoxReturnsTheKeyOrTimesOut) {
 }
 
 TEST_F(Boxes, ProgramErrorBox) {
-    boxes.start_error = 2;
+    ui().boxes.start_error = 2;
     test::on_first_wait([&] { keep_rows(0, 4); }, {'x'});
     EXPECT_EQ(program_error_box(-1, "PKUNZIP.EXE"), -1);
     EXPECT_EQ(seen[0], "\xD5" + rep('\xCD', 22) + "[ERROR MESSAGE]" + rep('\xCD', 23) + "\xB8" + row_text(0, 62, 79));
@@ -97,7 +98,7 @@ TEST_F(Boxes, ProgramErrorBox) {
     EXPECT_EQ(program_error_box(3, "ARJ.EXE"), 3);
     EXPECT_EQ(seen[1].substr(0, 62), "\xB3" + rep(' ', 60) + "\xB3");  // no program line for an exit code
 
-    boxes.archive_type = 'L';  // LHA's exit code 1 is only a warning
+    ui().boxes.archive_type = 'L';  // LHA's exit code 1 is only a warning
     auto now = test::snapshot();
     EXPECT_EQ(program_error_box(1, "LHA.EXE"), 0);
     EXPECT_EQ(test::snapshot(), now);
@@ -122,7 +123,7 @@ TEST_F(Boxes, AskYesNoTakesOnlyItsAnswers) {
 }
 
 TEST_F(Boxes, AskChoiceDrawsItsWindowAndTakesAllowedKeys) {
-    screen.colours.hattr = 0x1F;
+    ui().screen.colours.hattr = 0x1F;
     int cr = 0, cc = 0;
     test::on_first_wait(
         [&] {
@@ -160,7 +161,7 @@ namespace {
 // the cursor stays visible; the configured output comes back afterwards.
 TEST(SpeechFriendly, BoxesDrawThroughTheBiosAndKeepTheCursor) {
     test::reset_screen();
-    screen.sfi = true;
+    ui().screen.sfi = true;
     std::uint32_t writes = 0;
     int hidden = -1;
     test::on_first_wait(
@@ -174,9 +175,9 @@ TEST(SpeechFriendly, BoxesDrawThroughTheBiosAndKeepTheCursor) {
     error_box("one", "two");
     EXPECT_GT(writes, at_start + 300);  // the four rows, cell by cell
     EXPECT_EQ(hidden, 0);
-    EXPECT_EQ(screen.st.bios_output, 0);
+    EXPECT_EQ(ui().screen.st.bios_output, 0);
 
-    screen.sfi = false;
+    ui().screen.sfi = false;
     test::on_first_wait([&] { writes = video().writes; }, {'x'});
     at_start = video().writes;
     error_box("one", "two");
@@ -185,7 +186,7 @@ TEST(SpeechFriendly, BoxesDrawThroughTheBiosAndKeepTheCursor) {
 
 TEST(SpeechFriendly, PickListPutsTheCursorOnTheBar) {
     test::reset_screen();
-    screen.sfi = true;
+    ui().screen.sfi = true;
     pick_item items[] = {{0, "one"}, {0, "two"}, {0, nullptr}};
     static int row, col;
     test::script({key_down}, [] { cursor_get(&row, &col); }, {key_enter});

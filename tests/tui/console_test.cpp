@@ -5,6 +5,7 @@
 #include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 
 namespace velm {
@@ -18,9 +19,9 @@ protected:
         test::reset_screen();
         test::fill_pattern();
         // The interior of a DOS window: rows 5-7, columns 10-29.
-        console.top = 5, console.left = 10, console.bottom = 7, console.right = 29;
-        console.attr = 0x1F;
-        console.row = 5, console.col = 10;
+        ui().console.top = 5, ui().console.left = 10, ui().console.bottom = 7, ui().console.right = 29;
+        ui().console.attr = 0x1F;
+        ui().console.row = 5, ui().console.col = 10;
         clear_area(5, 10, 7, 29, 0x1F);
         cursor_put(0, 0);  // the real cursor outside the window: the tracked one counts
     }
@@ -34,7 +35,7 @@ TEST_F(Console, ControlCharacters) {
     EXPECT_EQ(row_text(5, 10, 20), "abcde  Y   ");
     out("\rZ\n");
     EXPECT_EQ(row_text(5, 10, 12), "Zbc");
-    EXPECT_EQ(console.row * 100 + console.col, 611);  // line feed keeps the column
+    EXPECT_EQ(ui().console.row * 100 + ui().console.col, 611);  // line feed keeps the column
     int r, c;
     cursor_get(&r, &c);
     EXPECT_EQ(r * 100 + c, 611);
@@ -57,14 +58,14 @@ TEST_F(Console, PagingPausesOnEveryThirdScrolledLine) {
     static int waits;
     waits = 0;
     // Each pause reads a key; the first pause comes with the next line feed.
-    input.time_slice = [] { ++waits, test::press_char(' '); };
+    ui().input.time_slice = [] { ++waits, test::press_char(' '); };
     out("\n");
     EXPECT_EQ(waits, 1);
     out("\n\n");
     EXPECT_EQ(waits, 1);
     out("\n");
     EXPECT_EQ(waits, 2);
-    input.time_slice = nullptr;
+    ui().input.time_slice = nullptr;
     console_set_paging(0);
     out("\n\n\n\n\n\n");  // never pauses
     EXPECT_EQ(waits, 2);

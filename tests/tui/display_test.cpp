@@ -5,6 +5,7 @@
 #include "platform/video.h"
 #include "platform/xms.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "tui_fixture.h"
 
@@ -20,7 +21,7 @@ void start_on(adapter kind) {
     cfg.video.kind = kind;
     platform_reset(cfg);
     dos_reset();
-    screen_reset();
+    ui().screen = screen_globals{};
     video_detect();
 }
 
@@ -37,7 +38,7 @@ TEST(Display, DetectionAndRowSwitchingPerAdapter) {
     };
     for (const Case& k : cases) {
         start_on(k.kind);
-        const screen_state& s = screen.st;
+        const screen_state& s = ui().screen.st;
         SCOPED_TRACE(int(k.kind));
         EXPECT_EQ(s.mono_adapter, k.mono);
         EXPECT_EQ(s.colour_adapter, k.colour);
@@ -64,7 +65,7 @@ TEST(Display, RowSwitchKeepingContentsAndCursor) {
     put_text(3, 5, 0x1F, "kept");
     cursor_put(10, 20);
     EXPECT_EQ(video_set_rows(150), 0);
-    EXPECT_EQ(screen.st.rows, 50);
+    EXPECT_EQ(ui().screen.st.rows, 50);
     EXPECT_EQ(row_text(3, 5, 8), "kept");
     int r, c;
     cursor_get(&r, &c);
@@ -79,10 +80,10 @@ TEST(Display, EnvironmentSwitches) {
     dos_putenv("MONO=1");
     dos_putenv("BIOS=1");
     video_detect();
-    EXPECT_EQ(screen.st.retrace_wait, 1);
-    EXPECT_EQ(screen.st.mono_look, 1);
-    EXPECT_EQ(screen.st.bios_output, 1);
-    EXPECT_EQ(screen.cfg_bios, 1);
+    EXPECT_EQ(ui().screen.st.retrace_wait, 1);
+    EXPECT_EQ(ui().screen.st.mono_look, 1);
+    EXPECT_EQ(ui().screen.st.bios_output, 1);
+    EXPECT_EQ(ui().screen.cfg_bios, 1);
     EXPECT_EQ(video_set_rows(50), 1);  // snow-prone adapter: rows stay
     // Mono look: the cursor's underline sits on scan lines 11-12.
     cursor_show(cursor_underline);
@@ -100,7 +101,7 @@ TEST(Display, BlinkAndRestoreAfterAChild) {
     EXPECT_EQ(video_set_rows(50), 0);
     // A child left mode 1 with 25 rows behind: mode 3, our 50 rows and bright
     // backgrounds come back.
-    screen.colours.background_high = true;
+    ui().screen.colours.background_high = true;
     video_mode_set(1);
     video_restore();
     EXPECT_EQ(video_mode_get(), 3);
@@ -117,19 +118,19 @@ TEST(Display, UltraVision) {
     cfg.video.uv_columns = 132;
     cfg.video.uv_rows = 44;
     platform_reset(cfg);
-    screen_reset();
+    ui().screen = screen_globals{};
     EXPECT_EQ(ultra_present(), 1);
     ultra_off();
     video_detect();
     EXPECT_EQ(video_mode_get(), 3);
-    EXPECT_EQ(screen.st.rows, 25);
+    EXPECT_EQ(ui().screen.st.rows, 25);
     ultra_on();
     EXPECT_EQ(video_columns(), 132);
     EXPECT_EQ(video_rows(), 44);
 
     test::reset_screen();  // no extender: asked once, then remembered
     EXPECT_EQ(ultra_present(), 0);
-    EXPECT_EQ(screen.ultra_installed, 0);
+    EXPECT_EQ(ui().screen.ultra_installed, 0);
 }
 
 TEST(Display, WholeScreenThroughXms) {

@@ -6,6 +6,7 @@
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 
 namespace velm {
@@ -65,8 +66,8 @@ TEST_F(Editors, FieldEditorShowsTheVisiblePartAndNormalises) {
     static std::string shown;
     static int cr, cc;
     type({key_end, 'c', 'd', 'e', 'f', 'g'});
-    input.time_slice = [] {
-        input.time_slice = nullptr;
+    ui().input.time_slice = [] {
+        ui().input.time_slice = nullptr;
         shown = row_text(3, 10, 14);
         cursor_get(&cr, &cc);
         test::press_key(key_enter);
@@ -111,8 +112,8 @@ TEST_F(Editors, LineEditorDrawsPromptAndFieldAndPutsTheCursorBack) {
     cursor_put(20, 7);
     cursor_hide();
     static std::string shown;
-    input.time_slice = [] {
-        input.time_slice = nullptr;
+    ui().input.time_slice = [] {
+        ui().input.time_slice = nullptr;
         shown = row_text(10, 5, 25);
         test::press_key(key_enter);
     };
@@ -137,7 +138,7 @@ TEST_F(Editors, LineEditorAtTheCursorFollowsThePrompt) {
 }
 
 TEST_F(Editors, LineEditorBeforeTheScreenIsKnownDoesNothing) {
-    screen_reset();
+    ui().screen = screen_globals{};
     char buf[4] = "ab";
     test::press_char('x');
     EXPECT_EQ(edit_line(1, 1, 0, "", buf, 4, 0x07), 0);
@@ -148,8 +149,8 @@ TEST_F(Editors, LineEditorBeforeTheScreenIsKnownDoesNothing) {
 TEST_F(Editors, ConfigurationProgramVariantTakesAsciiOnly) {
     static std::vector<int> keys;
     keys = {'a', 0xE1, 'b'};
-    editors.ascii_only = true;
-    editors.key_source = [] {
+    ui().editors.ascii_only = true;
+    ui().editors.key_source = [] {
         int k = keys.front();
         keys.erase(keys.begin());
         return k;

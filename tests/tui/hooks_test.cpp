@@ -8,6 +8,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 
 namespace velm {
@@ -44,7 +45,7 @@ TEST_F(DriveProbe, NotReadyDriveIsReportedAndTheCallFails) {
     EXPECT_EQ(trim(line2), "Drive Not Ready");
     EXPECT_EQ(test::snapshot(), before);
     EXPECT_EQ(dos_get_critical_hook().handler, nullptr);  // the hook is gone again
-    EXPECT_EQ(input.crit.occurred, 0);
+    EXPECT_EQ(ui().input.crit.occurred, 0);
 
     test::script({}, keep_box, {key_enter});
     EXPECT_EQ(check_drive("Q:\\DATA\\X.ZIP"), 1);  // a letter with no mapping at all

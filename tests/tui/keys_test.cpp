@@ -4,6 +4,7 @@
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 
 namespace velm {
@@ -43,7 +44,7 @@ TEST_F(Keys, KeyWordsBecomeKeyCodes) {
     for (const Case& k : cases) {
         test::set_shift(k.shift);
         test::press(k.word);
-        EXPECT_EQ(get_key(input_rec, 0), k.key) << std::hex << k.word << " shift " << int(k.shift);
+        EXPECT_EQ(get_key(ui().input_rec, 0), k.key) << std::hex << k.word << " shift " << int(k.shift);
     }
 }
 
@@ -63,68 +64,68 @@ TEST_F(Keys, MacroHooksPlayAndRecord) {
     static std::vector<int> played, recorded;
     played = {'m', key_f1};
     recorded.clear();
-    input.macro.due = [] { return !played.empty(); };
-    input.macro.next = [] {
+    ui().input.macro.due = [] { return !played.empty(); };
+    ui().input.macro.next = [] {
         int k = played.front();
         played.erase(played.begin());
         return k;
     };
-    input.macro.record = [](int k) {
+    ui().input.macro.record = [](int k) {
         recorded.push_back(k);
         return k == 'z' ? 0 : k;  // the recorder swallows its control key
     };
-    EXPECT_EQ(get_key(input_rec, 0), 'm');
-    EXPECT_EQ(get_key(input_rec, 0), key_f1);
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'm');
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_f1);
     test::press_text("zk");
-    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'k');
     EXPECT_EQ(recorded, (std::vector<int>{'z', 'k'}));
     played = {'m'};
     test::press_char('r');
-    EXPECT_EQ(get_key(input_rec, key_mode_raw), 'r');  // raw: neither playback nor recording
+    EXPECT_EQ(get_key(ui().input_rec, key_mode_raw), 'r');  // raw: neither playback nor recording
     EXPECT_EQ(recorded.size(), 2u);
 }
 
 TEST_F(Keys, HelpKeyRunsTheCallbackAndIsNotReturned) {
     static int calls;
     calls = 0;
-    input.help_key = key_f1;
-    input.help_callback = [](int, int) {
+    ui().input.help_key = key_f1;
+    ui().input.help_callback = [](int, int) {
         ++calls;
         test::press_key(key_f1);  // F1 inside help does not start help again
-        EXPECT_EQ(get_key(input_rec, 0), key_f1);
+        EXPECT_EQ(get_key(ui().input_rec, 0), key_f1);
         test::press_char('a');
     };
     test::press_key(key_f1);
-    EXPECT_EQ(get_key(input_rec, 0), 'a');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'a');
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(Keys, ShiftStateSelectsTheFunctionKeyLine) {
     static std::string drawn;
     drawn.clear();
-    input_rec.plain_keys = [] { drawn += "P"; };
-    input_rec.ctrl_keys = [] { drawn += "C"; };
-    input_rec.alt_keys = [] { drawn += "A"; };
-    input_rec.shift_keys = [] { drawn += "S"; };
-    shift_watch(input_rec, 0);  // unchanged: nothing
+    ui().input_rec.plain_keys = [] { drawn += "P"; };
+    ui().input_rec.ctrl_keys = [] { drawn += "C"; };
+    ui().input_rec.alt_keys = [] { drawn += "A"; };
+    ui().input_rec.shift_keys = [] { drawn += "S"; };
+    shift_watch(ui().input_rec, 0);  // unchanged: nothing
     EXPECT_EQ(drawn, "");
     test::set_shift(ctrl | 0x08);
-    shift_watch(input_rec, 0);  // Ctrl wins over Alt
+    shift_watch(ui().input_rec, 0);  // Ctrl wins over Alt
     test::set_shift(0x08);
-    shift_watch(input_rec, 0);
+    shift_watch(ui().input_rec, 0);
     test::set_shift(left_shift);
-    shift_watch(input_rec, 0);
+    shift_watch(ui().input_rec, 0);
     test::set_shift(caps);  // any change redraws: plain line
-    shift_watch(input_rec, 0);
-    shift_watch(input_rec, 1);
-    input_rec.refresh = 1;
-    shift_watch(input_rec, 0);
+    shift_watch(ui().input_rec, 0);
+    shift_watch(ui().input_rec, 1);
+    ui().input_rec.refresh = 1;
+    shift_watch(ui().input_rec, 0);
     EXPECT_EQ(drawn, "CASPPP");
-    EXPECT_EQ(input_rec.refresh, 0);
+    EXPECT_EQ(ui().input_rec.refresh, 0);
 }
 
 TEST_F(Keys, KeyNamesLeftOfEqualsAreHighlighted) {
-    screen.colours.highlight_func_attr = 0x0E;
+    ui().screen.colours.highlight_func_attr = 0x0E;
     put_text(24, 0, 0x30, "F1=HLP (Alt-X=Quit) [F10=Menu] Del==x");
     highlight_key_names(24);
     std::string marks;
@@ -145,7 +146,7 @@ TEST_F(Keys, ClockShowsTwelveHourTime) {
     int h = std::stoi(t.substr(1, 2));
     EXPECT_GE(h, 1);
     EXPECT_LE(h, 12);
-    screen.sfi = true;
+    ui().screen.sfi = true;
     put_text(0, 71, 0x07, "         ");
     clock_routine();
     EXPECT_EQ(row_text(0, 71, 79), "         ");
@@ -160,7 +161,7 @@ TEST_F(Keys, WaitKeyInTakesOnlyAllowedCharacters) {
 }
 
 TEST_F(Keys, SpeechReviewCursorMovesOnlyTheCursor) {
-    screen.sfi = true;
+    ui().screen.sfi = true;
     put_text(7, 0, 0x07, "   ..Text here");
     cursor_put(7, 30);
     auto before = test::snapshot();
@@ -169,13 +170,13 @@ TEST_F(Keys, SpeechReviewCursorMovesOnlyTheCursor) {
     test::press_char('`');
     for (int k : {key_up, key_left, key_left, key_down, key_ctrl_home}) test::press_key(k);
     // When the moves are used up, note the cursor and leave the review.
-    input.time_slice = [] {
-        input.time_slice = nullptr;
+    ui().input.time_slice = [] {
+        ui().input.time_slice = nullptr;
         cursor_get(&r_at, &c_at);
         test::press_char('`');
         test::press_char('k');
     };
-    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'k');
     EXPECT_EQ(r_at * 100 + c_at, 703);  // Ctrl-Home: the first '.' of the row
     int r, c;
     cursor_get(&r, &c);
@@ -204,7 +205,7 @@ protected:
             test::press_char(answer);
             break;
         default:
-            input.time_slice = nullptr;
+            ui().input.time_slice = nullptr;
             test::press_char('k');
         }
     }
@@ -213,7 +214,7 @@ protected:
         step = 0;
         dialog.clear();
         break_hook_install();
-        input.time_slice = script;
+        ui().input.time_slice = script;
     }
 };
 
@@ -221,24 +222,24 @@ TEST_F(BreakIntercept, AnsweredNoContinuesWithTheScreenRestored) {
     test::fill_pattern();
     auto before = test::snapshot();
     start('n');
-    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'k');
     EXPECT_EQ(dialog, "\xD5\xCD[CTRL-C/BREAK INTERCEPT]\xCD\xCD\xB8|"
                       "\xB3" "Exit VELM (Y or N)?->      \xB3|"
                       "\xD4" + std::string(27, '\xCD') + "\xBE");
     EXPECT_EQ(test::snapshot(), before);
-    EXPECT_EQ(input.break_flag, 0);
+    EXPECT_EQ(ui().input.break_flag, 0);
     break_hook_remove();
     test::set_shift(ctrl);
     test::press(0x2E03);  // without the hook Ctrl-C is an ordinary key
     test::set_shift(0);
-    EXPECT_EQ(get_key(input_rec, 0), 3);
+    EXPECT_EQ(get_key(ui().input_rec, 0), 3);
 }
 
 TEST_F(BreakIntercept, AnsweredYesEndsTheProgramWithCodeZero) {
     EXPECT_EXIT(
         {
             start('y');
-            get_key(input_rec, 0);
+            get_key(ui().input_rec, 0);
             std::exit(5);
         },
         ::testing::ExitedWithCode(0), "");
@@ -247,7 +248,7 @@ TEST_F(BreakIntercept, AnsweredYesEndsTheProgramWithCodeZero) {
 TEST_F(BreakIntercept, CtrlBreakSetsTheFlagToo) {
     break_hook_install();
     test::press_ctrl_break();
-    EXPECT_EQ(input.break_flag, 0xFFFF);
+    EXPECT_EQ(ui().input.break_flag, 0xFFFF);
     break_hook_remove();
 }
 

@@ -5,6 +5,7 @@
 #include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 
 namespace velm {
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         test::reset_screen();
         test::fill_pattern();
-        screen.colours.menattr3 = 0x74;
+        ui().screen.colours.menattr3 = 0x74;
         before = test::snapshot();
     }
     std::vector<std::uint8_t> before;
@@ -49,7 +50,7 @@ TEST_F(Menu, BarLayoutAndALeftDropDown) {
                row2_attrs.clear();
                for (int c = 0; c <= 15; ++c) row2_attrs.push_back(attr_at(3, c));
                for (int c = 0; c <= 24; ++c) row0_attrs.push_back(attr_at(0, c));
-               topic = input.help_topic;
+               topic = ui().input.help_topic;
            },
            {key_enter});
     menu_item* got = menu_bar(bar, colours);
@@ -116,13 +117,13 @@ TEST_F(Menu, KeysBetweenMenus) {
 TEST_F(Menu, IdleWorkIsOffWhileTheBarIsOpen) {
     static int ticks;
     ticks = 0;
-    input_rec.idle = [] { ++ticks; };
-    input.idle2 = [] { ++ticks; };
+    ui().input_rec.idle = [] { ++ticks; };
+    ui().input.idle2 = [] { ++ticks; };
     script({}, [] {}, {key_esc});
     EXPECT_EQ(menu_bar(bar, colours), nullptr);
     EXPECT_EQ(ticks, 0);
-    EXPECT_NE(input_rec.idle, nullptr);  // given back afterwards
-    EXPECT_NE(input.idle2, nullptr);
+    EXPECT_NE(ui().input_rec.idle, nullptr);  // given back afterwards
+    EXPECT_NE(ui().input.idle2, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tui/mouse_zones.h"
 #include "tui/picklist.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui_fixture.h"
 
 namespace velm {
@@ -25,13 +26,13 @@ protected:
     void SetUp() override {
         test::reset_screen();
         test::mouse_on();
-        screen.colours.menattr = 0x30;
+        ui().screen.colours.menattr = 0x30;
     }
 };
 
 TEST_F(Mouse, HelpLineIsWrittenAtEveryWait) {
     test::mouse_script({typed('k')});
-    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'k');
     EXPECT_EQ(row_text(24), "[\x18][\x19][\x1B][\x1A][PUp][PDn][Enter][Esc][MM][Sp][Y][N][F9][Help][Home][End][Tab][Exit]");
     EXPECT_TRUE(test::attrs_are(24, 0, 79, 0x30));
 }
@@ -52,12 +53,12 @@ TEST_F(Mouse, ClicksBecomeKeys) {
         {"function key line zone", {click(23, 9), release()}, key_f10},
         {"function key line, no zone there", {click(23, 6)}, key_mouse},
     };
-    input.fkey_zones = fkeys;
+    ui().input.fkey_zones = fkeys;
     for (const Case& k : cases) {
         test::mouse_script(k.steps);
-        EXPECT_EQ(get_key(input_rec, 0), k.key) << k.name;
+        EXPECT_EQ(get_key(ui().input_rec, 0), k.key) << k.name;
         test::mouse_script({release()});
-        mouse_wait_release(input_rec);
+        mouse_wait_release(ui().input_rec);
     }
 }
 
@@ -93,20 +94,20 @@ private:
 // so the click ends as one key, and a key typed after it comes next.
 TEST_F(Mouse, ReleaseIsReadFromTheTerminalWhileWaiting) {
     static const fkey_zone fkeys[] = {{7, 12, 1, key_f10}, {0, 0, 0, 0}};
-    input.fkey_zones = fkeys;
+    ui().input.fkey_zones = fkeys;
     static int slices;
     slices = 0;
-    input.time_slice = [] {
+    ui().input.time_slice = [] {
         // A wait that never sees the release would spin here for ever.
         if (++slices == 2000) mouse_feed(0, 0, 0);
     };
     const std::string press = "\x1b[<0;10;24M", release_at = "\x1b[<0;10;24m";
     terminal_install(std::make_unique<scripted_terminal>(
         std::vector<std::string>{press, "", "", "", release_at, "k"}));
-    EXPECT_EQ(get_key(input_rec, 0), key_f10);
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_f10);
     EXPECT_LT(slices, 2000);
-    EXPECT_EQ(get_key(input_rec, 0), 'k');
-    input.time_slice = nullptr;
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'k');
+    ui().input.time_slice = nullptr;
     terminal_install(nullptr);
 }
 
@@ -118,7 +119,7 @@ TEST_F(Mouse, ShortClickOnAnArrowMovesOnce) {
         terminal_install(std::make_unique<scripted_terminal>(std::move(chunks)));
         int count = 0;
         for (int i = 0; i < 200; ++i) {
-            int k = get_key(input_rec, 0);
+            int k = get_key(ui().input_rec, 0);
             if (k == 'k') break;
             if (k == key_mouse) zone_click(zones, 0, 0, k);
             while (pending_key()) count += pop_key() == key_down;
@@ -137,39 +138,39 @@ TEST_F(Mouse, ShortClickOnAnArrowMovesOnce) {
 
 TEST_F(Mouse, MiddleButtonOfAThreeButtonMouse) {
     test::mouse_on(3);
-    EXPECT_EQ(input.button_mask, 7);
+    EXPECT_EQ(ui().input.button_mask, 7);
     test::mouse_script({click(3, 3, 4), release()});
-    EXPECT_EQ(get_key(input_rec, 0), key_mouse_both);
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_mouse_both);
 }
 
 TEST_F(Mouse, HelpZoneOpensHelpLikeF1) {
     static int calls;
     calls = 0;
-    input.help_key = key_f1;
-    input.help_callback = [](int, int) {
+    ui().input.help_key = key_f1;
+    ui().input.help_callback = [](int, int) {
         ++calls;
-        EXPECT_TRUE(input.help_from_mouse);
+        EXPECT_TRUE(ui().input.help_from_mouse);
     };
     test::mouse_script({click(24, 54), release(), typed('k')});
-    EXPECT_EQ(get_key(input_rec, 0), 'k');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'k');
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(input.help_from_mouse);
+    EXPECT_FALSE(ui().input.help_from_mouse);
 }
 
 TEST_F(Mouse, LeftClickInsideHelpScrollsUp) {
-    input.help_viewer_open = true;
+    ui().input.help_viewer_open = true;
     test::mouse_script({click(10, 20), release()});
-    EXPECT_EQ(get_key(input_rec, 0), key_up);
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_up);
 }
 
 TEST_F(Mouse, HoldingADownArrowRepeatsDown) {
     test::mouse_script({click(24, 4)});
-    EXPECT_EQ(get_key(input_rec, 0), key_down);
-    EXPECT_EQ(get_key(input_rec, 0), key_down);  // still held: again
-    EXPECT_EQ(get_key(input_rec, 0), key_down);
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_down);
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_down);  // still held: again
+    EXPECT_EQ(get_key(ui().input_rec, 0), key_down);
     mouse_feed(24, 4, 0);  // let go
     test::press_char('x');
-    EXPECT_EQ(get_key(input_rec, 0), 'x');
+    EXPECT_EQ(get_key(ui().input_rec, 0), 'x');
 }
 
 TEST_F(Mouse, ZonesPushTheKeysOfAClick) {
@@ -180,8 +181,8 @@ TEST_F(Mouse, ZonesPushTheKeysOfAClick) {
         {5, 0, 15, 9, zone_list_key, ' '}, {0, 0, 0, 0, 0, 0},
     };
     auto at = [&](int row, int col, int current, int scroll) {
-        input_rec.mouse_row = std::uint16_t(row);
-        input_rec.mouse_col = std::uint16_t(col);
+        ui().input_rec.mouse_row = std::uint16_t(row);
+        ui().input_rec.mouse_col = std::uint16_t(col);
         int r = zone_click(zones, current, scroll, key_mouse);
         std::vector<int> keys;
         while (pending_key()) keys.push_back(pop_key());
@@ -200,20 +201,20 @@ TEST_F(Mouse, ZonesPushTheKeysOfAClick) {
     EXPECT_EQ(at(8, 5, 8, 0).second, keys{' '});
     EXPECT_EQ(at(10, 5, 8, 0).second, (keys{key_down, key_down, ' '}));  // moves first, then the key
     EXPECT_EQ(at(3, 3, 8, 0), std::make_pair(-1, keys{}));
-    input_rec.mouse_row = 8, input_rec.mouse_col = 20;
+    ui().input_rec.mouse_row = 8, ui().input_rec.mouse_col = 20;
     EXPECT_EQ(zone_click(zones, 8, 0, key_enter), -1);  // only clicks count
     EXPECT_FALSE(pending_key());
-    input_rec.mouse_present = 0;
+    ui().input_rec.mouse_present = 0;
     EXPECT_EQ(zone_click(zones, 8, 0, key_mouse), -1);
     EXPECT_FALSE(pending_key());
 }
 
 TEST_F(Mouse, AskChoiceShowsClickableKeys) {
-    screen.colours.hattr = 0x1E;
+    ui().screen.colours.hattr = 0x1E;
     static std::string shown;
     static int inverse;
     test::mouse_script({typed(key_f1)});  // first wait: look, then click "N"
-    input.time_slice = [] {
+    ui().input.time_slice = [] {
         shown = row_text(7, 2, 7);
         inverse = test::attr_at(7, 3);
         test::mouse_script({click(7, 4), release()});
@@ -255,13 +256,13 @@ TEST(MouseAfterAChild, PointerGoesBackWhereItWas) {
     test::reset_screen();
     test::mouse_on();
     mouse_feed(10, 20, 0);
-    mouse_read(input_rec);
+    mouse_read(ui().input_rec);
     mouse_feed(3, 3, 0);  // the child moved it, and its range
     mouse().max_y = 199;
     video_restore();
-    mouse_read(input_rec);
-    EXPECT_EQ(input_rec.mouse_row, 10);
-    EXPECT_EQ(input_rec.mouse_col, 20);
+    mouse_read(ui().input_rec);
+    EXPECT_EQ(ui().input_rec.mouse_row, 10);
+    EXPECT_EQ(ui().input_rec.mouse_col, 20);
     EXPECT_EQ(mouse().max_y, 25 * 8 - 1);
     EXPECT_EQ(mouse().mickey_x, 7);
 }

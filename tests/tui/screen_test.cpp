@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 #include "tui_fixture.h"
 
@@ -33,7 +34,7 @@ TEST_F(Screen, BiosOutputDrawsTheSameCellsAndKeepsTheCursor) {
     draw();
     auto direct = test::snapshot();
     test::reset_screen();
-    screen.st.bios_output = 1;
+    ui().screen.st.bios_output = 1;
     draw();
     EXPECT_EQ(test::snapshot(), direct);
     int r, c;
@@ -77,7 +78,7 @@ TEST_F(Screen, FieldTakesPartFromStartAndPads) {
 
 TEST_F(Screen, ReadScreenCharInBiosModeLeavesTheCursorOnTheCell) {
     put_text(3, 4, 0x07, "Q");
-    screen.st.bios_output = 1;
+    ui().screen.st.bios_output = 1;
     EXPECT_EQ(read_screen_char(3, 4), 'Q');
     int r, c;
     cursor_get(&r, &c);
@@ -117,7 +118,7 @@ TEST_F(Screen, CursorVisibilityAndShapes) {
     EXPECT_EQ(cursor_get(&r, &c), 1);
     cursor_show(cursor_underline);
     EXPECT_EQ(cursor_get(&r, &c), 0);
-    screen.sfi = true;  // a screen reader must always see the cursor
+    ui().screen.sfi = true;  // a screen reader must always see the cursor
     cursor_hide();
     EXPECT_EQ(cursor_get(&r, &c), 0);
 }

@@ -10,6 +10,7 @@
 #include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/screen.h"
+#include "tui/ui_state.h"
 #include "tui/window.h"
 
 using namespace velm;
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tui_demo: %s\n", why.c_str());
         return 2;
     }
-    screen_reset();
+    ui().screen = screen_globals{};
     video_detect();
     clear_screen(0x17);
     open_window(8, 20, 14, 60, 0x1F, 0x1E, style_frame_shadow, "VELM", "demo");

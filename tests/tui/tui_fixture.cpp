@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
+#include "tui/ui_state.h"
 
 namespace velm::test {
 
@@ -21,7 +22,7 @@ std::function<void()> wait_action;
 std::vector<int> wait_keys;
 
 void first_wait() {
-    input.time_slice = nullptr;
+    ui().input.time_slice = nullptr;
     if (wait_action) wait_action();
     for (int k : wait_keys) press_key(k);
 }
@@ -30,11 +31,7 @@ void first_wait() {
 void reset_screen() {
     platform_reset();
     held_shift = 0;
-    screen_reset();
-    input_reset();
-    boxes_reset();
-    editors_reset();
-    console_reset();
+    ui_reset();
     video_detect();
 }
 
@@ -42,12 +39,12 @@ std::string row_text(int r) { return row_text(r, 0, 79); }
 
 std::string row_text(int r, int from, int to) {
     std::string s;
-    const std::uint8_t* p = mem_ptr(screen.st.video_seg, 0, 0x8000);
+    const std::uint8_t* p = mem_ptr(ui().screen.st.video_seg, 0, 0x8000);
     for (int c = from; c <= to; ++c) s += char(p[r * 160 + c * 2]);
     return s;
 }
 
-int attr_at(int r, int c) { return mem_ptr(screen.st.video_seg, 0, 0x8000)[r * 160 + c * 2 + 1]; }
+int attr_at(int r, int c) { return mem_ptr(ui().screen.st.video_seg, 0, 0x8000)[r * 160 + c * 2 + 1]; }
 
 bool attrs_are(int r, int from, int to, int attr) {
     for (int c = from; c <= to; ++c)
@@ -97,7 +94,7 @@ bool keys_left() { return key_waiting(); }
 void on_first_wait(std::function<void()> at_wait, std::vector<int> then) {
     wait_action = std::move(at_wait);
     wait_keys = std::move(then);
-    input.time_slice = first_wait;
+    ui().input.time_slice = first_wait;
 }
 
 void script(std::vector<int> keys, void (*look)(), std::vector<int> after) {
@@ -113,10 +110,10 @@ void mouse_on(int buttons) {
     cfg.setting = mouse_setting::on;
     cfg.buttons = buttons;
     velm::mouse_reset(cfg, false);
-    velm::mouse_reset(input_rec, 0);
+    velm::mouse_reset(ui().input_rec, 0);
     mouse_set_range();
-    input.mouse_help_row = screen.st.rows - 1;
-    input.fkey_row = screen.st.rows - 2;
+    ui().input.mouse_help_row = ui().screen.st.rows - 1;
+    ui().input.fkey_row = ui().screen.st.rows - 2;
 }
 
 mouse_step click(int row, int col, std::uint8_t buttons) { return {mouse_step::down, row, col, buttons}; }
@@ -129,7 +126,7 @@ std::size_t next_step = 0;
 int at_row = 0, at_col = 0;
 void run_step() {
     if (next_step >= steps.size()) {
-        input.time_slice = nullptr;
+        ui().input.time_slice = nullptr;
         return;
     }
     const mouse_step& s = steps[next_step++];
@@ -147,16 +144,16 @@ void run_step() {
 void mouse_script(std::vector<mouse_step> s) {
     steps = std::move(s);
     next_step = 0;
-    input.time_slice = run_step;
+    ui().input.time_slice = run_step;
 }
 
 std::vector<std::uint8_t> snapshot() {
-    const std::uint8_t* p = mem_ptr(screen.st.video_seg, 0, 0x8000);
-    return std::vector<std::uint8_t>(p, p + screen.st.rows * 160);
+    const std::uint8_t* p = mem_ptr(ui().screen.st.video_seg, 0, 0x8000);
+    return std::vector<std::uint8_t>(p, p + ui().screen.st.rows * 160);
 }
 
 void fill_pattern() {
-    for (int r = 0; r < screen.st.rows; ++r)
+    for (int r = 0; r < ui().screen.st.rows; ++r)
         for (int c = 0; c < 80; ++c) put_char(r, c, (r * 7 + c) % 0x7F + 1, 'a' + (r + c) % 26);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/host_profile.h"
+#include "tests/support/host_archivers.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/ini.h"
@@ -383,18 +383,25 @@ TEST_F(Printing, AnOfflinePrinterIsReportedOnceAfterTheJob) {
     test::write_file(env.host("in.txt"), times(200, "line\n"));
     // LPT3 unset; LPT2 a file in a folder that does not exist: both offline.
     dos_set_printer(2, env.host("nodir/lpt2.out"));
+    const std::string lpt2 = "Critical Error=2 on device LPT2    , Function cancelled.";
+    const std::string lpt3 = "Critical Error=2 on device LPT3    , Function cancelled.";
     struct {
         const char* destination;
         const char* layout;
-    } cases[] = {{"LPT3", "DOS80"}, {"lpt3", "HEX"}, {"LPT2", "1UP"}, {"LPT2", "2UPS"}};
+        std::string line1;
+    } cases[] = {{"LPT3", "DOS80", lpt3},
+                 {"lpt3", "HEX", lpt3},
+                 {"LPT2", "1UP", lpt2},
+                 {"LPT2", "2UPS", lpt2},
+                 // A diskette drive without a diskette fails at the open already.
+                 {"A:\\OUT.PRN", "DOS80", "Critical Error=2 on drive A: Function cancelled."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.destination) + " " + c.layout);
         seen box;
         int second_box = 0;
         env.steps({{{}, box.take()}, {{key_enter}, [&] { ++second_box; }}});
         EXPECT_EQ(print_job("C:\\IN.TXT", c.layout, c.destination, {}, {}, 0, 0), print_done);
-        std::string device = std::string("LPT") + c.destination[3] + "    ";
-        EXPECT_TRUE(box.has("Critical Error=2 on device " + device + ", Function cancelled.")) << box.dump();
+        EXPECT_TRUE(box.has(c.line1)) << box.dump();
         EXPECT_TRUE(box.has("Drive Not Ready")) << box.dump();
         EXPECT_EQ(second_box, 0);
     }
@@ -539,7 +546,7 @@ TEST_F(PrintingKeys, CtrlPInTheArchiveWindowPrintsAnExtractedCopy) {
     ASSERT_EQ(test::run({"zip", "-q", "-X", "../t.zip", "note.txt", "other.txt"}, env.host("src")), 0);
     config_record rec = default_config();
     rec.velm_ver = config_version;
-    apply_host_profile(rec);
+    test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
     // The host's unzip, reached through a drive of our own.
