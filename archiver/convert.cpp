@@ -435,6 +435,14 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
         return convert_failed;
     }
     const std::string source_ext = g_conv.extension.c_str();
+    const std::string final_name = with_extension(source, target);
+    const bool same_file = final_name == source;
+    if (!same_file && (file_exists(final_name.c_str()) || is_directory(final_name.c_str()))) {
+        // Packing into it would mix the two archives, and a failure would
+        // then remove a file the user had.
+        error_box("A file of the new name already exists:", final_name.c_str());
+        return convert_failed;
+    }
 
     operation_folder folder;
     if (!folder.ready) return convert_failed;
@@ -457,14 +465,6 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
 
     if (nested == 'Y' && !convert_nested(folder.path, target, target_type)) return convert_failed;
 
-    const std::string final_name = with_extension(source, target);
-    const bool same_file = final_name == source;
-    if (!same_file && (file_exists(final_name.c_str()) || is_directory(final_name.c_str()))) {
-        // Packing into it would mix the two archives, and a failure would
-        // then remove a file the user had.
-        error_box("A file of the new name already exists:", final_name.c_str());
-        return convert_failed;
-    }
     const std::string made = temporary_beside(final_name, target, "VELMCV");
     if (made.empty()) {
         error_box("Error creating new file", final_name.c_str());

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -139,12 +138,11 @@ std::int64_t file_mtime(const fs::path& p) {
 bool ask_overwrite(const std::string& name) {
     std::fprintf(stderr, "%s exists. Overwrite it (y/n)? ", name.c_str());
     std::fflush(stderr);
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-        std::fputs("n\n", stderr);
-        return false;
-    }
-    return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+    int c = host_read_answer();
+    bool yes = c == 'y' || c == 'Y';
+    // The key is shown as the answer, as DOS echoes it; no answer is a no.
+    std::fputs(yes ? "y\n" : "n\n", stderr);
+    return yes;
 }
 
 }  // namespace

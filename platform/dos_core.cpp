@@ -21,19 +21,6 @@ dos_state g_dos;
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-std::vector<std::string_view> split_components(std::string_view p) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < p.size()) {
-        while (i < p.size() && is_sep(p[i])) ++i;
-        std::size_t j = i;
-        while (j < p.size() && !is_sep(p[j])) ++j;
-        if (j > i) out.push_back(p.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -128,6 +115,19 @@ lookup find_component(const std::string& dir, std::string_view comp, dos_dir_ent
 
 dos_state& dos_st() { return g_dos; }
 
+std::vector<std::string_view> split_components(std::string_view p) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && is_sep(p[i])) ++i;
+        std::size_t j = i;
+        while (j < p.size() && !is_sep(p[j])) ++j;
+        if (j > i) out.push_back(p.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
 int dos_error_from_errno(int e) {
     switch (e) {
         case ENOENT: return dos_file_not_found;
@@ -177,7 +177,7 @@ void dos_reset() {
     g_dos.drives[2] = {drive_kind::host_dir, "/", {}};
     g_dos.current_drive = 2;
     g_dos.dir_cache.clear();
-    g_dos.names_cache.clear();
+    dos_forget_names();
     g_dos.alias_memory.clear();
     g_dos.dta = nullptr;
     g_dos.searches.clear();
@@ -276,6 +276,17 @@ int dos_check_drive(int drive, bool allow_floppy) {
     return dos_fail(dos_fail_on_int24);
 }
 
+int take_drive(std::string_view* path, int* drive) {
+    std::string_view& p = *path;
+    while (!p.empty() && (p.front() == ' ' || p.front() == '\t')) p.remove_prefix(1);
+    while (!p.empty() && (p.back() == ' ' || p.back() == '\t')) p.remove_suffix(1);
+    if (p.empty()) return dos_fail(dos_path_not_found);
+    *drive = drive_of(p);
+    if (*drive < 0) return dos_fail(dos_invalid_drive);
+    if (p.size() >= 2 && p[1] == ':') p.remove_prefix(2);
+    return 0;
+}
+
 int drive_of(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') {
         char c = dos_upper(path[0]);
@@ -352,12 +363,8 @@ const dos_dir_entry* program_alias(const std::string& dir, const dos_dir_listing
 int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
     const bool missing_dirs_ok = flags & resolve_missing_dirs;
     *out = dos_resolved{};
-    while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
-    if (path.empty()) return dos_fail(dos_path_not_found);
-    int drive = drive_of(path);
-    if (drive < 0) return dos_fail(dos_invalid_drive);
-    if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+    int drive = 0;
+    if (int rc = take_drive(&path, &drive)) return rc;
     out->drive = drive;
 
     auto comps = split_components(path);

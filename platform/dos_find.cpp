@@ -58,7 +58,7 @@ std::string name_from_fcb(const char* n) {
 
 int continue_image_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     std::vector<image_entry> entries;
-    if (int rc = image_dir_entries(s.drive, s.host_dir, &entries)) return rc;
+    if (int rc = image_dir_entries(s.host_dir, &entries)) return rc;
     for (std::uint32_t i = index; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (!fcb_match(s.pattern, e.name) || !attr_passes(e.attr, s.attr)) continue;

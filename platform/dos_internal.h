@@ -49,6 +49,8 @@ struct dos_names_slot {
     timespec mtime{};
     bool racy = false;
     std::shared_ptr<const dos_dir_names> names;
+    int watch = -1;        // while racy: a change watch, so it need not be read again
+    bool changed = false;  // the watch saw a change
 };
 
 enum class drive_kind : std::uint8_t { none, host_dir, floppy };
@@ -91,6 +93,7 @@ struct dos_state {
     std::map<std::string, std::shared_ptr<const dos_dir_listing>> dir_cache;
     // By directory identity, so a directory reached through a link is read once.
     std::map<std::pair<dev_t, ino_t>, dos_names_slot> names_cache;
+    int dir_watch_fd = -1;                   // the change watches of racy folders
     // Per host directory: the aliases given so far (host name to DOS name).
     std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
@@ -140,6 +143,8 @@ void dos_forget_dir(const std::string& host_dir);
 // The names of host_dir (st: its stat), read again only when it changed.
 // The same object comes back while the contents are the same.
 std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_dir, const struct stat& st);
+// Forgets every folder's names and ends their change watches.
+void dos_forget_names();
 // The name index of the host name a plain DOS name (valid 8.3, no "~")
 // stands for in a directory, as a full listing would name it now; -1: none.
 // The answer is remembered, so a later listing gives the same.
@@ -149,6 +154,9 @@ dos_dir_entry dos_names_entry(const std::string& host_dir, const dos_dir_names& 
 // Whether a DOS name may be an alias (those always hold a "~").
 inline bool may_be_alias(std::string_view dos) { return dos.find('~') != std::string_view::npos; }
 std::string host_join(const std::string& dir, std::string_view name);
+// A host file's whole contents; false when it cannot be read. Plain reads,
+// so that the DOS layer does not bring the stream library's start-up along.
+bool host_read_whole(const std::string& path, std::string* out);
 std::string host_parent(const std::string& path);
 
 // Name of the file that keeps a drive's volume label in its root; never listed.
@@ -183,6 +191,12 @@ bool find_program_alias(const std::string& dir, std::string_view comp, dos_dir_e
 // The DOS name host entry host has in dir; empty when it is not there.
 std::string dos_name_in(const std::string& dir, const std::string& host);
 int drive_of(std::string_view path);  // 0 = A, current drive when none given
+// Trims the blanks around a path, takes its drive (the current one when it
+// names none) and leaves the rest. Errors: path not found for an empty path,
+// invalid drive.
+int take_drive(std::string_view* path, int* drive);
+// The components of a path between its separators (\ or /), none empty.
+std::vector<std::string_view> split_components(std::string_view p);
 // Raises the critical error "drive not ready" for a drive and returns the
 // DOS error the call then ends with, or 0 when a retry found the drive ready.
 int raise_not_ready(int drive);

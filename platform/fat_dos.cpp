@@ -19,19 +19,6 @@ namespace {
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-std::vector<std::string_view> split_components(std::string_view p) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < p.size()) {
-        while (i < p.size() && is_sep(p[i])) ++i;
-        std::size_t j = i;
-        while (j < p.size() && !is_sep(p[j])) ++j;
-        if (j > i) out.push_back(p.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 std::string shown_name(const char n[11]) {
     fat_dirent e;
     std::memcpy(e.raw, n, 11);
@@ -48,12 +35,8 @@ struct image_where {
 
 int parse(std::string_view path, image_where* w) {
     *w = image_where{};
-    while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
-    if (path.empty()) return dos_fail(dos_path_not_found);
-    int drive = drive_of(path);
-    if (drive < 0) return dos_fail(dos_invalid_drive);
-    if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+    int drive = 0;
+    if (int rc = take_drive(&path, &drive)) return rc;
     w->drive = drive;
     if (path.empty() || !is_sep(path.front())) {
         for (const auto& c : dos_st().drives[drive].cwd) {
@@ -146,6 +129,27 @@ int locate_parent(image_mount& m, const image_where& w, fat_dirent* dir) {
     if (rc) return dos_fail(rc);
     if (!dir->is_dir()) return dos_fail(dos_path_not_found);
     return 0;
+}
+
+// A path that must name an existing directory, its drive mounted.
+int existing_dir(std::string_view path, bool write, image_where* w, image_mount* m, fat_dirent* dir) {
+    if (int rc = parse(path, w)) return rc;
+    if (int rc = image_mount_drive(w->drive, write, m)) return rc;
+    if (!w->last_valid) return dos_fail(dos_path_not_found);
+    if (m->vol.lookup(w->names, dir) != 0 || !dir->is_dir()) return dos_fail(dos_path_not_found);
+    return 0;
+}
+
+// "A:\DIR\NAME.EXT" of the names of a parsed path.
+std::string canonical(const image_where& w) {
+    std::string out;
+    out.push_back(static_cast<char>('A' + w.drive));
+    out += ":\\";
+    for (std::size_t i = 0; i < w.names.size(); ++i) {
+        if (i) out += "\\";
+        out += shown_name(w.names[i].data());
+    }
+    return out;
 }
 
 std::shared_ptr<image_file> file_of(int handle) {
@@ -477,13 +481,7 @@ int image_full_path(std::string_view path, std::string* full) {
     if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
     fat_dirent dir;
     if (int rc = locate_parent(m, w, &dir)) return rc;
-    std::string out;
-    out.push_back(static_cast<char>('A' + w.drive));
-    out += ":\\";
-    for (std::size_t i = 0; i < w.names.size(); ++i) {
-        if (i) out += "\\";
-        out += shown_name(w.names[i].data());
-    }
+    std::string out = canonical(w);
     if (!w.last_valid) {
         // A pattern stays a pattern, in capitals.
         if (!w.names.empty()) out += "\\";
@@ -506,12 +504,9 @@ int image_get_current_dir(int drive, std::string* dir) {
 
 int image_change_dir(std::string_view path) {
     image_where w;
-    if (int rc = parse(path, &w)) return rc;
     image_mount m;
-    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
-    if (!w.last_valid) return dos_fail(dos_path_not_found);
     fat_dirent e;
-    if (m.vol.lookup(w.names, &e) != 0 || !e.is_dir()) return dos_fail(dos_path_not_found);
+    if (int rc = existing_dir(path, false, &w, &m, &e)) return rc;
     std::vector<std::string> cwd;
     for (const auto& n : w.names) cwd.push_back(shown_name(n.data()));
     dos_st().drives[w.drive].cwd = cwd;
@@ -538,12 +533,9 @@ int image_make_dir(std::string_view path) {
 
 int image_remove_dir(std::string_view path) {
     image_where w;
-    if (int rc = parse(path, &w)) return rc;
     image_mount m;
-    if (int rc = image_mount_drive(w.drive, true, &m)) return rc;
-    if (!w.last_valid) return dos_fail(dos_path_not_found);
     fat_dirent e;
-    if (m.vol.lookup(w.names, &e) != 0 || !e.is_dir()) return dos_fail(dos_path_not_found);
+    if (int rc = existing_dir(path, true, &w, &m, &e)) return rc;
     if (e.root) return dos_fail(dos_access_denied);
     std::vector<std::string> cwd;
     for (const auto& c : dos_st().drives[w.drive].cwd) {
@@ -559,33 +551,21 @@ int image_remove_dir(std::string_view path) {
     return 0;
 }
 
-int image_find_dir(std::string_view dir_path, std::string* canonical) {
+int image_find_dir(std::string_view dir_path, std::string* canonical_path) {
     image_where w;
-    if (int rc = parse(dir_path, &w)) return rc;
     image_mount m;
-    if (int rc = image_mount_drive(w.drive, false, &m)) return rc;
-    if (!w.last_valid) return dos_fail(dos_path_not_found);
-    fat_dirent e;
-    if (m.vol.lookup(w.names, &e) != 0 || !e.is_dir()) return dos_fail(dos_path_not_found);
-    std::string out;
-    out.push_back(static_cast<char>('A' + w.drive));
-    out += ":\\";
-    for (std::size_t i = 0; i < w.names.size(); ++i) {
-        if (i) out += "\\";
-        out += shown_name(w.names[i].data());
-    }
-    *canonical = out;
+    fat_dirent dir;
+    if (int rc = existing_dir(dir_path, false, &w, &m, &dir)) return rc;
+    *canonical_path = canonical(w);
     return 0;
 }
 
-int image_dir_entries(int drive, const std::string& canonical, std::vector<image_entry>* out) {
+int image_dir_entries(const std::string& canonical_path, std::vector<image_entry>* out) {
     out->clear();
     image_where w;
-    if (int rc = parse(canonical, &w)) return rc;
     image_mount m;
-    if (int rc = image_mount_drive(drive, false, &m)) return rc;
     fat_dirent dir;
-    if (m.vol.lookup(w.names, &dir) != 0 || !dir.is_dir()) return dos_fail(dos_path_not_found);
+    if (int rc = existing_dir(canonical_path, false, &w, &m, &dir)) return rc;
     std::vector<fat_dirent> entries;
     if (int rc = m.vol.list(dir, &entries)) return dos_fail(rc);
     for (const auto& e : entries) {

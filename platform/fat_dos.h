@@ -71,7 +71,7 @@ int image_remove_dir(std::string_view path);
 // For find first: the canonical form of a directory that exists ("A:\SUB").
 int image_find_dir(std::string_view dir_path, std::string* canonical);
 // The entries of that directory (no labels), read now.
-int image_dir_entries(int drive, const std::string& canonical, std::vector<image_entry>* out);
+int image_dir_entries(const std::string& canonical, std::vector<image_entry>* out);
 
 // A host program cannot reach into an image: for the time it runs, the
 // drive is a host folder holding a copy of the diskette's tree (stage out),

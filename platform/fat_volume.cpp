@@ -73,11 +73,12 @@ int fat_file_storage::open(const std::string& path, bool writable) {
     return 0;
 }
 
-bool fat_file_storage::read(std::uint64_t at, void* buf, std::size_t n) {
+// Whole transfers: a short one is repeated until done or failed.
+bool fat_file_storage::transfer(std::uint64_t at, void* buf, std::size_t n, bool write) {
     if (fd_ < 0 || at > size_ || n > size_ - at) return false;
     auto* p = static_cast<char*>(buf);
     while (n > 0) {
-        ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(at));
+        ssize_t r = write ? ::pwrite(fd_, p, n, static_cast<off_t>(at)) : ::pread(fd_, p, n, static_cast<off_t>(at));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         p += r;
@@ -87,19 +88,11 @@ bool fat_file_storage::read(std::uint64_t at, void* buf, std::size_t n) {
     return true;
 }
 
+bool fat_file_storage::read(std::uint64_t at, void* buf, std::size_t n) { return transfer(at, buf, n, false); }
+
+// The image never grows: a disk has the size it has.
 bool fat_file_storage::write(std::uint64_t at, const void* buf, std::size_t n) {
-    // The image never grows: a disk has the size it has.
-    if (fd_ < 0 || at > size_ || n > size_ - at) return false;
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        ssize_t r = ::pwrite(fd_, p, n, static_cast<off_t>(at));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        at += static_cast<std::uint64_t>(r);
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
+    return transfer(at, const_cast<void*>(buf), n, true);
 }
 
 // ---- Entries and names --------------------------------------------------------
@@ -304,35 +297,35 @@ int fat_volume::list(const fat_dirent& dir, std::vector<fat_dirent>* out) {
     return 0;
 }
 
-int fat_volume::reread(fat_dirent* e) {
-    if (e->root) return 0;
+// The directory an entry sits in, as an entry of its own.
+fat_dirent fat_volume::holder(const fat_dirent& e) const {
+    if (!e.dir) return root();
     fat_dirent d;
-    if (e->dir) {
-        d.raw[de_attr] = 0x10;
-        d.set_cluster(e->dir);
-    } else {
-        d = root();
-    }
+    d.raw[de_attr] = 0x10;
+    d.set_cluster(e.dir);
+    return d;
+}
+
+int fat_volume::entry_offset(const fat_dirent& e, std::uint64_t* at) {
+    if (e.root) return dos_access_denied;
     std::vector<std::uint64_t> slots;
-    if (int rc = dir_slots(d, &slots)) return rc;
-    if (e->slot >= slots.size()) return dos_general_failure;
-    if (!st_->read(slots[e->slot], e->raw, 32)) return dos_read_fault;
+    if (int rc = dir_slots(holder(e), &slots)) return rc;
+    if (e.slot >= slots.size()) return dos_general_failure;
+    *at = slots[e.slot];
     return 0;
 }
 
+int fat_volume::reread(fat_dirent* e) {
+    if (e->root) return 0;
+    std::uint64_t at = 0;
+    if (int rc = entry_offset(*e, &at)) return rc;
+    return st_->read(at, e->raw, 32) ? 0 : dos_read_fault;
+}
+
 int fat_volume::store(const fat_dirent& e) {
-    if (e.root) return dos_access_denied;
-    fat_dirent d;
-    if (e.dir) {
-        d.raw[de_attr] = 0x10;
-        d.set_cluster(e.dir);
-    } else {
-        d = root();
-    }
-    std::vector<std::uint64_t> slots;
-    if (int rc = dir_slots(d, &slots)) return rc;
-    if (e.slot >= slots.size()) return dos_general_failure;
-    return st_->write(slots[e.slot], e.raw, 32) ? 0 : dos_write_fault;
+    std::uint64_t at = 0;
+    if (int rc = entry_offset(e, &at)) return rc;
+    return st_->write(at, e.raw, 32) ? 0 : dos_write_fault;
 }
 
 int fat_volume::lookup(const std::vector<std::string>& names, fat_dirent* out) {
@@ -403,15 +396,8 @@ int fat_volume::add_entry(const fat_dirent& dir, const std::uint8_t raw[32], fat
 
 int fat_volume::remove_entry(const fat_dirent& e, bool free_data) {
     if (e.root) return dos_access_denied;
-    fat_dirent d;
-    if (e.dir) {
-        d.raw[de_attr] = 0x10;
-        d.set_cluster(e.dir);
-    } else {
-        d = root();
-    }
     std::vector<std::uint64_t> slots;
-    if (int rc = dir_slots(d, &slots)) return rc;
+    if (int rc = dir_slots(holder(e), &slots)) return rc;
     if (e.slot >= slots.size()) return dos_general_failure;
     std::vector<std::uint32_t> cl;
     // The chain is checked before anything changes: a damaged one stays as it is.

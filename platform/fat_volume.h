@@ -52,6 +52,7 @@ public:
     bool write(std::uint64_t at, const void* buf, std::size_t n) override;
 
 private:
+    bool transfer(std::uint64_t at, void* buf, std::size_t n, bool write);
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };
@@ -141,6 +142,8 @@ private:
     int flush_fat();
     std::uint64_t cluster_offset(std::uint32_t c) const;
     int dir_slots(const fat_dirent& dir, std::vector<std::uint64_t>* at);
+    fat_dirent holder(const fat_dirent& e) const;
+    int entry_offset(const fat_dirent& e, std::uint64_t* at);
     int allocate(std::uint32_t count, std::vector<std::uint32_t>* got);
     int zero_cluster(std::uint32_t c);
 

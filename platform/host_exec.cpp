@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,6 +122,28 @@ std::string host_self_dir() {
     if (s.empty()) return {};
     auto cut = s.find_last_of('/');
     return cut == std::string::npos ? std::string() : s.substr(0, cut ? cut : 1);
+}
+
+int host_read_answer() {
+    termios saved;
+    if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios raw = saved;
+        raw.c_lflag &= ~(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        unsigned char c = 0;
+        ssize_t n;
+        do n = ::read(STDIN_FILENO, &c, 1);
+        while (n < 0 && errno == EINTR);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        return n == 1 ? c : -1;
+    }
+    std::string line;
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    if (line.empty() && c == EOF) return -1;
+    return line.empty() ? '\n' : static_cast<unsigned char>(line[0]);
 }
 
 }  // namespace velm

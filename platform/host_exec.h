@@ -34,4 +34,9 @@ std::string host_find_program(const std::string& name, const std::string& skip_d
 // Folder of the running executable ("" when unknown).
 std::string host_self_dir();
 
+// One answer to a question, as DOS programs read it: from a terminal a
+// single key, taken at once and not echoed; otherwise the first character of
+// the next line. -1 at the end of the input.
+int host_read_answer();
+
 }  // namespace velm

@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/dos_internal.h"
 #include "platform/fat_dos.h"
@@ -69,11 +67,8 @@ std::string translate_path(std::string_view s) {
 
 // A translated copy of a list file: LF line ends, DOS paths as host paths.
 std::string list_copy(const std::string& host, std::vector<std::string>* temp_files) {
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string body = text.str();
+    std::string body;
+    if (!host_read_whole(host, &body)) return {};
     std::string out;
     std::size_t i = 0;
     while (i < body.size()) {
@@ -313,13 +308,16 @@ int dos_exec(std::string_view program, std::string_view tail) {
 namespace {
 
 // Floppy drives a program is given: named in a word (alone or behind a list
-// prefix) or the current drive.
+// prefix) or the current drive when a diskette is in it.
 std::vector<int> diskettes_named(std::string_view tail) {
     std::vector<int> out;
     auto add = [&](int d) {
         if (image_drive(d) && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
     };
-    add(dos_get_current_drive());
+    // An empty current drive is no concern of a program that names none.
+    int current = dos_get_current_drive();
+    struct stat st {};
+    if (image_drive(current) && ::stat(dos_st().drives[current].root.c_str(), &st) == 0) add(current);
     for (const auto& w : split_tail(tail)) {
         std::string_view v = w;
         if (!v.empty() && (v[0] == '@' || v[0] == '!')) v.remove_prefix(1);

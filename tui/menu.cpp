@@ -24,9 +24,7 @@ struct menu_session {
     mouse_zone zones[max_zones] = {};
     int bar_zones = 0;  // the title zones; the item zone follows them
 };
-menu_session* session = nullptr;
-
-void end_zones(int at) { session->zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
+void end_zones(menu_session& session, int at) { session.zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
 
 void hot_letters(int row, int from, int to) {
     for (int c = from; c <= to; ++c) {
@@ -38,7 +36,7 @@ void hot_letters(int row, int from, int to) {
 int upper(int key) { return (key >= 'a' && key <= 'z') ? key - 32 : key; }
 }  // namespace
 
-int menu_drop(menu_bar_entry* menu, int* result) {
+int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     int count = 0, width = 0;
     for (; menu->items && menu->items[count].text; ++count) {
         int len = int(std::strlen(menu->items[count].text)) + 2;
@@ -68,13 +66,13 @@ int menu_drop(menu_bar_entry* menu, int* result) {
     int save_bottom = bottom + 1 < ui().screen.st.rows ? bottom + 1 : ui().screen.st.rows - 1;
     int save_right = right + 1 < 80 ? right + 1 : 79;
     while (area_bytes(1, left, save_bottom, save_right) > drop_buffer_bytes) --save_bottom;
-    int normal = session->normal, highlight = session->highlight;
-    save_area(0, 1, left, save_bottom, save_right, session->drop_buf);
+    int normal = session.normal, highlight = session.highlight;
+    save_area(0, 1, left, save_bottom, save_right, session.drop_buf);
     open_window(1, left, bottom, right, normal, normal, style_frame_shadow, nullptr, "^=CTL ~=ALT");
-    int z = session->bar_zones;
-    session->zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
+    int z = session.bar_zones;
+    session.zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
                                    zone_list, 0};
-    end_zones(z + 1);
+    end_zones(session, z + 1);
     if (left_side) {
         put_char(1, left, normal, 198);
         put_char(1, left + tlen + 1, normal, 207);
@@ -117,7 +115,7 @@ int menu_drop(menu_bar_entry* menu, int* result) {
         } else if (key == key_down) {
             cur = cur == count - 1 ? 0 : cur + 1;
         } else if (key == key_mouse) {
-            int col = zone_click(session->zones, 2 + cur, 0, key_mouse);
+            int col = zone_click(session.zones, 2 + cur, 0, key_mouse);
             if (col >= 0) {
                 *result = col;
                 key = -2;
@@ -132,8 +130,8 @@ int menu_drop(menu_bar_entry* menu, int* result) {
             }
         }
     }
-    restore_area(0, 1, left, save_bottom, save_right, session->drop_buf);
-    end_zones(session->bar_zones);
+    restore_area(0, 1, left, save_bottom, save_right, session.drop_buf);
+    end_zones(session, session.bar_zones);
     return key;
 }
 
@@ -164,14 +162,11 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     s.normal = int(colours & 0xFFFF);
     s.highlight = int(colours >> 16);
     s.drop_buf = drop.get();
-    menu_session* outer = session;
-    session = &s;
 
     clear_area(0, 0, 0, 79, s.normal);
     int n = 0, total = 0;
     for (; menus[n].title && n < max_zones - 2; ++n) total += int(std::strlen(menus[n].title));
     if (n == 0) {
-        session = outer;
         return finish(nullptr);
     }
     int gap = (80 - total) / n;
@@ -186,7 +181,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         col += len + gap;
     }
     s.bar_zones = n;
-    end_zones(n);
+    end_zones(s, n);
 
     int cur = 0;
     bool open_now = false;
@@ -214,7 +209,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         }
         if (key == key_enter || key == key_up || key == key_down) {
             int result = -1;
-            int r = menu_drop(&menus[cur], &result);
+            int r = menu_drop(s, &menus[cur], &result);
             if (r == key_enter) {
                 chosen = &menus[cur].items[result];
                 break;
@@ -249,7 +244,6 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
                 }
         }
     }
-    session = outer;
     return finish(chosen);
 }
 

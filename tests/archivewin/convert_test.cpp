@@ -406,3 +406,63 @@ INSTANTIATE_TEST_SUITE_P(formats, making_sfx, ::testing::ValuesIn(sfx_cases), sf
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+std::string whole_screen() {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += test::screen_row(r) + "\n";
+    return s;
+}
+
+// The directory window's Alt-V as a user meets it: the target list of the
+// configured programs, the three questions, the size line; the original is
+// deleted after the new archive tested good because the user said so.
+TEST(convert_dialog, alt_v_in_the_directory_window_asks_converts_and_deletes_the_original) {
+    for (const char* p : {"zip", "unzip", "arj"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(false);
+    fs::create_directories(t.env.host("arcs"));
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../arcs/test.zip", "alpha.txt", "beta.txt"}, t.src), 0);
+    const long long zip_size = static_cast<long long>(fs::file_size(t.env.host("arcs/test.zip")));
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    t.env.write_config(rec);
+    t.env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+    dos_putenv("PATH=C:\\;E:\\;U:\\");
+
+    std::string targets, nested, erase, label, size_line;
+    t.env.steps({{{key_down, key_alt_v}, [&] { targets = whole_screen(); }},
+                 // ZIP, ARC, ARJ: the third item.
+                 {{key_down, key_down, key_enter}, [&] { nested = whole_screen(); }},
+                 {{'N'}, [&] { erase = whole_screen(); }},
+                 {{'Y'}, [&] { label = whole_screen(); }},
+                 {{'N'}, [&] { size_line = whole_screen(); }},
+                 {{key_enter}, [] {}}});
+    t.env.run({"C:\\ARCS\\*.*"});
+
+    EXPECT_NE(targets.find("Highlight the type of compressed file to convert to"), std::string::npos) << targets;
+    for (const char* n : {"ZIP", "ARC", "ARJ", "HAP", "LZH", "PAK", "SQZ", "UC2", "ZOO", "RAR"})
+        EXPECT_NE(targets.find(n), std::string::npos) << n;
+    EXPECT_NE(nested.find("Convert nested compressed files?(Y or N)->"), std::string::npos) << nested;
+    EXPECT_NE(erase.find("Delete original archive file after conversion?"), std::string::npos) << erase;
+    EXPECT_NE(label.find("Retain volume label information during conversion?"), std::string::npos) << label;
+    fs::path arj;
+    for (auto& e : fs::directory_iterator(t.env.host("arcs")))
+        if (lower(e.path().filename().string()) == "test.arj") arj = e.path();
+    ASSERT_FALSE(arj.empty()) << size_line;
+    EXPECT_FALSE(fs::exists(t.env.host("arcs/test.zip")));
+    long long diff = static_cast<long long>(fs::file_size(arj)) - zip_size;
+    std::string want = "New file(s) are " + std::to_string(diff < 0 ? -diff : diff) +
+                       (diff > 0 ? " bytes larger" : " bytes smaller");
+    EXPECT_NE(size_line.find(want), std::string::npos) << want << "\n" << size_line;
+    std::string listing;
+    EXPECT_EQ(test::run({"arj", "l", arj.string()}, {}, &listing), 0);
+    EXPECT_NE(lower(listing).find("alpha.txt"), std::string::npos) << listing;
+}
+
+}  // namespace
+}  // namespace velm

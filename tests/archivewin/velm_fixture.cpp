@@ -9,7 +9,6 @@
 
 #include "archiver/archiver.h"
 #include "archiver/operations.h"
-#include "archiver/virus.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
@@ -58,23 +57,13 @@ void on_starved() {
 }  // namespace
 
 velm_env::velm_env() {
+    reset_program_state();
     reset_screen();
     dos_reset();
     dos_map_drive(2, dir_.path().string());
     dos_set_current_drive(2);
     dos_change_dir("C:\\");
     dos_putenv("PATH=C:\\");
-    config_reset();
-    startup_state_reset();
-    archive_window_reset();
-    operations_reset();
-    virus_reset();
-    file_manager_reset();
-    catalogue_reset();
-    reset_archiver_state();
-    ems_xms_reset();
-    exec_reset();
-    help_reset();
     set_process_ender(throw_end);
     set_starved_hook(on_starved);
     g_steps.clear();

@@ -59,6 +59,15 @@ TEST(DemoTerminal, e_on_an_lzh_member_extracts_it_through_lha_exe) {
     // should a busy machine have let the key arrive while VELM was redrawing).
     EXPECT_TRUE(t.wait_for("ESC=EXIT", &screen, 15)) << screen;
     EXPECT_EQ(screen.find("ERROR CODE"), std::string::npos) << screen;
+    // Again onto the file now there: the front end asks, and one key answers,
+    // as on DOS (no Enter).
+    test::write_file(got, "mine\n");
+    t.keys({"e"});
+    ASSERT_TRUE(t.wait_for("Overwrite it (y/n)?", &screen, 15)) << screen;
+    t.keys({"y"});
+    test::wait_until([&] { return test::read_file(got) != "mine\n"; }, 15);
+    EXPECT_EQ(test::read_file(got), test::read_file(demo / "README.TXT")) << t.screen();
+    EXPECT_TRUE(t.wait_for("ESC=EXIT", &screen, 15)) << screen;
     for (int k = 0; k < 3 && !fs::exists(exit_file); ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         t.keys({"M-q"});

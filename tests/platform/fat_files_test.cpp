@@ -28,6 +28,15 @@ std::string noise(std::size_t n, unsigned seed) {
     return s;
 }
 
+// Answers every critical error Fail and notes its code.
+critical_hook failing_hook(int* code) {
+    return {[](const critical_error& e, void* ctx) -> std::uint8_t {
+                *static_cast<int*>(ctx) = e.code;
+                return critical_fail;
+            },
+            code};
+}
+
 class FatImage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -312,13 +321,8 @@ TEST_F(FatImage, WriteProtectedImageRaisesCriticalError) {
     format("720");
     mtools_put("/KEEP.TXT", "kept");
     ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
-    static int seen_code = -1;
-    seen_code = -1;
-    dos_set_critical_hook({[](const critical_error& e, void*) -> std::uint8_t {
-                               seen_code = e.code;
-                               return critical_fail;
-                           },
-                           nullptr});
+    int seen_code = -1;
+    dos_set_critical_hook(failing_hook(&seen_code));
     int h = -1;
     EXPECT_EQ(dos_create("A:\\NEW.TXT", 0, &h), dos_fail_on_int24);
     EXPECT_EQ(seen_code, 0);
@@ -327,14 +331,20 @@ TEST_F(FatImage, WriteProtectedImageRaisesCriticalError) {
     ::chmod(image.c_str(), 0644);
 }
 
+// A program started with an empty A: as the current drive runs as it
+// would on DOS: nothing asks for the diskette unless the program names it.
+TEST_F(FatImage, ProgramsRunFromAnEmptyCurrentDrive) {
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(VELM_TEST_CHILD, tmp / "bin" / "child");
+    dos_set_current_drive(0);
+    ASSERT_EQ(dos_exec("C:\\BIN\\CHILD.EXE", "exit 3"), 0);
+    EXPECT_EQ(dos_get_return_code() & 0xFF, 3);
+    dos_set_current_drive(2);
+}
+
 TEST_F(FatImage, NoDisketteIsDriveNotReady) {
-    static int seen_code = -1;
-    seen_code = -1;
-    dos_set_critical_hook({[](const critical_error& e, void*) -> std::uint8_t {
-                               seen_code = e.code;
-                               return critical_fail;
-                           },
-                           nullptr});
+    int seen_code = -1;
+    dos_set_critical_hook(failing_hook(&seen_code));
     int h = -1;
     EXPECT_EQ(dos_open("A:\\X.TXT", dos_open_read, &h), dos_fail_on_int24);  // the image file is absent
     EXPECT_EQ(seen_code, 2);

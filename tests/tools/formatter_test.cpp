@@ -157,6 +157,16 @@ TEST_P(FormatSizes, GivesACleanFileSystemThatMtoolsReads) {
     }
     EXPECT_NE(out.find(grouped + " bytes free"), std::string::npos) << out;
 
+    // A file written through DOS lands where mtools finds it.
+    int h = -1;
+    ASSERT_EQ(dos_create("A:\\README.TXT", 0, &h), 0);
+    std::size_t wrote = 0;
+    ASSERT_EQ(dos_write(h, "formatted\r\n", 11, &wrote), 0);
+    ASSERT_EQ(dos_close(h), 0);
+    out.clear();
+    EXPECT_EQ(f.mtools({"mtype", "a:README.TXT"}, &out), 0) << out;
+    EXPECT_EQ(out, "formatted\r\n");
+
     std::uint8_t area[volume_area_size];
     set_volume_label(1, area, "Backup 1");
     EXPECT_EQ(f.mtools({"mlabel", "-s", "a:"}, &out), 0) << out;
