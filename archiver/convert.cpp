@@ -546,7 +546,7 @@ int make_sfx(const char* path) {
         long free = ar.services.free_memory ? ar.services.free_memory() : 0;
         bool swap = (r.type_letter == 'R' && free < 325000) || c.swap_zip != 0;
         std::string line = program + " " + ar.command.c_str();
-        rc = ar.services.run_program(line.c_str(), swap ? run_switch : run_spawn, swap ? scr_clear : scr_window);
+        rc = ar.services.run_program(line.c_str(), swap ? run_switch : run_spawn, swap ? scr_clear : scr_window, nullptr);
         if (rc != 0 && ar.services.program_error_box) ar.services.program_error_box(rc, r.sfx_program);
     }
     reset_option_set();

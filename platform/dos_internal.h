@@ -73,6 +73,21 @@ struct dos_handle_info {
 
 struct image_file;
 
+// A host directory held open while a search walks it: each entry is looked
+// at relative to it, not through its whole host path again.
+class host_dir_handle {
+public:
+    explicit host_dir_handle(const std::string& path);
+    ~host_dir_handle();
+    host_dir_handle(const host_dir_handle&) = delete;
+    host_dir_handle& operator=(const host_dir_handle&) = delete;
+    // stat of a name in the directory (links followed); false when it fails.
+    bool stat_entry(const std::string& name, const std::string& host_path, struct stat* st) const;
+
+private:
+    int fd_ = -1;
+};
+
 struct dos_search {
     std::string host_dir;
     int drive = 0;
@@ -85,6 +100,7 @@ struct dos_search {
     // The listing as it was at find first: find next walks the same entries
     // even when the directory changes meanwhile.
     std::shared_ptr<const dos_dir_listing> listing;
+    std::shared_ptr<const host_dir_handle> dir;  // host directories only
 };
 
 struct dos_state {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/text.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
@@ -33,9 +34,8 @@ void hot_letters(int row, int from, int to) {
     }
 }
 
-int upper(int key) { return (key >= 'a' && key <= 'z') ? key - 32 : key; }
-}  // namespace
-
+// A drop-down of the open bar; the bar's session holds its colours, save
+// buffer and click zones.
 int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     int count = 0, width = 0;
     for (; menu->items && menu->items[count].text; ++count) {
@@ -122,7 +122,7 @@ int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
                 break;
             }
         } else if (key > 0 && key <= 122) {
-            const char* hit = std::strchr(menu_letters, upper(key));
+            const char* hit = std::strchr(menu_letters, text_upper_char(char(key)));
             if (hit && *hit && hit - menu_letters < count) {
                 *result = int(hit - menu_letters);
                 key = key_enter;
@@ -134,6 +134,8 @@ int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     end_zones(session, session.bar_zones);
     return key;
 }
+
+}  // namespace
 
 menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     input_record saved_rec = ui().input_rec;
@@ -235,7 +237,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
                 open_now = true;
             }
         } else if (key > 0 && key <= 122) {
-            int up = upper(key);
+            int up = text_upper_char(char(key));
             for (int i = 0; i < n; ++i)
                 if (menus[i].hot_key == up) {
                     select(i);

@@ -144,9 +144,9 @@ void video_detect() {
         s.ega = 1;
     }
     if (s.colour_adapter && !s.ega) s.retrace_wait = 1;
-    if (pc::env_has("MONO")) s.mono_look = 1;
-    if (pc::env_has("CGA")) s.retrace_wait = 1;
-    if (pc::env_has("BIOS")) s.bios_output = 1;
+    if (pc::get_env("MONO")) s.mono_look = 1;
+    if (pc::get_env("CGA")) s.retrace_wait = 1;
+    if (pc::get_env("BIOS")) s.bios_output = 1;
     if (s.mono_adapter || s.retrace_wait) {
         s.rows = 25;
         s.columns = 80;

@@ -16,6 +16,7 @@
 #include "filemgr/dir_window.h"
 #include "platform/end_signals.h"
 #include "platform/dos.h"
+#include "platform/program_start.h"
 #include "platform/keyboard.h"
 #include "app/startup.h"
 #include "app/wiring.h"
@@ -80,6 +81,13 @@ velm_env::~velm_env() {
 void velm_env::write_config(const config_record& rec) {
     std::ofstream f(host("velm.cfg"), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+void velm_env::use_command_processor(const std::string& host_path) {
+    std::size_t slash = host_path.rfind('/');
+    dos_map_drive('K' - 'A', host_path.substr(0, slash));
+    dos_set_command_processor(host_path);
+    dos_putenv("COMSPEC=K:\\" + host_path.substr(slash + 1) + ".COM");
 }
 
 void velm_env::write_config() {
