@@ -142,7 +142,7 @@ int examine(check_run& run, const std::string& path, int level, const std::strin
     const fixed_str<12> sfx_label = catalogue().sfx_label;  // what this file's detection found
     if (level == 0 && run.file_name) {
         std::string line = "copy " + path + " " + scan_dir;
-        if (archiver().services.run_program) archiver().services.run_program(line.c_str(), run_system, scr_window);
+        if (archiver().services.run_program) archiver().services.run_program(line.c_str(), run_system, scr_window, nullptr);
         run.copied = true;
         run.copy_path = scan_dir + "\\" + name_part(path);
         if (name.empty()) {
