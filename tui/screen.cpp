@@ -352,6 +352,16 @@ void set_attr_column(int row, int col, int attr, int count) {
     if (bios_mode()) call10(0x0200, 0, 0, at);
 }
 
+bool screen_shows(int row, int col, int attr, const char* text) {
+    if (bios_mode() || !text) return false;
+    const int len = int(std::strlen(text));
+    const std::uint8_t* p = cell_ptr(row, col, len);
+    if (!p) return false;
+    for (int i = 0; i < len; ++i)
+        if (p[2 * i] != std::uint8_t(text[i]) || p[2 * i + 1] != std::uint8_t(attr)) return false;
+    return true;
+}
+
 int read_screen_char(int row, int col) {
     if (bios_mode()) {
         bios_goto(row, col);  // left on the cell, as the BIOS path does
