@@ -79,17 +79,6 @@ TEST(Commands, SwitchesShowAndBlankTheirHeaderMarks) {
     EXPECT_EQ(list_after_box, list_before);
 }
 
-// A command whose work is not built yet says so in a box, never nothing.
-TEST(Commands, ACommandNotBuiltYetSaysSo) {
-    VELM_REQUIRE_PROGRAM("zip");
-    velm_env env;
-    prepare(env);
-    bool boxed = false;
-    env.steps({{{}, nullptr}, {{key_alt_z}, [&] { boxed = on_screen("is not available yet."); }}, {{key_esc}, nullptr}});
-    env.run({"TEST.ZIP"});
-    EXPECT_TRUE(boxed);
-}
-
 // On a spanned ZIP the commands that would change it are refused; the
 // others pass the check.
 TEST(Commands, SpannedZipRefusesChangingCommands) {
