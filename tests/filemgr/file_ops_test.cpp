@@ -246,7 +246,7 @@ TEST(CopyEngine, ChangedSourceOrRefusedCollisionLosesNothing) {
         for (const auto& e : fs::directory_iterator(t.d.path())) {
             EXPECT_TRUE(c.collision && e.path().filename() == "x.txt") << e.path();
             if (e.path().filename() == "x.txt") {
-                EXPECT_EQ(test::read_file(e.path()), "old");
+                EXPECT_TRUE(test::read_file(e.path()) == "old") << "the existing target changed";
             }
         }
     }
