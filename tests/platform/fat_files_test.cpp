@@ -241,6 +241,19 @@ TEST_F(FatImage, OperationsAgreeWithMtoolsBothWays) {
              test::run({"mlabel", "-s", "a:"}, {}, &out);
              EXPECT_NE(out.find("VELM DISK"), std::string::npos) << out;
          }},
+        {"find next goes on after the file just found is deleted", [&] {
+             for (const char* n : {"A:\\SUB\\F1.TXT", "A:\\SUB\\F2.TXT", "A:\\SUB\\F3.TXT"})
+                 ASSERT_EQ(dos_delete(n), 0);
+             dos_find_data dta{};
+             dos_dta_guard g(&dta);
+             int deleted = 0;
+             for (int rc = dos_find_first("A:\\SUB\\F*.TXT", 0); rc == 0; rc = dos_find_next()) {
+                 ASSERT_EQ(dos_delete(std::string("A:\\SUB\\") + dta.name), 0) << dta.name;
+                 ++deleted;
+             }
+             EXPECT_EQ(deleted, 37);
+             EXPECT_EQ(velm_names("A:\\SUB\\*.*", 0).size(), 0u);
+         }},
         {"delete and remove directories", [&] {
              EXPECT_EQ(dos_remove_dir("A:\\MOVED"), dos_access_denied);  // not empty
              ASSERT_EQ(dos_delete("A:\\MOVED\\SMALL.DAT"), 0);
