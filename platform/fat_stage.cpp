@@ -63,6 +63,11 @@ int copy_out(fat_volume& vol, const fat_dirent& dir, const std::string& host, in
     if (int rc = vol.list(dir, &entries)) return rc;
     for (const auto& e : entries) {
         if (e.is_label() || e.raw[0] == '.') continue;
+        // A damaged entry's name could hold a slash or worse; a name that
+        // is not a DOS name stops the copy (leaving it out would delete it
+        // from the diskette when the program's work is written back).
+        char again[11];
+        if (!fat_name_of(e.display_name(), again) || std::memcmp(e.raw, again, 11) != 0) return dos_general_failure;
         std::string path = host + "/" + lower(e.display_name());
         if (e.is_dir()) {
             if (::mkdir(path.c_str(), 0700) != 0) return dos_error_from_errno(errno);

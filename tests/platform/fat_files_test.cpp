@@ -355,6 +355,32 @@ TEST_F(FatImage, ProgramsRunFromAnEmptyCurrentDrive) {
     dos_set_current_drive(2);
 }
 
+// A name on a damaged diskette that no DOS name can be (a slash in it)
+// stops a host program's copy of the disk before the program runs: it could
+// neither be copied out safely nor left out without being deleted after.
+TEST_F(FatImage, HostProgramRefusesADisketteWithBadNames) {
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(VELM_TEST_CHILD, tmp / "bin" / "child");
+    format("720");
+    mtools_put("/AB.TXT", "text");
+    std::string img = test::read_file(image);
+    img[512 * 7 + 1] = '/';  // the first root entry: "A/      TXT"
+    test::write_file(image, img);
+    // The copy is made under TMPDIR: nothing of it may stay.
+    fs::create_directories(tmp / "t");
+    const char* was = std::getenv("TMPDIR");
+    const std::string kept = was ? was : "";
+    ::setenv("TMPDIR", (tmp / "t").c_str(), 1);
+    EXPECT_EQ(dos_exec("C:\\BIN\\CHILD.EXE", "exit 0 A:\\X"), dos_general_failure);
+    if (was) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(test::read_file(image), img);
+    EXPECT_TRUE(fs::is_empty(tmp / "t"));
+}
+
 TEST_F(FatImage, NoDisketteIsDriveNotReady) {
     int seen_code = -1;
     dos_set_critical_hook(failing_hook(&seen_code));
