@@ -341,6 +341,13 @@ TEST_F(FatImage, WriteProtectedImageRaisesCriticalError) {
     EXPECT_EQ(seen_code, 0);
     EXPECT_EQ(dos_delete("A:\\KEEP.TXT"), dos_fail_on_int24);
     EXPECT_EQ(velm_read("A:\\KEEP.TXT"), "kept");  // reading goes on
+    // A host program that only reads the diskette runs without a word.
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(VELM_TEST_CHILD, tmp / "bin" / "child");
+    seen_code = -1;
+    ASSERT_EQ(dos_exec("C:\\BIN\\CHILD.EXE", "type A:\\KEEP.TXT"), 0);
+    EXPECT_EQ(dos_get_return_code() & 0xFF, 0);
+    EXPECT_EQ(seen_code, -1);
     ::chmod(image.c_str(), 0644);
 }
 
