@@ -4,7 +4,7 @@ GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 # ccache, when the machine has it, shares compiled objects between checkouts.
 GEN += $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all run test bench deps clean fuzz-smoke install
+.PHONY: all run test test-clang bench deps clean fuzz-smoke install
 
 all:
 	cmake -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_TESTS=OFF
@@ -24,7 +24,15 @@ test: deps
 	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELM_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-clang
 	$(MAKE) fuzz-smoke
+
+# The same build and tests with clang, whose warnings differ from gcc's
+# (without the sanitizers: the gcc run has them, and this keeps it quick).
+test-clang:
+	cmake -S . -B build/clang $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/clang -j $(JOBS)
+	cd build/clang && ctest --output-on-failure -j $(JOBS)
 
 # The directory-reader fuzzers (clang, libFuzzer), each for a few seconds.
 fuzz-smoke:

@@ -8,21 +8,28 @@
 #include "archiver/services.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
+#include "base/timetext.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/ini.h"
 #include "config/startup_state.h"
+#include "exec/ems_xms.h"
 #include "exec/exec_state.h"
+#include "exec/pc_port.h"
 #include "exec/uc2_run.h"
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
-#include "filemgr/file_ops.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
+#include "tools/formatter.h"
+#include "tools/help_viewer.h"
 #include "tools/text_search.h"
 #include "tools/uuencode.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/ui_state.h"
 #include "viewer/external_tools.h"
+#include "viewer/printing.h"
 
 namespace velm {
 
@@ -96,6 +103,33 @@ void connect_program() {
 
     // velm.ev in place of velm.ini is announced in a box.
     ini_set_ev_notice(info_notice, nullptr);
+}
+
+void reset_program_state() {
+    // Top down, and the machine last: some parts close files, free memory or
+    // put an interrupt hook back on the machine they were given.
+    archive_window_reset();
+    file_manager_reset();
+    file_ops_engine_reset();
+    help_reset();
+    formatter_reset();
+    uu_reset();
+    text_search_reset();
+    tools_reset();
+    printing_reset();
+    operations_reset();
+    reset_archiver_state();
+    ems_xms_reset();
+    exec_reset();
+    port_reset();
+    catalogue_reset();
+    ui_reset();
+    ini_reset();
+    startup_state_reset();
+    config_reset();
+    timetext_reset();
+    platform_reset();
+    dos_reset();
 }
 
 }  // namespace velm

@@ -342,7 +342,7 @@ void configure_uc2() {
         return;
     }
     // Its own full-screen configuration; the exit code tells us nothing.
-    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_switch, 11);
+    if (s.services.run_program) s.services.run_program(c.uc_pgm, run_switch, 11, nullptr);
 }
 
 }  // namespace velm

@@ -297,6 +297,33 @@ int test_new(const std::string& archive) {
     return run_extract_program(0);
 }
 
+// Packs the folder into made with the target record and tests the result;
+// on failure made is removed, the box names the step (pack_error for the
+// pack, shown as the file) and the result is false.
+bool pack_and_test(const std::string& folder, const std::string& made, char source, const char* pack_error,
+                   const std::string& shown) {
+    if (!change_to(folder) || pack(made, source) != 0) {
+        remove_file(made);
+        error_box(pack_error, shown.c_str());
+        return false;
+    }
+    if (test_new(made) != 0) {
+        remove_file(made);
+        error_box("Error in new file -- deleting new file", shown.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The size line of a run: the balance as larger or smaller.
+void show_balance() {
+    long b = g_conv.size_balance;
+    char line[60];
+    std::snprintf(line, sizeof line, b > 0 ? "New file(s) are %ld bytes larger" : "New file(s) are %ld bytes smaller",
+                  b < 0 ? -b : b);
+    info_box(line, "", "Press any key to continue", 0);
+}
+
 // A name beside path, with the target's extension, that nothing uses yet.
 std::string temporary_beside(const std::string& path, const std::string& ext, const char* stem) {
     std::size_t cut = path.find_last_of("\\:");
@@ -308,11 +335,6 @@ std::string temporary_beside(const std::string& path, const std::string& ext, co
         if (!file_exists(p.c_str()) && !is_directory(p.c_str())) return p;
     }
     return std::string();
-}
-
-bool change_into(const std::string& dir) {
-    if (dir.size() >= 2 && dir[1] == ':') dos_set_current_drive(text_upper(dir.substr(0, 1))[0] - 'A');
-    return dos_change_dir(dir) == 0;
 }
 
 // Step by step, archives inside the unpacked source are unpacked into Z##,
@@ -351,16 +373,7 @@ bool convert_nested(const std::string& top, const std::string& target, char targ
         }
         select_archiver_by_name(target.c_str(), true);
         ar.path_mode = path_mode_for(target_type);
-        if (!change_into(z.path) || pack(made, source_type) != 0) {
-            remove_file(made);
-            error_box("Error creating nested file -- deleting.", made.c_str());
-            return false;
-        }
-        if (test_new(made) != 0) {
-            remove_file(made);
-            error_box("Error in new file -- deleting new file", made.c_str());
-            return false;
-        }
+        if (!pack_and_test(z.path, made, source_type, "Error creating nested file -- deleting.", made)) return false;
         if (config().retain_date == 'Y') restamp(made, when);
     }
     return true;
@@ -435,6 +448,14 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
         return convert_failed;
     }
     const std::string source_ext = g_conv.extension.c_str();
+    const std::string final_name = with_extension(source, target);
+    const bool same_file = final_name == source;
+    if (!same_file && (file_exists(final_name.c_str()) || is_directory(final_name.c_str()))) {
+        // Packing into it would mix the two archives, and a failure would
+        // then remove a file the user had.
+        error_box("A file of the new name already exists:", final_name.c_str());
+        return convert_failed;
+    }
 
     operation_folder folder;
     if (!folder.ready) return convert_failed;
@@ -457,14 +478,6 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
 
     if (nested == 'Y' && !convert_nested(folder.path, target, target_type)) return convert_failed;
 
-    const std::string final_name = with_extension(source, target);
-    const bool same_file = final_name == source;
-    if (!same_file && (file_exists(final_name.c_str()) || is_directory(final_name.c_str()))) {
-        // Packing into it would mix the two archives, and a failure would
-        // then remove a file the user had.
-        error_box("A file of the new name already exists:", final_name.c_str());
-        return convert_failed;
-    }
     const std::string made = temporary_beside(final_name, target, "VELMCV");
     if (made.empty()) {
         error_box("Error creating new file", final_name.c_str());
@@ -473,16 +486,8 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
     select_archiver_by_name(target.c_str(), true);
     ar.path_mode = path_mode_for(target_type);
     if (retain_label == 'Y') request_volume_label(static_cast<char>('A' + label.drive - 1));
-    if (!change_into(folder.path) || pack(made, source_type) != 0) {
-        remove_file(made);
-        error_box("Error creating new file -- deleting new file", final_name.c_str());
+    if (!pack_and_test(folder.path, made, source_type, "Error creating new file -- deleting new file", final_name))
         return convert_failed;
-    }
-    if (test_new(made) != 0) {
-        remove_file(made);
-        error_box("Error in new file -- deleting new file", final_name.c_str());
-        return convert_failed;
-    }
     if (!install(made, final_name, target)) {
         remove_file(made);
         error_box("Error naming new file -- deleting new file", final_name.c_str());
@@ -491,13 +496,7 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
     if (config().retain_date == 'Y') restamp(final_name, when);
     const long new_length = length_of(final_name);
     if (new_length > 0 && old_length > 0) g_conv.size_balance += static_cast<std::int32_t>(new_length - old_length);
-    if (caller != convert_from_tagged) {
-        long b = g_conv.size_balance;
-        char line[60];
-        std::snprintf(line, sizeof line, b > 0 ? "New file(s) are %ld bytes larger" : "New file(s) are %ld bytes smaller",
-                      b < 0 ? -b : b);
-        info_box(line, "", "Press any key to continue", 0);
-    }
+    if (caller != convert_from_tagged) show_balance();
     if (source_ext != target && !same_file && delete_source == 'Y') remove_file(source);
     return convert_done;
 }
@@ -546,7 +545,7 @@ int make_sfx(const char* path) {
         long free = ar.services.free_memory ? ar.services.free_memory() : 0;
         bool swap = (r.type_letter == 'R' && free < 325000) || c.swap_zip != 0;
         std::string line = program + " " + ar.command.c_str();
-        rc = ar.services.run_program(line.c_str(), swap ? run_switch : run_spawn, swap ? scr_clear : scr_window);
+        rc = ar.services.run_program(line.c_str(), swap ? run_switch : run_spawn, swap ? scr_clear : scr_window, nullptr);
         if (rc != 0 && ar.services.program_error_box) ar.services.program_error_box(rc, r.sfx_program);
     }
     reset_option_set();
@@ -626,13 +625,7 @@ void convert_files(const std::vector<std::string>& paths, bool tagged) {
         convert_archive(p.c_str(), target.c_str(), erase, tagged ? convert_from_tagged : convert_from_file, use_label,
                         nested);
     }
-    if (tagged) {
-        long b = g_conv.size_balance;
-        char line[60];
-        std::snprintf(line, sizeof line, b > 0 ? "New file(s) are %ld bytes larger" : "New file(s) are %ld bytes smaller",
-                      b < 0 ? -b : b);
-        info_box(line, "", "Press any key to continue", 0);
-    }
+    if (tagged) show_balance();
 }
 
 }  // namespace velm

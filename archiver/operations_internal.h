@@ -69,6 +69,9 @@ struct operation_folder {
     operation_folder& operator=(const operation_folder&) = delete;
 };
 
+// Makes dir (with its drive) current; false when it cannot.
+bool change_to(const std::string& dir);
+
 // Back in the directory that was current, whatever happened.
 struct keep_current_dir {
     int drive = 0;

@@ -33,7 +33,8 @@ void remove_memory_options(fixed_str<260>& cmd) {
     remove_option_text(cmd, "-) ");
 }
 
-int run(archiver_state& s, const std::string& line, int run_mode, int screen_mode) {
+int run(archiver_state& s, const std::string& line, int run_mode, int screen_mode,
+        const char* pause_text = nullptr) {
     if (!s.services.run_program) return -1;
     // The program was not found before the change of directory: whatever
     // the search would find now is not it. Reported as a program that
@@ -42,7 +43,7 @@ int run(archiver_state& s, const std::string& line, int run_mode, int screen_mod
         ui().boxes.start_error = 2;  // ENOENT, for the box that names the program
         return -1;
     }
-    return s.services.run_program(line.c_str(), run_mode, screen_mode);
+    return s.services.run_program(line.c_str(), run_mode, screen_mode, pause_text);
 }
 
 // The program to start: as found before the command changed directory.
@@ -113,7 +114,11 @@ int run_extract_program(int screen_mode) {
     bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
                 t == 'H' || t == 'S' || c.swap_zip != 0;
     int run_mode = swap ? run_switch : run_spawn;
-    int rc = run(s, line, run_mode, swap ? 11 : screen_mode);
+    // A swapped run has no DOS window to pause in.
+    const char* pause = screen_mode == 10 && run_mode == run_switch
+                            ? "Pausing to view results - Press any key to continue"
+                            : nullptr;
+    int rc = run(s, line, run_mode, swap ? 11 : screen_mode, pause);
 
     if (rc != 0) {
         if (t == 'Z' && c.zip_ver > 192 && rc == 1) {
@@ -124,8 +129,6 @@ int run_extract_program(int screen_mode) {
             s.services.program_error_box(rc, r.extract_program);
         }
     }
-    if (screen_mode == 10 && run_mode == run_switch && s.services.pause)
-        s.services.pause("Pausing to view results - Press any key to continue");
     return rc;
 }
 

@@ -81,9 +81,20 @@ std::string search_program(const char* name) {
     return find_program(&found) == 1 ? std::string(found.view()) : std::string();
 }
 
-void pause_for_key(const char* text) {
-    print_dos("%s", text);
-    get_key(ui().input_rec, 0);
+// The archiver's output is on the plain terminal while it runs: the pause
+// waits there, so the user reads it before VELM's screen comes back.
+int run_and_pause(const char* line, int mode, int screen, const char* pause_text) {
+    int flags = run_no_command_processor;
+    if (pause_text) {
+        run_pause_text(pause_text);
+        flags |= run_pause_after;
+    }
+    int rc = run_program(line, mode, screen, flags);
+    if (pause_text && !run_paused()) {
+        print_dos("%s", pause_text);
+        get_key(ui().input_rec, 0);
+    }
+    return rc;
 }
 
 std::string resolve(const char* name) {
@@ -100,10 +111,7 @@ archiver_services default_archiver_services() {
     s.program_error_box = show_program_error;
     s.pick_list = show_pick_list;
     s.ask_replacement_char = ask_replacement;
-    s.pause = pause_for_key;
-    s.run_program = [](const char* line, int mode, int screen) {
-        return run_program(line, mode, screen, run_no_command_processor);
-    };
+    s.run_program = run_and_pause;
     s.find_on_path = search_program;
     s.resolve_program = resolve;
     s.change_directory = change_to;

@@ -28,10 +28,10 @@ struct archiver_services {
         pick_list;
     // The replacement-character box: the character typed, or 0 for Esc.
     std::function<char()> ask_replacement_char;
-    // The pause after a swapped run: print the line, wait for a key.
-    std::function<void(const char*)> pause;
-    // run_program (command line, run mode, screen mode) -> exit code or -1.
-    std::function<int(const char*, int, int)> run_program;
+    // run_program (command line, run mode, screen mode, pause text) -> exit
+    // code or -1. A pause text (else null) is shown after the run with a wait
+    // for a key, under the program's output where the terminal can show it.
+    std::function<int(const char*, int, int, const char*)> run_program;
     // Change the current drive and directory to a DOS path; 0 on success.
     std::function<int(const char*)> change_directory;
     // Search the DOS PATH for a program; its full DOS path, or empty.

@@ -16,6 +16,7 @@
 #include "catalogue/cat_io.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "filemgr/file_ops.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
@@ -316,8 +317,26 @@ int change_specification() {
     std::memset(field, ' ', 79);
     field[79] = '\0';
     std::memcpy(field, w.spec.c_str(), std::min<std::size_t>(79, w.spec.size()));
-    // F9 (the directory tree) needs the directory window, which is not built yet.
-    int k = edit_until(8, 9, field, 79, a, 66, {key_f10});
+    int k;
+    for (;;) {
+        k = edit_until(8, 9, field, 79, a, 66, {key_f10, key_f9});
+        if (k != key_f9) break;
+        std::size_t n = std::strlen(field);  // edit_field trims on exit
+        std::memset(field + n, ' ', 79 - n);
+        field[79] = '\0';
+        // The tree of the drive the text names (else the current one); the
+        // chosen directory becomes the text and editing goes on.
+        char start[4] = {static_cast<char>('A' + dos_get_current_drive()), ':', '\\', '\0'};
+        if (field[0] != ' ' && field[1] == ':') start[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(field[0])));
+        if (check_drive(start) != 0) continue;
+        put_fmt(8, 9, a, "%-66s", "...WORKING...");
+        fixed_str<81> chosen;
+        if (!choose_directory(start, a, &chosen)) continue;
+        std::string c = chosen.c_str();
+        if (c.empty() || c.back() != '\\') c += '\\';
+        std::memset(field, ' ', 79);
+        std::memcpy(field, c.c_str(), std::min<std::size_t>(79, c.size()));
+    }
     under.restore();
     if (k == key_esc) return -1;
     if (k == key_f10) {

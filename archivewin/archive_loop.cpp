@@ -97,8 +97,10 @@ void archive_window_reset() {
 void archive_window_geometry(int nrows, bool with_mouse) {
     archive_window_state& w = g_window;
     w.first_row = 4;
-    w.last_row = with_mouse ? nrows - 3 : nrows - 2;
     w.fkey_row = with_mouse ? nrows - 2 : nrows - 1;
+    // The bottom frame sits on the row above the function keys: the list
+    // ends above it, so redrawing the list leaves the frame whole.
+    w.last_row = w.fkey_row - 2;
     w.page = w.last_row - w.first_row + 1;
 }
 

@@ -86,7 +86,6 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
     int rc = run_extract_program(0);
     // A member stored as a link would lead out of the work directory.
     dos_remove_links(level);
-    reset_option_set();
     ar.path_mode = saved_mode;
     std::string path = level + "\\" + dir + m.name;
     for (char& c : path)
@@ -124,7 +123,6 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     build_command(e.parent_path.c_str(), level.c_str(), name.c_str(),
                   with_dir ? e.member_dir.c_str() : nullptr, side_change);
     int rc = run_compress_program(0);
-    reset_option_set();
     ar.path_mode = saved_mode;
     return rc;
 }

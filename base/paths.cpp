@@ -173,6 +173,4 @@ int search_path(const char* name, char* out, std::size_t size) {
     return 0;
 }
 
-void flush_keys() { platform_seam::flush_bios_keys(); }
-
 }  // namespace velm

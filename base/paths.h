@@ -48,7 +48,4 @@ int file_exists(const char* path);
 // found, or the full path does not fit: 0 and out is empty.
 int search_path(const char* name, char* out, std::size_t size);
 
-// Empties the BIOS keyboard buffer.
-void flush_keys();
-
 }  // namespace velm

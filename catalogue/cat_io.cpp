@@ -167,11 +167,20 @@ bool cat_find_first(const char* pattern, char* found) {
 
 bool cat_delete_file(const char* path) { return dos_delete(path) == 0; }
 
-std::uint32_t conv_alloc(std::size_t bytes) {
+std::uint32_t conv_alloc(std::size_t bytes, std::size_t* largest) {
     std::size_t paragraphs = (bytes + 15) / 16;
-    std::uint16_t seg = 0;
-    if (paragraphs == 0 || paragraphs > 0xFFFF) return 0;
-    if (mem_allocate(static_cast<std::uint16_t>(paragraphs), &seg) != k_mem_ok) return 0;
+    std::uint16_t seg = 0, most = 0;
+    if (largest) *largest = 0;
+    if (paragraphs == 0) return 0;
+    if (paragraphs > 0xFFFF) {
+        // More than DOS can give in one block: the largest is what is free.
+        if (largest) *largest = std::size_t{mem_largest_free()} * 16;
+        return 0;
+    }
+    if (mem_allocate(static_cast<std::uint16_t>(paragraphs), &seg, &most) != k_mem_ok) {
+        if (largest) *largest = std::size_t{most} * 16;
+        return 0;
+    }
     return far_addr(seg, 0);
 }
 

@@ -102,7 +102,7 @@ bool cat_delete_file(const char* path);
 
 // Conventional memory for the catalogue's tables: DOS memory blocks of the
 // running program, named by linear address (0 = none).
-std::uint32_t conv_alloc(std::size_t bytes);
+std::uint32_t conv_alloc(std::size_t bytes, std::size_t* largest = nullptr);
 std::uint8_t* conv_ptr(std::uint32_t addr);
 void conv_free(std::uint32_t addr);
 

@@ -1,6 +1,7 @@
 // Catalogue state, member array, directory-name table, member mask and tags.
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "config/config.h"
 #include "platform/dos.h"
 #include "platform/host_entry.h"
+#include "platform/memory.h"
 
 namespace velm {
 
@@ -36,19 +38,22 @@ int catalogue_allocate(int capacity, int npaths) {
     c.dir_last = -1;
     c.dirs_addr = conv_alloc(static_cast<std::size_t>(npaths) * dir_entry_size);
     if (c.dirs_addr == 0) return 0;
-    std::memset(conv_ptr(c.dirs_addr), 0, static_cast<std::size_t>(npaths) * dir_entry_size);
+    mem_zero(c.dirs_addr, static_cast<std::uint32_t>(npaths) * dir_entry_size);
     // Room for C + 2 records; when memory is short, the capacity gives way,
     // but not below the minimum (a smaller capacity asked for is tried as
-    // it is).
-    for (int cap = capacity; cap > 0; --cap) {
-        std::uint32_t a = conv_alloc(static_cast<std::size_t>(cap + 2) * sizeof(member_record));
+    // it is). A failed try tells the largest block, so the next is one that fits.
+    for (int cap = capacity; cap > 0;) {
+        std::size_t largest = 0;
+        std::uint32_t a = conv_alloc(static_cast<std::size_t>(cap + 2) * sizeof(member_record), &largest);
         if (a != 0) {
             c.members_addr = a;
             c.capacity = cap;
-            std::memset(conv_ptr(a), 0, static_cast<std::size_t>(cap + 2) * sizeof(member_record));
+            mem_zero(a, static_cast<std::uint32_t>(cap + 2) * sizeof(member_record));
             return cap;
         }
         if (cap <= min_capacity) break;
+        const auto fits = static_cast<long long>(largest / sizeof(member_record)) - 2;
+        cap = static_cast<int>(std::max<long long>(std::min<long long>(cap - 1, fits), min_capacity));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -565,9 +566,9 @@ int extract_via_stage(const extract_request& req, int (*fill)(const std::string&
             if (!replace) continue;
         }
         if (req.keep_dirs) fs::create_directories(dest.parent_path(), ec);
-        fs::rename(f, dest, ec);
-        if (ec) {
-            say("cannot write " + dest.string() + ": " + ec.message());
+        int err = host_replace_file(f.string(), dest.string());
+        if (err != 0) {
+            say("cannot write " + dest.string() + ": " + std::strerror(err));
             failed = true;
         } else {
             ++moved;

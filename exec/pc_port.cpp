@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/platform_seam.h"
 #include "platform/dos.h"
-#include "tui/pc.h"
 #include "platform/ems.h"
 #include "platform/xms.h"
 #include "platform/memory.h"
@@ -170,7 +170,9 @@ pc_port defaults() {
         return true;
     };
     p.environment = [] { return dos_environment(); };
-    p.console_out = [](const char* text) { pc::dos_write(text); };
+    p.console_out = [](const char* text) {
+        for (; text && *text; ++text) platform_seam::bios_teletype(*text);
+    };
     p.exec = [](const char* program, const char* tail, const std::vector<std::string>* env,
                 const child_console& con) {
         exec_io io;

@@ -218,11 +218,18 @@ void show_tag_totals(const dir_entry* table, int capacity, int colour, int row, 
     put_fmt(row, col, colour, "[FILES TAGGED=%5.5d TOT-SIZE=%9.9ld]", count, total);
 }
 
+std::string fm_detail::fit_count(unsigned long value, int width) {
+    char text[40];
+    format_string(text, "%,*lu", width, value);
+    if (static_cast<int>(std::strlen(text)) > width) format_string(text, "%*lu", width, value);
+    return text;
+}
+
 void show_free_space(const char* path, int row, int col, int colour) {
     std::uint32_t free_bytes = 0, total = 0;
     drive_space(path, &free_bytes, &total);
-    put_fmt(row, col, colour, "[FREE=%,12lu   USED=%,12lu]", static_cast<unsigned long>(free_bytes),
-            static_cast<unsigned long>(total - free_bytes));
+    put_fmt(row, col, colour, "[FREE=%s   USED=%s]", fit_count(free_bytes, 12).c_str(),
+            fit_count(total - free_bytes, 12).c_str());
 }
 
 int draw_scroll_bar(int top, int bottom, int col, int colour, int current, int total) {

@@ -151,7 +151,7 @@ void draw_info_panel(dwin& w) {
     std::uint32_t fr = 0, tot = 0;
     drive_space((std::string(1, drive) + ":").c_str(), &fr, &tot);
     char space[80];
-    format_string(space, "AVAILABLE SPACE ON %c:  =%,12lu", drive, static_cast<unsigned long>(fr));
+    format_string(space, "AVAILABLE SPACE ON %c:  =%s", drive, fit_count(fr, 12).c_str());
     put_text_n(t + 7, 41, a, space, std::min<int>(36, int(std::strlen(space))));
     open_window(4, 43, 6, 74, a, a, style_frame, nullptr, nullptr);
     put_fmt(5, 47, a, "[mem-avail=%,8.8lu]", static_cast<unsigned long>(mem_total_free()));

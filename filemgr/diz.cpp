@@ -54,7 +54,9 @@ int file_id_diz(const char* archive_path, const char* archive_name, int key) {
     char letter = type_letter(static_cast<char>(detect_archive_type(archive_path)));
     if (!letter || work.empty() || select_archiver(letter) != 0) return 0;
     archiver_state& ar = archiver();
-    run_on_work(archive_path, exact_extract_command(), "file_id.diz desc.sdi ", true);
+    // The record's own extract command: the names are matched as DOS
+    // matches them, whatever case the archive stores them in.
+    run_on_work(archive_path, ar.current.extract, "file_id.diz desc.sdi ", true);
     std::string found = work + "\\FILE_ID.DIZ";
     if (!file_exists(found.c_str())) found = work + "\\DESC.SDI";
     int result = 0;

@@ -19,6 +19,10 @@ int count_entries(const dir_entry* table, int capacity);
 // be read).
 void drive_space(const char* path, std::uint32_t* free_bytes, std::uint32_t* total);
 
+// A byte count right-aligned in width columns, with thousands commas when
+// they fit: drives of 1 GB and more need 13 columns with them.
+std::string fit_count(unsigned long value, int width);
+
 // Attribute text of the configuration's colour fields.
 inline int attr_of(std::int16_t field) { return field & 0xFF; }
 

@@ -29,8 +29,7 @@ void connect_services() {
     sv.program_error_box = [](int code, const char*) { return code; };
     sv.pick_list = [](int, int, archiver_pick_item*, int, const char*, const char*, int, int) { return -1; };
     sv.ask_replacement_char = [] { return 'T'; };
-    sv.pause = [](const char*) {};
-    sv.run_program = [](const char*, int, int) {
+    sv.run_program = [](const char*, int, int, const char*) {
         ++g_runs;
         return 0;
     };

@@ -177,7 +177,7 @@ void dos_reset() {
     g_dos.drives[2] = {drive_kind::host_dir, "/", {}};
     g_dos.current_drive = 2;
     g_dos.dir_cache.clear();
-    g_dos.names_cache.clear();
+    dos_forget_names();
     g_dos.alias_memory.clear();
     g_dos.dta = nullptr;
     g_dos.searches.clear();

@@ -1,6 +1,8 @@
 // Find first / find next over host directories, with the DOS attribute
 // rules and the 43-byte transfer area.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -9,6 +11,22 @@
 #include "platform/fat_dos.h"
 
 namespace velm {
+
+namespace {
+
+}  // namespace
+
+host_dir_handle::host_dir_handle(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+host_dir_handle::~host_dir_handle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool host_dir_handle::stat_entry(const std::string& name, const std::string& host_path, struct stat* st) const {
+    if (fd_ >= 0) return ::fstatat(fd_, name.c_str(), st, 0) == 0;
+    return ::stat(host_path.c_str(), st) == 0;
+}
 
 namespace {
 
@@ -106,7 +124,8 @@ int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
         if (!fcb_match(s.pattern, fcb)) continue;
         std::string host = host_join(s.host_dir, e.host);
         struct stat st {};
-        if (::stat(host.c_str(), &st) != 0) continue;  // a dangling link
+        bool found = s.dir ? s.dir->stat_entry(e.host, host, &st) : ::stat(host.c_str(), &st) == 0;
+        if (!found) continue;  // a dangling link
         // The stat just made serves the attributes too: a listing is one
         // stat per entry.
         std::uint8_t a = host_attributes_of(host, st);
@@ -209,6 +228,8 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     std::string np(name_part);
     to_fcb_name(np, s.pattern);
     if (!s.image) s.listing = search_listing(r.host, name_part, s.pattern);
+    // Worth holding open only for a listing of more than one entry.
+    if (s.listing && s.listing->entries.size() > 1) s.dir = std::make_shared<const host_dir_handle>(r.host);
     s.generation = ++st.search_generation;
     std::size_t slot;
     if (st.searches.size() < max_searches) {

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -57,10 +56,9 @@ int label_read(int drive, std::string* label) {
     label->clear();
     const auto& d = dos_st().drives[drive];
     if (d.kind == drive_kind::floppy) return image_label_read(drive, label);
-    std::ifstream in(label_path(drive), std::ios::binary);
-    if (!in) return 0;
     std::string s;
-    std::getline(in, s);
+    if (!host_read_whole(label_path(drive), &s)) return 0;
+    if (auto nl = s.find('\n'); nl != std::string::npos) s.resize(nl);
     if (s.size() > 11) s.resize(11);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
     *label = s;

@@ -49,6 +49,8 @@ struct dos_names_slot {
     timespec mtime{};
     bool racy = false;
     std::shared_ptr<const dos_dir_names> names;
+    int watch = -1;        // while racy: a change watch, so it need not be read again
+    bool changed = false;  // the watch saw a change
 };
 
 enum class drive_kind : std::uint8_t { none, host_dir, floppy };
@@ -71,6 +73,21 @@ struct dos_handle_info {
 
 struct image_file;
 
+// A host directory held open while a search walks it: each entry is looked
+// at relative to it, not through its whole host path again.
+class host_dir_handle {
+public:
+    explicit host_dir_handle(const std::string& path);
+    ~host_dir_handle();
+    host_dir_handle(const host_dir_handle&) = delete;
+    host_dir_handle& operator=(const host_dir_handle&) = delete;
+    // stat of a name in the directory (links followed); false when it fails.
+    bool stat_entry(const std::string& name, const std::string& host_path, struct stat* st) const;
+
+private:
+    int fd_ = -1;
+};
+
 struct dos_search {
     std::string host_dir;
     int drive = 0;
@@ -83,6 +100,7 @@ struct dos_search {
     // The listing as it was at find first: find next walks the same entries
     // even when the directory changes meanwhile.
     std::shared_ptr<const dos_dir_listing> listing;
+    std::shared_ptr<const host_dir_handle> dir;  // host directories only
 };
 
 struct dos_state {
@@ -91,6 +109,7 @@ struct dos_state {
     std::map<std::string, std::shared_ptr<const dos_dir_listing>> dir_cache;
     // By directory identity, so a directory reached through a link is read once.
     std::map<std::pair<dev_t, ino_t>, dos_names_slot> names_cache;
+    int dir_watch_fd = -1;                   // the change watches of racy folders
     // Per host directory: the aliases given so far (host name to DOS name).
     std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
@@ -140,6 +159,8 @@ void dos_forget_dir(const std::string& host_dir);
 // The names of host_dir (st: its stat), read again only when it changed.
 // The same object comes back while the contents are the same.
 std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_dir, const struct stat& st);
+// Forgets every folder's names and ends their change watches.
+void dos_forget_names();
 // The name index of the host name a plain DOS name (valid 8.3, no "~")
 // stands for in a directory, as a full listing would name it now; -1: none.
 // The answer is remembered, so a later listing gives the same.
@@ -149,6 +170,9 @@ dos_dir_entry dos_names_entry(const std::string& host_dir, const dos_dir_names& 
 // Whether a DOS name may be an alias (those always hold a "~").
 inline bool may_be_alias(std::string_view dos) { return dos.find('~') != std::string_view::npos; }
 std::string host_join(const std::string& dir, std::string_view name);
+// A host file's whole contents; false when it cannot be read. Plain reads,
+// so that the DOS layer does not bring the stream library's start-up along.
+bool host_read_whole(const std::string& path, std::string* out);
 std::string host_parent(const std::string& path);
 
 // Name of the file that keeps a drive's volume label in its root; never listed.

@@ -2,9 +2,13 @@
 // name under a VFAT-style alias (LONGFI~1.TXT) that depends only on the
 // directory's contents, so it stays the same while the directory does.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -179,6 +183,22 @@ std::string host_join(const std::string& dir, std::string_view name) {
     return dir + "/" + std::string(name);
 }
 
+bool host_read_whole(const std::string& path, std::string* out) {
+    out->clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            return got == 0;
+        }
+        out->append(buf, static_cast<std::size_t>(got));
+    }
+}
+
 std::string host_parent(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -219,29 +239,92 @@ std::shared_ptr<dos_dir_names> read_names(const std::string& host_dir) {
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// A folder read within its change tick is watched until that tick has
+// passed: start-up makes its work directory in the start folder, and every
+// lookup there in the next moments would otherwise read it again.
+constexpr std::uint32_t watched_changes =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+int watch_dir(const std::string& host_dir) {
+    auto& st = dos_st();
+    if (st.dir_watch_fd < 0) st.dir_watch_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (st.dir_watch_fd < 0) return -1;
+    return ::inotify_add_watch(st.dir_watch_fd, host_dir.c_str(), watched_changes);
+}
+
+void unwatch(dos_names_slot& slot) {
+    if (slot.watch >= 0 && dos_st().dir_watch_fd >= 0) ::inotify_rm_watch(dos_st().dir_watch_fd, slot.watch);
+    slot.watch = -1;
+}
+
+// Marks the folders whose watch saw a change since the last look.
+void collect_changes() {
+    auto& st = dos_st();
+    if (st.dir_watch_fd < 0) return;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        ssize_t got = ::read(st.dir_watch_fd, buf, sizeof buf);
+        if (got <= 0) break;
+        for (char* p = buf; p < buf + got;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(p);
+            for (auto& [key, slot] : st.names_cache)
+                if ((ev->mask & IN_Q_OVERFLOW) || (slot.watch >= 0 && slot.watch == ev->wd)) slot.changed = true;
+            p += sizeof(inotify_event) + ev->len;
+        }
+    }
+}
+
 }  // namespace
+
+void dos_forget_names() {
+    auto& st = dos_st();
+    st.names_cache.clear();
+    if (st.dir_watch_fd >= 0) ::close(st.dir_watch_fd);
+    st.dir_watch_fd = -1;
+}
 
 std::shared_ptr<const dos_dir_names> dos_dir_names_of(const std::string& host_dir, const struct stat& st) {
     auto& cache = dos_st().names_cache;
     auto key = std::make_pair(st.st_dev, st.st_ino);
     auto it = cache.find(key);
     const bool known = it != cache.end() && same_time(it->second.mtime, st.st_mtim);
-    if (known && !it->second.racy) return it->second.names;
+    if (known) {
+        dos_names_slot& slot = it->second;
+        if (!slot.racy) return slot.names;
+        if (slot.watch >= 0) {
+            collect_changes();
+            if (!slot.changed) {
+                // Past the tick nothing can change unseen: the watch can go.
+                if (!read_racy(st.st_mtim)) {
+                    unwatch(slot);
+                    slot.racy = false;
+                }
+                return slot.names;
+            }
+        }
+    }
     const bool racy = read_racy(st.st_mtim);
+    if (it == cache.end() && cache.size() >= dir_cache_limit) dos_forget_names();
+    dos_names_slot& slot = cache[key];
+    // The watch starts before the read, so that nothing made between the two
+    // goes unseen.
+    if (racy && slot.watch < 0) slot.watch = watch_dir(host_dir);
+    if (!racy) unwatch(slot);
+    collect_changes();
+    slot.changed = false;
     auto fresh = read_names(host_dir);
-    if (!fresh) return nullptr;
+    if (!fresh) {
+        unwatch(slot);
+        cache.erase(key);
+        return nullptr;
+    }
     // Read again within the tick and found unchanged: the names (and what
     // was built from them) stay valid.
-    if (known && fresh->names == it->second.names->names && fresh->types == it->second.names->types) {
-        it->second.racy = racy;
-        return it->second.names;
-    }
-    if (cache.size() >= dir_cache_limit && !known) cache.clear();
-    dos_names_slot& slot = cache[key];
+    const bool same = known && slot.names && fresh->names == slot.names->names && fresh->types == slot.names->types;
+    if (!same) slot.names = fresh;
     slot.mtime = st.st_mtim;
     slot.racy = racy;
-    slot.names = fresh;
-    return fresh;
+    return slot.names;
 }
 
 std::vector<std::uint32_t> dos_names_matching(const dos_dir_names& n, std::string_view key) {

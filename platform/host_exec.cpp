@@ -146,4 +146,15 @@ int host_read_answer() {
     return line.empty() ? '\n' : static_cast<unsigned char>(line[0]);
 }
 
+int host_replace_file(const std::string& from, const std::string& to) {
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        // from now names the old file.
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    }
+    // No file there yet, or a file system without the exchange.
+#endif
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace velm

@@ -34,6 +34,12 @@ std::string host_find_program(const std::string& name, const std::string& skip_d
 // Folder of the running executable ("" when unknown).
 std::string host_self_dir();
 
+// Puts the file from in the place of to. An existing to is exchanged with
+// it in one step and then removed, so the name always holds one whole file
+// and the file system is not made to write the new data out at once, as a
+// rename over a file would. 0, or the errno of the failure.
+int host_replace_file(const std::string& from, const std::string& to);
+
 // One answer to a question, as DOS programs read it: from a terminal a
 // single key, taken at once and not echoed; otherwise the first character of
 // the next line. -1 at the end of the input.

@@ -1,6 +1,10 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,6 +89,25 @@ memory_config memory_config_from_env() {
 }
 
 void memory_free::operator()(std::uint8_t* p) const { std::free(p); }
+
+// Whole pages go back to the host instead of being written: they come back
+// as zeros when next touched, so a large block cleared and hardly used (the
+// member table of a small archive) costs no pages of its own.
+void mem_zero(far_ptr p, std::uint32_t len) {
+    std::uint8_t* b = mem_ptr(p, len);
+    if (!b) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t first = (from + page - 1) & ~(page - 1), last = (from + len) & ~(page - 1);
+    if (page == 0 || last <= first) {
+        std::memset(b, 0, len);
+        return;
+    }
+    std::memset(b, 0, first - from);
+    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
+        std::memset(reinterpret_cast<void*>(first), 0, last - first);
+    std::memset(reinterpret_cast<void*>(last), 0, from + len - last);
+}
 
 int memory_reset(const memory_config& cfg) {
     memory_state& s = g_memory;

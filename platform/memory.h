@@ -138,6 +138,8 @@ inline std::uint8_t* mem_ptr(std::uint16_t seg, std::uint16_t off, std::uint32_t
 std::uint8_t peek8(far_ptr p);
 std::uint16_t peek16(far_ptr p);
 std::uint32_t peek32(far_ptr p);
+// Fills len bytes at p with zeros.
+void mem_zero(far_ptr p, std::uint32_t len);
 void poke8(far_ptr p, std::uint8_t v);
 void poke16(far_ptr p, std::uint16_t v);
 void poke32(far_ptr p, std::uint32_t v);

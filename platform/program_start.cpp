@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/dos_internal.h"
 #include "platform/fat_dos.h"
@@ -69,11 +67,8 @@ std::string translate_path(std::string_view s) {
 
 // A translated copy of a list file: LF line ends, DOS paths as host paths.
 std::string list_copy(const std::string& host, std::vector<std::string>* temp_files) {
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string body = text.str();
+    std::string body;
+    if (!host_read_whole(host, &body)) return {};
     std::string out;
     std::size_t i = 0;
     while (i < body.size()) {

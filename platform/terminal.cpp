@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include <cstring>
+
 #include "platform/host_entry.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -81,16 +83,22 @@ void headless_terminal::refresh() {
     const bool cursor = video_cursor(&crow, &ccol);
     const bool pointer = mouse_pointer(&prow, &pcol);
     const bool blink = video_blinking(), mono = video_mono();
-    std::vector<std::uint8_t>& snap = scratch_;
-    snap.clear();
-    const auto bytes = static_cast<std::uint32_t>(rows * cols * 2);
-    if (const std::uint8_t* vm = mem_ptr(video_base(), bytes)) snap.assign(vm, vm + bytes);
+    std::uint8_t state[20];
+    std::size_t k = 0;
     for (int m : {rows, cols, int(cursor), crow, ccol, int(pointer), prow, pcol, int(blink), int(mono)}) {
-        snap.push_back(static_cast<std::uint8_t>(m));
-        snap.push_back(static_cast<std::uint8_t>(m >> 8));
+        state[k++] = static_cast<std::uint8_t>(m);
+        state[k++] = static_cast<std::uint8_t>(m >> 8);
     }
-    if (snap == snapshot_) return;
-    snapshot_.swap(snap);
+    const auto bytes = static_cast<std::uint32_t>(rows * cols * 2);
+    const std::uint8_t* vm = mem_ptr(video_base(), bytes);
+    const std::size_t have = vm ? bytes : 0;
+    // A program polling the keyboard refreshes at every poll: compare in
+    // place, and copy only what changed.
+    if (snapshot_.size() == have + sizeof state && (have == 0 || std::memcmp(vm, snapshot_.data(), have) == 0) &&
+        std::memcmp(state, snapshot_.data() + have, sizeof state) == 0)
+        return;
+    snapshot_.assign(vm, vm + have);
+    snapshot_.insert(snapshot_.end(), state, state + sizeof state);
     rows_ = rows;
     columns_ = cols;
     cells_.assign(std::size_t(rows_) * columns_, shown_cell{});

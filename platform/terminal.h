@@ -92,7 +92,7 @@ public:
 
 private:
     std::vector<shown_cell> cells_;
-    std::vector<std::uint8_t> snapshot_, scratch_;  // what the cells were made from
+    std::vector<std::uint8_t> snapshot_;  // what the cells were made from
     int rows_ = 0, columns_ = 0, refreshes_ = 0, bells_ = 0;
     bool cursor_visible_ = false, pointer_visible_ = false;
     int pointer_row_ = 0, pointer_col_ = 0;

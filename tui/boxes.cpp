@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/format.h"
-#include "base/platform_seam.h"
 #include "base/timetext.h"
 #include "tui/keys.h"
+#include "tui/pc.h"
 #include "tui/screen.h"
 #include "tui/ui_state.h"
 #include "tui/window.h"
@@ -18,8 +18,8 @@ constexpr int error_attr = 0x4F;
 
 void plain_line(const char* text) {
     if (!text || !*text) return;
-    for (; *text; ++text) platform_seam::dos_char_out(*text);
-    platform_seam::dos_char_out('\n');
+    for (; *text; ++text) pc::dos_char_out(*text);
+    pc::dos_char_out('\n');
 }
 
 // The four top rows hold every message box.

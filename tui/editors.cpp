@@ -119,7 +119,7 @@ int edit_line(int row, int col, int width, const char* prompt, char* buf, int le
     if (width > 80) width = 80;
     int field_col;
     if (row == edit_at_cursor) {
-        pc::dos_write(p);
+        for (const char* c = p; *c; ++c) pc::bios_teletype(*c);
         int cr, cc;
         cursor_get(&cr, &cc);
         row = cr;

@@ -5,7 +5,6 @@
 
 #include "base/format.h"
 #include "base/paths.h"
-#include "base/platform_seam.h"
 #include "tui/boxes.h"
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
@@ -50,7 +49,7 @@ void break_hook_remove() {
 
 void break_dialog() {
     ui().input.break_flag = 0;
-    flush_keys();
+    pc::flush_bios_keys();
     saved_area saved(2, 2, 4, 30);
     int attr = ui().screen.colours.hattr;
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
@@ -137,7 +136,7 @@ int check_drive(const char* path) {
     critical_hook(1);
     char spec[] = "A:\\*.*";
     spec[0] = letter;
-    platform_seam::find_entry(spec, 0, nullptr);  // only the critical error it may raise counts
+    pc::find_entry(spec, 0, nullptr);  // only the critical error it may raise counts
     int shown = 0;
     if (ui().input.crit.occurred) {
         critical_error_record rec = ui().input.crit;

@@ -253,7 +253,13 @@ void clock_routine() {
     const char* half = h < 12 ? "am" : "pm";
     int h12 = h % 12;
     if (h12 == 0) h12 = 12;
-    put_fmt(0, 71, ui().screen.colours.highlight_func_attr, "[%02d:%02d%s]", h12, m, half);
+    const char text[] = {'[', char('0' + h12 / 10), char('0' + h12 % 10), ':', char('0' + m / 10),
+                         char('0' + m % 10), half[0], half[1], ']', '\0'};
+    // A program waiting for a key runs this at every poll: the clock is
+    // written only when its minute, or what covered it, changed.
+    const int attr = ui().screen.colours.highlight_func_attr;
+    if (screen_shows(0, 71, attr, text)) return;
+    put_text(0, 71, attr, text);
 }
 
 }  // namespace velm

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/text.h"
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
@@ -24,9 +25,7 @@ struct menu_session {
     mouse_zone zones[max_zones] = {};
     int bar_zones = 0;  // the title zones; the item zone follows them
 };
-menu_session* session = nullptr;
-
-void end_zones(int at) { session->zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
+void end_zones(menu_session& session, int at) { session.zones[at] = mouse_zone{0, 0, 0, 0, 0, 0}; }
 
 void hot_letters(int row, int from, int to) {
     for (int c = from; c <= to; ++c) {
@@ -35,10 +34,9 @@ void hot_letters(int row, int from, int to) {
     }
 }
 
-int upper(int key) { return (key >= 'a' && key <= 'z') ? key - 32 : key; }
-}  // namespace
-
-int menu_drop(menu_bar_entry* menu, int* result) {
+// A drop-down of the open bar; the bar's session holds its colours, save
+// buffer and click zones.
+int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     int count = 0, width = 0;
     for (; menu->items && menu->items[count].text; ++count) {
         int len = int(std::strlen(menu->items[count].text)) + 2;
@@ -68,13 +66,13 @@ int menu_drop(menu_bar_entry* menu, int* result) {
     int save_bottom = bottom + 1 < ui().screen.st.rows ? bottom + 1 : ui().screen.st.rows - 1;
     int save_right = right + 1 < 80 ? right + 1 : 79;
     while (area_bytes(1, left, save_bottom, save_right) > drop_buffer_bytes) --save_bottom;
-    int normal = session->normal, highlight = session->highlight;
-    save_area(0, 1, left, save_bottom, save_right, session->drop_buf);
+    int normal = session.normal, highlight = session.highlight;
+    save_area(0, 1, left, save_bottom, save_right, session.drop_buf);
     open_window(1, left, bottom, right, normal, normal, style_frame_shadow, nullptr, "^=CTL ~=ALT");
-    int z = session->bar_zones;
-    session->zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
+    int z = session.bar_zones;
+    session.zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
                                    zone_list, 0};
-    end_zones(z + 1);
+    end_zones(session, z + 1);
     if (left_side) {
         put_char(1, left, normal, 198);
         put_char(1, left + tlen + 1, normal, 207);
@@ -117,14 +115,14 @@ int menu_drop(menu_bar_entry* menu, int* result) {
         } else if (key == key_down) {
             cur = cur == count - 1 ? 0 : cur + 1;
         } else if (key == key_mouse) {
-            int col = zone_click(session->zones, 2 + cur, 0, key_mouse);
+            int col = zone_click(session.zones, 2 + cur, 0, key_mouse);
             if (col >= 0) {
                 *result = col;
                 key = -2;
                 break;
             }
         } else if (key > 0 && key <= 122) {
-            const char* hit = std::strchr(menu_letters, upper(key));
+            const char* hit = std::strchr(menu_letters, text_upper_char(char(key)));
             if (hit && *hit && hit - menu_letters < count) {
                 *result = int(hit - menu_letters);
                 key = key_enter;
@@ -132,10 +130,12 @@ int menu_drop(menu_bar_entry* menu, int* result) {
             }
         }
     }
-    restore_area(0, 1, left, save_bottom, save_right, session->drop_buf);
-    end_zones(session->bar_zones);
+    restore_area(0, 1, left, save_bottom, save_right, session.drop_buf);
+    end_zones(session, session.bar_zones);
     return key;
 }
+
+}  // namespace
 
 menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     input_record saved_rec = ui().input_rec;
@@ -164,14 +164,11 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
     s.normal = int(colours & 0xFFFF);
     s.highlight = int(colours >> 16);
     s.drop_buf = drop.get();
-    menu_session* outer = session;
-    session = &s;
 
     clear_area(0, 0, 0, 79, s.normal);
     int n = 0, total = 0;
     for (; menus[n].title && n < max_zones - 2; ++n) total += int(std::strlen(menus[n].title));
     if (n == 0) {
-        session = outer;
         return finish(nullptr);
     }
     int gap = (80 - total) / n;
@@ -186,7 +183,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         col += len + gap;
     }
     s.bar_zones = n;
-    end_zones(n);
+    end_zones(s, n);
 
     int cur = 0;
     bool open_now = false;
@@ -214,7 +211,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         }
         if (key == key_enter || key == key_up || key == key_down) {
             int result = -1;
-            int r = menu_drop(&menus[cur], &result);
+            int r = menu_drop(s, &menus[cur], &result);
             if (r == key_enter) {
                 chosen = &menus[cur].items[result];
                 break;
@@ -240,7 +237,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
                 open_now = true;
             }
         } else if (key > 0 && key <= 122) {
-            int up = upper(key);
+            int up = text_upper_char(char(key));
             for (int i = 0; i < n; ++i)
                 if (menus[i].hot_key == up) {
                     select(i);
@@ -249,7 +246,6 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
                 }
         }
     }
-    session = outer;
     return finish(chosen);
 }
 

@@ -29,6 +29,5 @@ constexpr std::uint32_t menu_colours(int normal, int highlight) {
 }
 
 menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours);
-int menu_drop(menu_bar_entry* menu, int* result);
 
 }  // namespace velm

@@ -28,7 +28,6 @@ void set_bda8(std::uint16_t off, std::uint8_t v) { velm::set_bda8(off, v); }
 
 std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len) { return velm::mem_ptr(seg, off, len); }
 
-bool env_has(const char* name) { return velm::dos_getenv(name) != nullptr; }
 
 void sound(unsigned hz) { velm::speaker(hz); }
 void idle() { velm::terminal_idle(); }
@@ -48,16 +47,6 @@ int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off,
     velm::xms_call(r);
     velm::mem_free(seg);
     return r.ax == 1 ? 0 : r.bl();
-}
-
-// DOS console output ends in the BIOS teletype on the screen; going there
-// directly keeps it on the emulated screen whatever handle 1 is on the host.
-void dos_write(const char* text) {
-    for (; text && *text; ++text) {
-        velm::regs r;
-        r.ax = std::uint16_t(0x0E00 | std::uint8_t(*text));
-        velm::int10(r);
-    }
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) { velm::port_out(port, value); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/platform_seam.h"
 #include "platform/machine.h"
 
 namespace velm {
@@ -32,7 +33,6 @@ void set_bda8(std::uint16_t off, std::uint8_t v);
 // or null when the range leaves the address space.
 std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len);
 
-bool env_has(const char* name);  // DOS environment variable present
 void sound(unsigned hz);         // speaker on (0 = silence)
 void idle();                     // give up the processor a moment (input may arrive)
 
@@ -43,7 +43,6 @@ namespace velm::pc {
 // packed as seg << 16 | off) and an extended block; 0 or the XMS error code.
 int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off,
              std::uint16_t dst_handle, std::uint32_t dst_off);
-void dos_write(const char* text);  // console output at the cursor
 }  // namespace velm::pc
 
 namespace velm::pc {
@@ -75,4 +74,14 @@ struct critical_forward {
 int dos_major_version();
 // DOS get extended error (AH=59h): error, class, action, locus.
 void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* action, std::uint8_t* locus);
+}  // namespace velm::pc
+
+namespace velm::pc {
+// The DOS services the library needs are the ones the helpers below it use,
+// under this layer's name: one implementation of each.
+using platform_seam::bios_teletype;
+using platform_seam::dos_char_out;
+using platform_seam::find_entry;
+using platform_seam::flush_bios_keys;
+using platform_seam::get_env;
 }  // namespace velm::pc

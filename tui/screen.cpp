@@ -144,9 +144,9 @@ void video_detect() {
         s.ega = 1;
     }
     if (s.colour_adapter && !s.ega) s.retrace_wait = 1;
-    if (pc::env_has("MONO")) s.mono_look = 1;
-    if (pc::env_has("CGA")) s.retrace_wait = 1;
-    if (pc::env_has("BIOS")) s.bios_output = 1;
+    if (pc::get_env("MONO")) s.mono_look = 1;
+    if (pc::get_env("CGA")) s.retrace_wait = 1;
+    if (pc::get_env("BIOS")) s.bios_output = 1;
     if (s.mono_adapter || s.retrace_wait) {
         s.rows = 25;
         s.columns = 80;
@@ -350,6 +350,16 @@ void set_attr_column(int row, int col, int attr, int count) {
             direct_attr(row + i, col, attr);
     }
     if (bios_mode()) call10(0x0200, 0, 0, at);
+}
+
+bool screen_shows(int row, int col, int attr, const char* text) {
+    if (bios_mode() || !text) return false;
+    const int len = int(std::strlen(text));
+    const std::uint8_t* p = cell_ptr(row, col, len);
+    if (!p) return false;
+    for (int i = 0; i < len; ++i)
+        if (p[2 * i] != std::uint8_t(text[i]) || p[2 * i + 1] != std::uint8_t(attr)) return false;
+    return true;
 }
 
 int read_screen_char(int row, int col) {

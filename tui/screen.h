@@ -78,6 +78,9 @@ void put_fmt(int row, int col, int attr, const char* fmt, ...);
 void set_attr_run(int row, int col, int attr, int count);
 void set_attr_cell(int row, int col, int attr);
 void set_attr_column(int row, int col, int attr, int count);
+// True when the cells from (row, col) already show text in attr (read
+// straight from video memory); false when output goes through the BIOS.
+bool screen_shows(int row, int col, int attr, const char* text);
 int read_screen_char(int row, int col);
 int read_screen_attr(int row, int col);
 

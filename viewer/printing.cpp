@@ -30,7 +30,6 @@ namespace {
 
 print_state g_print;
 
-constexpr char esc = '\x1B';
 constexpr char form_feed = '\f';
 constexpr int ctrl_z = 0x1A;
 
@@ -132,6 +131,12 @@ private:
     bool eof_ = false;
     int back_ = -1;
 };
+
+bool same_file(const char* a, const char* b) {
+    std::string fa, fb;
+    if (dos_full_path(a, &fa) != 0 || dos_full_path(b, &fb) != 0) return false;
+    return text_upper(fa) == text_upper(fb);
+}
 
 bool critical_seen() { return ui().input.crit.occurred != 0; }
 
@@ -511,7 +516,8 @@ int print_job(const char* file, const char* layout, const char* destination_name
               std::string_view endup, int chars_per_line, int lines_per_page) {
     print_output o;
     critical_hook(1);
-    bool opened = o.open_destination(destination_name);
+    // Appending a file to itself would never reach its end.
+    bool opened = !same_file(destination_name, file) && o.open_destination(destination_name);
     if (!critical_seen()) {
         if (!opened) {
             critical_hook(0);

@@ -65,8 +65,8 @@ struct archiver_fixture : ::testing::Test {
             replacement.erase(0, 1);
             return ch;
         };
-        sv.pause = [this](const char* text) { pauses += text; };
-        sv.run_program = [this](const char* line, int mode, int screen) {
+        sv.run_program = [this](const char* line, int mode, int screen, const char* pause) {
+            if (pause) pauses += pause;
             runs.push_back(std::to_string(mode) + "|" + std::to_string(screen) + "|" + line);
             return exit_code;
         };

@@ -36,7 +36,7 @@ struct operations_fixture : archiver_fixture {
         operations_reset();
         catalogue_reset();
         ASSERT_GT(catalogue_allocate(100, 20), 0);
-        archiver().services.run_program = [this](const char* line, int mode, int screen) {
+        archiver().services.run_program = [this](const char* line, int mode, int screen, const char*) {
             runs.push_back(std::to_string(mode) + "|" + std::to_string(screen) + "|" + line);
             fs::path list = tmp / "work" / "$z.$";
             lists.push_back(fs::exists(list) ? read_file(list) : std::string("(none)"));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/archiver.h"
 #include "archiver/convert.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -403,6 +404,139 @@ const sfx_case sfx_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(formats, making_sfx, ::testing::ValuesIn(sfx_cases), sfx_name);
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+std::string whole_screen() {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += test::screen_row(r) + "\n";
+    return s;
+}
+
+// The directory window's Alt-V as a user meets it: the target list of the
+// configured programs, the three questions, the size line; the original is
+// deleted after the new archive tested good because the user said so.
+TEST(convert_dialog, alt_v_in_the_directory_window_asks_converts_and_deletes_the_original) {
+    for (const char* p : {"zip", "unzip", "arj"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(false);
+    fs::create_directories(t.env.host("arcs"));
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../arcs/test.zip", "alpha.txt", "beta.txt"}, t.src), 0);
+    const long long zip_size = static_cast<long long>(fs::file_size(t.env.host("arcs/test.zip")));
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    t.env.write_config(rec);
+    t.env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+    dos_putenv("PATH=C:\\;E:\\;U:\\");
+
+    std::string targets, nested, erase, label, size_line;
+    t.env.steps({{{key_down, key_alt_v}, [&] { targets = whole_screen(); }},
+                 // ZIP, ARC, ARJ: the third item.
+                 {{key_down, key_down, key_enter}, [&] { nested = whole_screen(); }},
+                 {{'N'}, [&] { erase = whole_screen(); }},
+                 {{'Y'}, [&] { label = whole_screen(); }},
+                 {{'N'}, [&] { size_line = whole_screen(); }},
+                 {{key_enter}, [] {}}});
+    t.env.run({"C:\\ARCS\\*.*"});
+
+    EXPECT_NE(targets.find("Highlight the type of compressed file to convert to"), std::string::npos) << targets;
+    for (const char* n : {"ZIP", "ARC", "ARJ", "HAP", "LZH", "PAK", "SQZ", "UC2", "ZOO", "RAR"})
+        EXPECT_NE(targets.find(n), std::string::npos) << n;
+    EXPECT_NE(nested.find("Convert nested compressed files?(Y or N)->"), std::string::npos) << nested;
+    EXPECT_NE(erase.find("Delete original archive file after conversion?"), std::string::npos) << erase;
+    EXPECT_NE(label.find("Retain volume label information during conversion?"), std::string::npos) << label;
+    fs::path arj;
+    for (auto& e : fs::directory_iterator(t.env.host("arcs")))
+        if (lower(e.path().filename().string()) == "test.arj") arj = e.path();
+    ASSERT_FALSE(arj.empty()) << size_line;
+    EXPECT_FALSE(fs::exists(t.env.host("arcs/test.zip")));
+    long long diff = static_cast<long long>(fs::file_size(arj)) - zip_size;
+    std::string want = "New file(s) are " + std::to_string(diff < 0 ? -diff : diff) +
+                       (diff > 0 ? " bytes larger" : " bytes smaller");
+    EXPECT_NE(size_line.find(want), std::string::npos) << want << "\n" << size_line;
+    std::string listing;
+    EXPECT_EQ(test::run({"arj", "l", arj.string()}, {}, &listing), 0);
+    EXPECT_NE(lower(listing).find("alpha.txt"), std::string::npos) << listing;
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Converting into the same format: the archive is rebuilt under a temporary
+// name and replaces the source only after its test; with delete Y the file
+// is still there (it is the new one), nothing is left beside it.
+TEST(same_format, zip_to_zip_replaces_the_source_with_the_tested_copy) {
+    for (const char* p : {"zip", "unzip"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(true);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "-r", "../test.zip", "alpha.txt", "beta.txt", "docs"}, t.src), 0);
+    // Stored without compression, so the rebuilt one is told apart by its size.
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "-0", "../test.zip", "alpha.txt"}, t.src), 0);
+    const auto old_size = fs::file_size(t.env.host("test.zip"));
+    t.start();
+    ASSERT_EQ(convert_archive("C:\\TEST.ZIP", "zip", 'Y', convert_from_tagged, 'N', 'N'), convert_done) << t.env.out();
+    ASSERT_TRUE(fs::exists(t.env.host("test.zip")));
+    EXPECT_LT(fs::file_size(t.env.host("test.zip")), old_size);
+    tree got = t.unpacked_by_host("ZIP", "test.zip");
+    tree want = files_below(t.src);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(t.leftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(t.work_is_empty());
+}
+
+// Type names and the target list follow the configured programs: a format
+// without its program has no name and is not offered.
+TEST(type_names, only_formats_with_a_program_have_a_name_and_a_place_in_the_list) {
+    for (const char* p : {"zip", "arj", "jlha"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(false);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../a.zip", "alpha.txt"}, t.src), 0);
+    ASSERT_EQ(test::run({"arj", "a", "-2d", "-y", "../b.arj", "alpha.txt"}, t.src), 0);
+    ASSERT_EQ(test::run({"jlha", "a", "../c.lzh", "alpha.txt"}, t.src), 0);
+    test::write_file(t.env.host("plain.txt"), "not an archive at all, long enough to be read by the detection\n");
+    t.start();
+    EXPECT_EQ(std::string(type_name_of("C:\\A.ZIP").c_str()), "ZIP");
+    EXPECT_EQ(std::string(type_name_of("C:\\B.ARJ").c_str()), "ARJ");
+    EXPECT_EQ(std::string(conversion().extension.c_str()), "ARJ");
+    EXPECT_EQ(std::string(type_name_of("C:\\C.LZH").c_str()), "LZH");
+    EXPECT_EQ(std::string(type_name_of("C:\\PLAIN.TXT").c_str()), "");
+    EXPECT_EQ(conversion_targets(),
+              (std::vector<std::string>{"ZIP", "ARC", "ARJ", "HAP", "LZH", "PAK", "SQZ", "UC2", "ZOO", "RAR"}));
+
+    config().lharc_p[0] = '\0';
+    config().arc_n[0] = '\0';
+    config().rar_pgm[0] = '\0';
+    EXPECT_EQ(std::string(type_name_of("C:\\A.ZIP").c_str()), "");
+    EXPECT_EQ(std::string(type_name_of("C:\\C.LZH").c_str()), "");
+    EXPECT_EQ(conversion_targets(), (std::vector<std::string>{"ARC", "ARJ", "HAP", "PAK", "SQZ", "UC2", "ZOO"}));
+
+    // The record by name, and path mode 0 for ARC and ZOO in a conversion only.
+    struct by_name {
+        const char* name;
+        char type;
+    };
+    for (by_name b : {by_name{"ZIP", 'Z'}, {"LZH", 'L'}, {"ARC", 'A'}, {"PAK", 'K'}, {"SQZ", 'S'}, {"ZOO", 'O'},
+                      {"ARJ", 'R'}, {"UC2", 'U'}, {"HAP", 'H'}, {"RAR", 'Q'}}) {
+        archiver().path_mode = path_recurse;
+        ASSERT_EQ(select_archiver_by_name(b.name, true), 0) << b.name;
+        EXPECT_EQ(archiver().current.type_letter, b.type) << b.name;
+        bool flat = b.type == 'A' || b.type == 'O';
+        EXPECT_EQ(archiver().path_mode, flat ? path_no_dirs : path_recurse) << b.name;
+        archiver().path_mode = path_recurse;
+        select_archiver_by_name(b.name, false);
+        EXPECT_EQ(archiver().path_mode, path_recurse) << b.name;
+    }
+    EXPECT_EQ(select_archiver_by_name("TXT", false), 1);
+}
 
 }  // namespace
 }  // namespace velm

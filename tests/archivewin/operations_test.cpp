@@ -129,7 +129,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
     // The member names the window shows (rows 4 on: name and extension columns).
     static std::vector<std::string> window_names() {
         std::vector<std::string> names;
-        for (int r = 4; r < 24; ++r) {
+        for (int r = 4; r < 23; ++r) {  // row 23 is the bottom frame
             std::string row = screen_row(r);
             std::string name = row.substr(3, 8), ext = row.substr(12, 3);
             while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -673,6 +673,93 @@ TEST(ExecuteMember, r_runs_a_program_member_with_its_parameters) {
     EXPECT_TRUE(paused);
     EXPECT_EQ(test::read_file(marker), "one two\n") << env.out();
     EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Alt-C and s where the record has no comment command: the box says so and
+// the file stays. (Where the archiver asks for the text on the terminal,
+// the tmux tests type it.)
+TEST_P(operations_test, comment_keys_without_a_comment_command_say_so) {
+    const std::string maker = GetParam().maker;
+    if (maker != "jlha") GTEST_SKIP() << "this archiver keeps comments";
+    std::string path = env.host(lower(GetParam().archive));
+    std::string before = test::read_file(path);
+    bool told_c = false, told_s = false;
+    env.steps({{{key_alt_c}, [&] { told_c = on_screen("Function not supported"); }},
+               {{key_esc, 's'}, [&] { told_s = on_screen("Function not supported"); }},
+               {{key_esc}, nullptr}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(told_c);
+    EXPECT_TRUE(told_s);
+    EXPECT_EQ(test::read_file(path), before);
+}
+
+// Alt-V lists the comments through the configured pager.
+TEST_P(operations_test, alt_v_shows_the_comments_through_the_pager) {
+    const std::string label = GetParam().label;
+    if (label != "zip_pkzip" && label != "zip_info" && label != "arj_front")
+        GTEST_SKIP() << "no comment listing for this format";
+    std::string path = env.host(lower(GetParam().archive));
+    std::string comment_file = env.host("note.txt");
+    test::write_file(comment_file, "Listed note for VELM\n");
+    if (GetParam().maker == std::string("zip")) {
+        ASSERT_EQ(test::run({"sh", "-c", "zip -q -z '" + path + "' < '" + comment_file + "'"}), 0);
+    } else {
+        ASSERT_EQ(test::run({"arj", "c", "-2d", "-z" + comment_file, path}), 0);
+    }
+    env.use_command_processor(VELM_COMMAND);
+    std::string screen;
+    env.steps({{{key_alt_v}, [&] {
+                    for (int r = 0; r < 25; ++r) screen += screen_row(r) + "\n";
+                }}});
+    env.run({GetParam().archive});
+    std::string shown = screen + env.out();
+    EXPECT_NE(shown.find("Listed note for VELM"), std::string::npos) << shown;
+}
+
+// $: neither host archiver stores volume labels; the front ends refuse, the
+// error box shows the code, and the archive is the same file afterwards.
+TEST_P(operations_test, dollar_asks_the_drive_and_a_refusal_leaves_the_archive) {
+    std::string path = env.host(lower(GetParam().archive));
+    std::string before = test::read_file(path);
+    const std::string maker = GetParam().maker;
+    if (maker != "zip" && maker != "arj") {
+        bool told = false;
+        env.steps({{{'$'}, [&] { told = on_screen("This option is not supported"); }}, {{key_esc}, nullptr}});
+        env.run({GetParam().archive});
+        EXPECT_TRUE(told);
+        EXPECT_EQ(test::read_file(path), before);
+        return;
+    }
+    bool asked = false, not_a_letter = false, failed = false;
+    env.steps({{{'$'}, [&] { asked = on_screen("Enter Drive letter to obtain volume label from==>"); }},
+               {{'1'}, [&] { not_a_letter = on_screen("Drive letter must be a letter"); }},
+               // A one-letter field ends with its letter.
+               {{key_esc, 'C'}, [&] { failed = on_screen("ERROR CODE="); }},
+               {{key_esc}, nullptr}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(not_a_letter);
+    EXPECT_TRUE(failed) << env.out();
+    EXPECT_EQ(test::read_file(path), before);
+    EXPECT_EQ(host_listing().size(), 3u);
+}
+
+// Alt-I optimises UC2 archives only: elsewhere the box says it is not
+// supported and nothing runs.
+TEST_P(operations_test, alt_i_is_for_uc2_only) {
+    std::string path = env.host(lower(GetParam().archive));
+    std::string before = test::read_file(path);
+    bool told = false;
+    env.steps({{{key_alt_i}, [&] { told = on_screen("Function not supported"); }}, {{key_esc}, nullptr}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(told);
+    EXPECT_EQ(test::read_file(path), before);
 }
 
 }  // namespace

@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "platform/dos.h"
+#include "tests/support/tmux.h"
 #include "tui/keys.h"
 #include "tui_fixture.h"
 #include "velm_fixture.h"
@@ -92,21 +89,6 @@ TEST(StartupMessages, ProgramThatCannotStartIsNamedWithTheReason) {
 
 // ---- the real terminal -------------------------------------------------------
 
-std::string capture(const std::string& sock, const std::string& session) {
-    std::string out;
-    test::run({"tmux", "-L", sock, "capture-pane", "-p", "-t", session}, {}, &out);
-    return out;
-}
-
-bool wait_for(const std::string& sock, const std::string& session, const std::string& text, std::string* screen) {
-    for (int i = 0; i < 100; ++i) {
-        *screen = capture(sock, session);
-        if (screen->find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // The error paths of start-up on the real terminal, on a private tmux
 // server, with C: a throw-away folder: a name that matches no file gets the
 // no-match box (Esc ends with 0); a drive that does not answer is reported
@@ -116,7 +98,6 @@ TEST(StartupMessages, ErrorPathsOnTheRealTerminal) {
     test::temp_dir dir;
     ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
     fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
-    std::string sock = "velm-start-" + std::to_string(getpid());
     struct path_case {
         const char* arg;
         const char* shown;
@@ -130,20 +111,18 @@ TEST(StartupMessages, ErrorPathsOnTheRealTerminal) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arg);
-        std::string session = "s" + std::to_string(n++);
-        std::string exit_file = (dir / ("exit" + session)).string();
+        test::tmux_server t;  // a server of its own, killed at the end of the case
+        std::string exit_file = (dir / ("exit" + std::to_string(n++))).string();
         std::string cmd = "cd '" + dir.path().string() + "' && VELM_DRIVE_C='" + dir.path().string() +
                           "' TERM=xterm-256color '" + VELM_BIN + "' " + c.arg + "; echo $? > '" + exit_file +
                           "'; sleep 5";
-        ASSERT_EQ(test::run({"tmux", "-L", sock, "new-session", "-d", "-s", session, "-x", "80", "-y", "25", cmd}), 0);
+        ASSERT_EQ(t.start(cmd), 0);
         std::string screen;
-        EXPECT_TRUE(wait_for(sock, session, c.shown, &screen)) << screen;
-        test::run({"tmux", "-L", sock, "send-keys", "-t", session, c.keys});
-        for (int i = 0; i < 100 && !fs::exists(exit_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        test::run({"tmux", "-L", sock, "kill-session", "-t", session});
+        EXPECT_TRUE(t.wait_for(c.shown, &screen)) << screen;
+        t.keys({c.keys});
+        EXPECT_TRUE(test::wait_until([&] { return fs::exists(exit_file); }));
         EXPECT_EQ(test::read_file(exit_file), c.exit_code);
     }
-    test::run({"tmux", "-L", sock, "kill-server"});
 }
 
 }  // namespace

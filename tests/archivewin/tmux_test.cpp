@@ -211,3 +211,133 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// T runs Info-ZIP's tester swapped on the real terminal: its report and the
+// pause stay there until a key, and only then does VELM's screen come back.
+TEST(Terminal, ArchiverPauseShowsTheOutput) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+
+    test::tmux_server t("tp");
+    std::string d = dir.path().string();
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                      VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+    ASSERT_EQ(t.start(cmd), 0);
+    ASSERT_TRUE(t.wait_for("readme")) << t.screen();
+    t.keys({"T"});
+    ASSERT_TRUE(t.wait_for("Pausing to view results - Press any key to continue")) << t.screen();
+    std::string paused = t.screen();
+    EXPECT_NE(paused.find("No errors detected"), std::string::npos) << paused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.screen().find("The Archive Attendant"), std::string::npos) << t.screen();  // still waiting
+    t.keys({"x"});
+    EXPECT_TRUE(t.wait_for("The Archive Attendant")) << t.screen();
+    t.keys({"M-q"});
+    test::wait_until([&] { return fs::exists(dir / "exit.code"); });
+    EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// The comment keys with the host's archivers on the real terminal: Alt-C
+// runs zip -z, which asks for the archive comment; s and S on an ARJ file
+// run arj c, which asks line by line. The text typed lands in the archive
+// (checked with unzip and arj) and the window reads it again.
+TEST(Terminal, CommentKeysTakeWhatIsTypedToTheArchiver) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    VELM_REQUIRE_PROGRAM("arj");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    test::write_file(dir / "notes.txt", "notes\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({"arj", "a", "-2d", "-y", "demo.arj", "notes.txt", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    std::string d = dir.path().string();
+    auto start = [&](test::tmux_server& t, const char* archive) {
+        fs::remove(dir / "exit.code");
+        std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+                          VELM_BIN + "' " + archive + "; echo $? > exit.code; sleep 5";
+        return t.start(cmd);
+    };
+    auto quit = [&](test::tmux_server& t) {
+        t.keys({"M-q"});
+        test::wait_until([&] { return fs::exists(dir / "exit.code"); });
+        EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
+    };
+    {
+        test::tmux_server t("cz");
+        ASSERT_EQ(start(t, "demo.zip"), 0);
+        ASSERT_TRUE(t.wait_for("readme")) << t.screen();
+        t.keys({"M-c"});
+        ASSERT_TRUE(t.wait_for("comment")) << t.screen();
+        t.keys({"-l", "Archive note by VELM"});
+        t.keys({"Enter"});
+        t.keys({"-l", "."});
+        t.keys({"Enter"});
+        // Read again: the title line is the comment now.
+        ASSERT_TRUE(t.wait_for("[C:\\DEMO.ZIP]")) << t.screen();
+        EXPECT_EQ(t.screen().rfind("Archive note by VELM", 0), 0u) << t.screen();
+        quit(t);
+        std::string out;
+        test::run({"unzip", "-z", (dir / "demo.zip").string()}, {}, &out);
+        EXPECT_NE(out.find("Archive note by VELM"), std::string::npos) << out;
+    }
+    {
+        test::tmux_server t("ca");
+        ASSERT_EQ(start(t, "demo.arj"), 0);
+        ASSERT_TRUE(t.wait_for("notes")) << t.screen();
+        // s: arj asks for the archive's comment (of the copy it works on;
+        // an empty line keeps it empty), then for the highlighted member's.
+        t.keys({"s"});
+        ASSERT_TRUE(t.wait_for("demo.arj (C/R")) << t.screen();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("comment lines for notes.txt")) << t.screen();
+        t.keys({"-l", "Member note by VELM"});
+        t.keys({"Enter"});
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("[C:\\DEMO.ARJ]")) << t.screen();
+        std::string after_s;
+        test::run({"arj", "v", (dir / "demo.arj").string()}, {}, &after_s);
+        // Under the member's line, not the archive's comment.
+        EXPECT_GT(after_s.find("Member note by VELM"), after_s.find("001) notes.txt")) << after_s;
+        EXPECT_NE(after_s.find("Member note by VELM"), std::string::npos) << after_s;
+        // S: every member in turn.
+        t.keys({"S"});
+        ASSERT_TRUE(t.wait_for("demo.arj (C/R")) << t.screen();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("comment lines for notes.txt")) << t.screen();
+        t.keys({"-l", "First of all"});
+        t.keys({"Enter"});
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("comment lines for readme.txt")) << t.screen();
+        t.keys({"-l", "Second of all"});
+        t.keys({"Enter"});
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("[C:\\DEMO.ARJ]")) << t.screen();
+        quit(t);
+        std::string out;
+        test::run({"arj", "v", (dir / "demo.arj").string()}, {}, &out);
+        EXPECT_NE(out.find("First of all"), std::string::npos) << out;
+        EXPECT_NE(out.find("Second of all"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Member note by VELM"), std::string::npos) << out;  // S replaced it
+    }
+}
+
+}  // namespace
+}  // namespace velm

@@ -16,6 +16,7 @@
 #include "filemgr/dir_window.h"
 #include "platform/end_signals.h"
 #include "platform/dos.h"
+#include "platform/program_start.h"
 #include "platform/keyboard.h"
 #include "app/startup.h"
 #include "app/wiring.h"
@@ -57,22 +58,13 @@ void on_starved() {
 }  // namespace
 
 velm_env::velm_env() {
+    reset_program_state();
     reset_screen();
     dos_reset();
     dos_map_drive(2, dir_.path().string());
     dos_set_current_drive(2);
     dos_change_dir("C:\\");
     dos_putenv("PATH=C:\\");
-    config_reset();
-    startup_state_reset();
-    archive_window_reset();
-    operations_reset();
-    file_manager_reset();
-    catalogue_reset();
-    reset_archiver_state();
-    ems_xms_reset();
-    exec_reset();
-    help_reset();
     set_process_ender(throw_end);
     set_starved_hook(on_starved);
     g_steps.clear();
@@ -89,6 +81,13 @@ velm_env::~velm_env() {
 void velm_env::write_config(const config_record& rec) {
     std::ofstream f(host("velm.cfg"), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+void velm_env::use_command_processor(const std::string& host_path) {
+    std::size_t slash = host_path.rfind('/');
+    dos_map_drive('K' - 'A', host_path.substr(0, slash));
+    dos_set_command_processor(host_path);
+    dos_putenv("COMSPEC=K:\\" + host_path.substr(slash + 1) + ".COM");
 }
 
 void velm_env::write_config() {

@@ -29,6 +29,9 @@ public:
     void write_config(const config_record& rec);
     void write_config();
     void put_help_file();
+    // COMSPEC as the program sets it at start: the command processor at
+    // host_path (our COMMAND.COM), on a drive of its own.
+    void use_command_processor(const std::string& host_path);
 
     // Runs program_startup with the arguments (argument 0 added); returns its
     // result, or the exit code when it ended the program. Standard output is

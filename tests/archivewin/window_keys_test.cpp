@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::screen_row;
 using test::velm_env;
+using test::press_key;
 
 constexpr int members = 30;
 
@@ -190,6 +191,20 @@ TEST(WindowKeys, ReReadStartsAtTheTopAndKeepsOnlyRememberedTags) {
     EXPECT_TRUE(kept);
 }
 
+// The list ends above the bottom frame: paging and redrawing the list
+// leave the frame line whole.
+TEST(WindowKeys, ListRedrawsLeaveTheBottomFrame) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_members(env);
+    std::vector<std::string> frames;
+    auto look = [&] { frames.push_back(screen_row(23)); };
+    env.steps({{{}, look}, {{key_ctrl_end}, look}, {{key_pgup, key_up}, look}, {{key_ctrl_home}, look}});
+    env.run({"TEST.ZIP"});
+    ASSERT_EQ(frames.size(), 4u);
+    for (const std::string& f : frames) EXPECT_EQ(f.substr(1, 60), std::string(60, '\xCD')) << f;
+}
+
 // Right scrolls one column from the first press and stops with the line's
 // 72nd character in the first column.
 TEST(WindowKeys, HorizontalScrollMovesOneColumnPerKey) {
@@ -198,21 +213,21 @@ TEST(WindowKeys, HorizontalScrollMovesOneColumnPerKey) {
     make_members(env);
     std::vector<std::string> once, far_end, back;
     auto rows_of = [](std::vector<std::string>& out) {
-        for (int r = 4; r < 24; ++r) out.push_back(screen_row(r).substr(1, 78));
+        for (int r = 4; r < 23; ++r) out.push_back(screen_row(r).substr(1, 78));
     };
     env.steps({{{key_ctrl_end, key_right}, [&] { rows_of(once); }},
                {std::vector<int>(80, key_right), [&] { rows_of(far_end); }},
                {{key_left}, [&] { rows_of(back); }}});
     env.run({"TEST.ZIP"});
-    ASSERT_EQ(once.size(), 20u);
-    int top = members - 20;
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(once.size(), 19u);
+    int top = members - 19;
+    for (int i = 0; i < 19; ++i) {
         SCOPED_TRACE(top + i);
         EXPECT_EQ(once[static_cast<std::size_t>(i)], shown_line(top + i, 2));
         EXPECT_EQ(far_end[static_cast<std::size_t>(i)], shown_line(top + i, 72));
         EXPECT_EQ(back[static_cast<std::size_t>(i)], shown_line(top + i, 71));
     }
-    EXPECT_NE(far_end[19], std::string(78, ' '));  // the deep directory reaches that far
+    EXPECT_NE(far_end[18], std::string(78, ' '));  // the deep directory reaches that far
 }
 
 // More than 9,999 members: the position over the column header shrinks
@@ -277,6 +292,39 @@ TEST(WindowKeys, NoMatchBoxForMissingNames) {
             << box[3];
         EXPECT_EQ(topic, "nomatch");
     }
+}
+
+// F9 in the F2 box opens the directory tree of the drive; the directory
+// chosen there becomes the text, and Enter opens what it holds.
+TEST(WindowKeys, F9InTheSpecificationBoxChoosesFromTheTree) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    make_members(env);
+    fs::create_directories(env.host("sub"));
+    test::write_file(env.host("sub/only.txt"), "only\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "only.zip", "only.txt"}, env.host("sub")), 0);
+    fs::remove(env.host("sub/only.txt"));
+    std::string tree_title, field, opened;
+    env.steps({{{key_f2, key_f9}, [&] {
+                    tree_title = screen_row(1);
+                    // Tree lines start at row 4 under the root line; the
+                    // order is the disk's, so find SUB's row.
+                    for (int r = 4; r < 22; ++r)
+                        if (screen_row(r).find("SUB") != std::string::npos) {
+                            for (int i = 3; i < r; ++i) press_key(key_down);
+                            break;
+                        }
+                    press_key(key_enter);
+                }},
+               {{}, [&] {
+                    field = screen_row(8);
+                    press_key(key_enter);
+                }},
+               {{}, [&] { opened = screen_row(1); }}});
+    env.run({"TEST.ZIP"});
+    EXPECT_NE(tree_title.find("DIRECTORY OF DRIVE C:"), std::string::npos) << tree_title;
+    EXPECT_NE(field.find("==>C:\\SUB\\ "), std::string::npos) << field;
+    EXPECT_NE(opened.find("C:\\SUB\\$.$"), std::string::npos) << opened;  // its archives listed
 }
 
 // F1 inside each dialog shows that dialog's help topic, with the

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/platform_seam.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -167,12 +168,12 @@ TEST(CollapseBackslashes, EveryRunBecomesOne) {
     }
 }
 
-TEST(FlushKeys, EmptiesTheBiosKeyboardBuffer) {
+TEST(FlushBiosKeys, EmptiesTheBiosKeyboardBuffer) {
     ASSERT_EQ(platform_reset(), 0);
     keyboard_push(0x1E61);  // a
     keyboard_push(0x011B);  // Esc
     ASSERT_TRUE(keyboard_pending());
-    flush_keys();
+    platform_seam::flush_bios_keys();
     EXPECT_FALSE(keyboard_pending());
 }
 

@@ -26,6 +26,16 @@ TEST(catalogue_model, allocation_gives_way_to_memory) {
     EXPECT_GT(c, 10000);
     EXPECT_LT(static_cast<unsigned>(mem_largest_free()) * 16, 34u + 15);  // no further record would fit
     member_at(c + 1).size = 7;  // the two spare records are there
+    // A table made again where an old one was starts empty, whole pages too.
+    for (int i = 0; i < c + 2; i += 97) std::memset(&member_at(i), 0x5A, sizeof(member_record));
+    catalogue_reset();
+    ASSERT_EQ(catalogue_allocate(30000, 10), c);
+    for (int i = 0; i < c + 2; i += 97) {
+        std::uint32_t size = member_at(i).size;
+        EXPECT_EQ(size, 0u) << i;
+    }
+    std::uint32_t spare = member_at(c + 1).size;
+    EXPECT_EQ(spare, 0u);
 
     // From the configuration record; a lowered capacity goes back into it.
     catalogue_reset();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -57,14 +58,48 @@ int main(int argc, char** argv) {
     std::printf("result\t%d\n", result);
     std::printf("full\t%d\tauthenticity\t%d\tnondos\t%d\tspanned\t%d\n", cat.full ? 1 : 0, cat.authenticity,
                 cat.non_dos, cat.spanned ? 1 : 0);
+    // One line per member, made by hand: at thousands of members the
+    // format parsing of printf was a good part of the whole run.
+    std::string out;
+    out.reserve(static_cast<std::size_t>(member_count()) * 64);
+    auto number = [&out](unsigned v, int width) {
+        char digits[16];
+        auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) out.push_back('0');
+        out.append(digits, end);
+    };
     for (int i = 0; i < member_count(); ++i) {
         const member_record& m = member_at(i);
         std::string_view dir = dir_text(m.dir);
+        dir = dir.substr(0, dir.find('\0'));
         unsigned d = m.date, t = m.time;
-        std::printf("%.*s\t%s\t%u\t%u\t%04u-%02u-%02u\t%02u:%02u:%02u\t%s\t%u\t%u\n", static_cast<int>(dir.size()),
-                    dir.data(), m.name, static_cast<unsigned>(m.packed_size), static_cast<unsigned>(m.size),
-                    (d >> 9) + 1980, (d >> 5) & 15, d & 31, t >> 11, (t >> 5) & 63, (t & 31) * 2,
-                    method_display(cat.type, m).c_str(), static_cast<unsigned>(m.flags), static_cast<unsigned>(m.tag));
+        out.append(dir);
+        out.push_back('\t');
+        out.append(m.name, std::strlen(m.name));
+        out.push_back('\t');
+        number(static_cast<unsigned>(m.packed_size), 0);
+        out.push_back('\t');
+        number(static_cast<unsigned>(m.size), 0);
+        out.push_back('\t');
+        number((d >> 9) + 1980, 4);
+        out.push_back('-');
+        number((d >> 5) & 15, 2);
+        out.push_back('-');
+        number(d & 31, 2);
+        out.push_back('\t');
+        number(t >> 11, 2);
+        out.push_back(':');
+        number((t >> 5) & 63, 2);
+        out.push_back(':');
+        number((t & 31) * 2, 2);
+        out.push_back('\t');
+        out.append(method_display(cat.type, m).c_str());
+        out.push_back('\t');
+        number(static_cast<unsigned>(m.flags), 0);
+        out.push_back('\t');
+        number(static_cast<unsigned>(m.tag), 0);
+        out.push_back('\n');
     }
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

@@ -86,6 +86,44 @@ TEST(DirectoryWindow, ListsArchivesOnlyForTheArchivePattern) {
     EXPECT_EQ(keys.substr(0, 20), "F1=HLP F2=CD F3=VIEW");
 }
 
+// The free-space figures stay inside their boxes: with commas while they
+// fit, plain digits for drives of a gigabyte and more.
+TEST(DirectoryWindow, FreeSpaceFiguresFitTheirBoxes) {
+    struct space_case {
+        const char* what;
+        std::uint64_t limit;
+        bool commas;
+    };
+    const space_case cases[] = {
+        {"small drive", 50'000'000, true},
+        {"drive of 3 GB", 3'000'000'000ull, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm_env env;
+        env.write_config(base_config());
+        env.put_help_file();
+        dos_disk_space probe{};
+        dos_set_space_limit(2, c.limit);
+        ASSERT_EQ(dos_get_free_space(3, &probe), 0);
+        if (!c.commas && probe.available_clusters < 65535) GTEST_SKIP() << "the host disk has under 2 GB free";
+        std::string panel, below;
+        env.steps({{{}, [&] {
+                        panel = screen_row(22);
+                        below = screen_row(23);
+                    }}});
+        env.run({});
+        dos_set_space_limit(2, 0);
+        std::string figure = panel.substr(65, 12);
+        EXPECT_EQ(panel.substr(41, 24), "AVAILABLE SPACE ON C:  =") << panel;
+        EXPECT_EQ(panel[77], '\xB3') << panel;  // the frame is whole
+        EXPECT_EQ(figure.find(',') != std::string::npos, c.commas) << figure;
+        EXPECT_NE(figure[11], ' ') << figure;  // right-aligned, last digit kept
+        EXPECT_EQ(below.substr(0, 6), "[FREE=") << below;
+        EXPECT_EQ(below[38], ']') << below;
+    }
+}
+
 // Enter on an archive opens it in the archive window; Esc there comes back
 // to the directory window where it was; Esc at the root asks, N stays.
 TEST(DirectoryWindow, EnterOpensAnArchiveAndEscComesBack) {

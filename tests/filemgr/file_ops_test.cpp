@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/host_archivers.h"
 #include "config/config.h"
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "tui/keys.h"
 #include "tui/ui_state.h"
 #include "tui_fixture.h"
@@ -306,34 +308,199 @@ TEST(DirectoryOps, TreeChooserGivesTheFullPath) {
 // Smart copy of 700 KB, 500 KB and 300 KB onto 1,000 KB free (whole
 // clusters, as DOS counts them) copies the
 // 700 KB and 300 KB files and leaves the 500 KB one tagged.
-TEST(DirectoryOps, SmartCopyByFreeSpace) {
+TEST(DirectoryOps, SmartCopyAndMoveByFreeSpace) {
+    struct smart_case {
+        const char* what;
+        int key;
+        bool sources_stay;
+    };
+    const smart_case cases[] = {{"smart copy", key_alt_f2, true}, {"smart move", key_alt_f3, false}};
+    for (const smart_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm_env env;
+        test::temp_dir d;
+        fs::create_directories(env.host("s"));
+        test::write_file(env.host("s/big.dat"), std::string(700 * 1024, 'b'));
+        test::write_file(env.host("s/mid.dat"), std::string(500 * 1024, 'm'));
+        test::write_file(env.host("s/small.dat"), std::string(300 * 1024, 's'));
+        env.write_config();
+        env.put_help_file();
+        std::string message, tagged_row;
+        env.steps({{{}, [&] {
+                        dos_map_drive(3, d.path().string());
+                        dos_set_space_limit(3, 1000 * 1024);
+                    }},
+                   {{key_ctrl_t, c.key, key_home, key_ctrl_end, 'D', ':', '\\', key_enter}, [&] {
+                        message = screen_shows("Some files still tagged") ? "shown" : "";
+                    }},
+                   {{' '}, [&] {
+                        for (int r = 2; r < 8; ++r)
+                            if (screen_row(r).find("MID") != std::string::npos) tagged_row = screen_row(r);
+                    }}});
+        env.run({"C:\\S\\*.*"});
+        EXPECT_EQ(message, "shown");
+        EXPECT_EQ(test::read_file(d / "big.dat"), std::string(700 * 1024, 'b'));
+        EXPECT_EQ(test::read_file(d / "small.dat"), std::string(300 * 1024, 's'));
+        EXPECT_FALSE(fs::exists(d / "mid.dat"));
+        EXPECT_EQ(tagged_row.substr(1, 1), "\xFB") << tagged_row;
+        // A move deletes what it copied, never what did not fit.
+        EXPECT_EQ(fs::exists(env.host("s/big.dat")), c.sources_stay);
+        EXPECT_EQ(fs::exists(env.host("s/small.dat")), c.sources_stay);
+        EXPECT_TRUE(fs::exists(env.host("s/mid.dat")));
+        dos_map_drive(3, "");
+    }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// Archives in C:\T, the host's archivers on U:, the extract directory C:\OUT.
+struct archive_folder {
     velm_env env;
-    test::temp_dir d;
-    fs::create_directories(env.host("s"));
-    test::write_file(env.host("s/big.dat"), std::string(700 * 1024, 'b'));
-    test::write_file(env.host("s/mid.dat"), std::string(500 * 1024, 'm'));
-    test::write_file(env.host("s/small.dat"), std::string(300 * 1024, 's'));
-    env.write_config();
+    archive_folder() {
+        fs::create_directories(env.host("t"));
+        fs::create_directories(env.host("out"));
+        fs::create_directories(env.host("src/docs"));
+        test::write_file(env.host("src/alpha.txt"), std::string(1000, 'a'));
+        test::write_file(env.host("src/docs/gamma.txt"), std::string(300, 'g'));
+        test::write_file(env.host("src/FILE_ID.DIZ"), "VELM demo files\r\nline two of it\r\n");
+        test::run({"zip", "-q", "-X", "../t/a.zip", "alpha.txt", "docs/gamma.txt", "FILE_ID.DIZ"}, env.host("src"));
+        test::run({"touch", "-d", "2001-02-03 04:05:06", env.host("t/a.zip")});
+        config_record rec = default_config();
+        rec.velm_ver = config_version;
+        test::use_host_archivers(rec);
+        copy_field(rec.default_ex_dir, "C:\\OUT");
+        rec.sort_yn[0] = 'N';
+        env.write_config(rec);
+        env.put_help_file();
+        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_putenv("PATH=C:\\;U:\\");
+    }
+};
+
+// Alt-X on the highlighted archive extracts all of it, directories kept,
+// into the extract directory; the archive stays.
+TEST(DirectoryWindowArchives, AltXExtractsTheWholeArchive) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    archive_folder f;
+    std::string before = test::read_file(f.env.host("t/a.zip"));
+    f.env.steps({{{key_down, key_alt_x}, nullptr}, {{key_esc}, nullptr}});
+    f.env.run({"C:\\T\\*.*"});
+    EXPECT_EQ(test::read_file(f.env.host("out/alpha.txt")), std::string(1000, 'a')) << f.env.out();
+    EXPECT_EQ(test::read_file(f.env.host("out/docs/gamma.txt")), std::string(300, 'g'));
+    EXPECT_EQ(test::read_file(f.env.host("t/a.zip")), before);
+}
+
+// Alt-C gives the archive the comment held in a file and keeps its date.
+TEST(DirectoryWindowArchives, AltCSetsTheCommentFromAFile) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    archive_folder f;
+    test::write_file(f.env.host("note.txt"), "Comment from a file\n");
+    auto stamp = fs::last_write_time(f.env.host("t/a.zip"));
+    bool asked = false;
+    f.env.steps({{{key_down, key_alt_c}, [&] {
+                      asked = screen_shows("Enter Filespec that contains comment information");
+                      type_text("C:\\NOTE.TXT");
+                      test::press_key(key_enter);
+                  }},
+                 {{key_esc}, nullptr}});
+    f.env.run({"C:\\T\\*.*"});
+    EXPECT_TRUE(asked);
+    std::string out;
+    test::run({"unzip", "-z", f.env.host("t/a.zip")}, {}, &out);
+    EXPECT_NE(out.find("Comment from a file"), std::string::npos) << out << f.env.out();
+    EXPECT_EQ(fs::last_write_time(f.env.host("t/a.zip")), stamp);
+}
+
+// Ctrl-F1 under 4DOS: FILE_ID.DIZ (stored in capitals) comes out of the
+// archive, flattened to one line, and goes to "describe" with the archive's
+// name; nothing stays in the work directory.
+TEST(DirectoryWindowArchives, CtrlF1HandsFileIdDizToDescribe) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    archive_folder f;
+    std::string log = f.env.host("describe.log");
+    test::write_file(f.env.host("describe"), "#!/bin/sh\necho \"$*\" > '" + log + "'\ncat >> '" + log + "'\n");
+    fs::permissions(f.env.host("describe"), fs::perms::owner_all);
+    machine().cfg.shell = dos_shell::four_dos;
+    f.env.use_command_processor(VELM_COMMAND);
+    // unzip's code 11 for the absent DESC.SDI is shown; Esc goes on.
+    f.env.steps({{{key_down, key_ctrl_f1}, nullptr}, {{key_esc}, nullptr}, {{key_esc}, nullptr}});
+    f.env.run({"/4", "C:\\T\\*.*"});
+    machine().cfg.shell = dos_shell::none;
+    ASSERT_TRUE(fs::exists(log)) << f.env.out();
+    std::string said = test::read_file(log);
+    EXPECT_NE(said.find("t/a.zip"), std::string::npos) << said;  // the archive, as the host names it
+    // One line, cut at the description length (20 when not configured).
+    EXPECT_NE(said.find("\nVELM demo files line"), std::string::npos) << said;
+    EXPECT_EQ(said.find("two"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(f.env.host("z#/xyz.diz")));
+    EXPECT_FALSE(fs::exists(f.env.host("z#/file_id.diz")));
+}
+
+// Under 4DOS a tagged copy is one command batch run by the shell: the
+// files arrive, the batch does not stay behind.
+TEST(DirectoryWindowBatch, TaggedCopyUnder4DosRunsOneBatch) {
+    two_drives t;
+    test::write_file(t.env.host("a/y.txt"), "second\n");
+    t.env.write_config();
+    t.env.put_help_file();
+    machine().cfg.shell = dos_shell::four_dos;
+    t.env.use_command_processor(VELM_COMMAND);
+    t.env.steps({{{key_down, ' ', ' ', key_shift_f2}, [&] { type_destination("D:\\"); }}, {{key_esc}, nullptr}});
+    t.env.run({"/4", "C:\\A\\*.*"});
+    machine().cfg.shell = dos_shell::none;
+    EXPECT_EQ(test::read_file(t.d / "x.txt"), "source text\n") << t.env.out();
+    EXPECT_EQ(test::read_file(t.d / "y.txt"), "second\n");
+    EXPECT_TRUE(fs::exists(t.env.host("a/x.txt")));
+    EXPECT_FALSE(fs::exists(t.env.host("z#/dos4copy.bat")));
+}
+
+// Shift-F6 asks a new name for every tagged file in turn.
+TEST(DirectoryWindowBatch, TaggedRenameAsksForEachFile) {
+    velm_env env;
+    fs::create_directories(env.host("a"));
+    test::write_file(env.host("a/one.txt"), "1");
+    test::write_file(env.host("a/two.txt"), "2");
+    test::write_file(env.host("a/three.txt"), "3");
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    rec.sort_yn[0] = 'N';
+    env.write_config(rec);
     env.put_help_file();
-    std::string message, tagged_row;
-    env.steps({{{}, [&] {
-                    dos_map_drive(3, d.path().string());
-                    dos_set_space_limit(3, 1000 * 1024);
-                }},
-               {{key_ctrl_t, key_alt_f2, key_home, key_ctrl_end, 'D', ':', '\\', key_enter}, [&] {
-                    message = screen_shows("Some files still tagged") ? "shown" : "";
-                }},
-               {{' '}, [&] {
-                    for (int r = 2; r < 8; ++r)
-                        if (screen_row(r).find("MID") != std::string::npos) tagged_row = screen_row(r);
-                }}});
-    env.run({"C:\\S\\*.*"});
-    EXPECT_EQ(message, "shown");
-    EXPECT_TRUE(fs::exists(d / "big.dat"));
-    EXPECT_TRUE(fs::exists(d / "small.dat"));
-    EXPECT_FALSE(fs::exists(d / "mid.dat"));
-    EXPECT_EQ(tagged_row.substr(1, 1), "\xFB") << tagged_row;
-    dos_map_drive(3, "");
+    std::vector<std::string> asked;
+    // Each prompt: the name it shows (FROM:) gets "2" added to its stem.
+    auto answer = [&] {
+        if (screen_shows("PRESS ANY KEY")) {
+            test::press_key(' ');  // the message after a rename
+            return;
+        }
+        for (int r = 0; r < 6; ++r) {
+            std::string row = screen_row(r);
+            std::size_t p = row.find("FROM:");
+            if (p == std::string::npos) continue;
+            std::string from = row.substr(p + 5);
+            from = from.substr(0, from.find(' '));
+            asked.push_back(from);
+            std::size_t dot = from.rfind('.');
+            type_destination(from.substr(0, dot) + "2" + from.substr(dot));
+            return;
+        }
+    };
+    // ".." ONE THREE TWO: tag ONE and TWO.
+    env.steps({{{key_down, ' ', key_down, key_down, ' ', key_shift_f6}, answer},
+               {{}, answer}, {{}, answer}, {{}, answer}, {{key_esc}, nullptr}});
+    env.run({"C:\\A\\*.*"});
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\A\\ONE.TXT", "C:\\A\\TWO.TXT"}));
+    EXPECT_EQ(test::read_file(env.host("a/one2.txt")), "1");
+    EXPECT_EQ(test::read_file(env.host("a/two2.txt")), "2");
+    EXPECT_TRUE(fs::exists(env.host("a/three.txt")));
+    EXPECT_FALSE(fs::exists(env.host("a/one.txt")));
 }
 
 }  // namespace

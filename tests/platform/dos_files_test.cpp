@@ -195,16 +195,21 @@ TEST_F(DosFiles, SingleLookupsKeepTheirNamesWhenTheDirectoryChanges) {
     EXPECT_EQ(find_all("D:\\TOOL*", 0x37), (std::vector<std::string>{"TOOL~1", "TOOL"}));
 }
 
-// A file another program makes right after a lookup is seen by the next one,
-// even within the same tick of the directory's time.
-TEST_F(DosFiles, FilesMadeRightAfterALookupAreSeen) {
+// What another program does to a folder right after a lookup is seen by the
+// next one, even within the same tick of the folder's time.
+TEST_F(DosFiles, ChangesMadeRightAfterALookupAreSeen) {
     for (int i = 0; i < 20; ++i) {
-        std::string name = "new" + std::to_string(i) + ".txt";
-        std::string dos = "NEW" + std::to_string(i) + ".TXT";
-        ASSERT_NE(dos_find_first(dos, 0), 0);
-        write_file(tmp / name, "n");
-        EXPECT_EQ(dos_find_first(dos, 0), 0) << dos;
-        ASSERT_EQ(find_all("D:\\NEW*.TXT", 0).size(), static_cast<std::size_t>(i + 1));
+        const std::string n = std::to_string(i);
+        ASSERT_NE(dos_find_first("NEW" + n + ".TXT", 0), 0);
+        write_file(tmp / ("new" + n + ".txt"), "n");
+        EXPECT_EQ(dos_find_first("NEW" + n + ".TXT", 0), 0) << i;
+        EXPECT_EQ(find_all("D:\\*.TXT", 0), std::vector<std::string>{"NEW" + n + ".TXT"});
+        fs::rename(tmp / ("new" + n + ".txt"), tmp / ("old" + n + ".txt"));
+        EXPECT_NE(dos_find_first("NEW" + n + ".TXT", 0), 0) << i;
+        EXPECT_EQ(dos_find_first("OLD" + n + ".TXT", 0), 0) << i;
+        fs::remove(tmp / ("old" + n + ".txt"));
+        EXPECT_NE(dos_find_first("OLD" + n + ".TXT", 0), 0) << i;
+        EXPECT_EQ(find_all("D:\\*.TXT", 0), std::vector<std::string>{});
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "platform/disk_bios.h"
 #include "platform/dos.h"
+#include "platform/memory.h"
 #include "tests/support/test_support.h"
 #include "tools/formatter.h"
 #include "tui/keys.h"
@@ -156,6 +157,16 @@ TEST_P(FormatSizes, GivesACleanFileSystemThatMtoolsReads) {
         grouped += free_text[i];
     }
     EXPECT_NE(out.find(grouped + " bytes free"), std::string::npos) << out;
+
+    // A file written through DOS lands where mtools finds it.
+    int h = -1;
+    ASSERT_EQ(dos_create("A:\\README.TXT", 0, &h), 0);
+    std::size_t wrote = 0;
+    ASSERT_EQ(dos_write(h, "formatted\r\n", 11, &wrote), 0);
+    ASSERT_EQ(dos_close(h), 0);
+    out.clear();
+    EXPECT_EQ(f.mtools({"mtype", "a:README.TXT"}, &out), 0) << out;
+    EXPECT_EQ(out, "formatted\r\n");
 
     std::uint8_t area[volume_area_size];
     set_volume_label(1, area, "Backup 1");
@@ -510,6 +521,23 @@ TEST(FormatDialog, EscClosesAtEveryQuestion) {
         EXPECT_EQ(test::snapshot(), before) << answered;
     }
     EXPECT_FALSE(fs::exists(f.image));
+}
+
+// The work buffer comes from conventional memory; with none left a box
+// says so and nothing else happens.
+TEST(FormatDialog, WithoutMemoryABoxSaysSo) {
+    floppy f;
+    std::uint16_t seg = 0, largest = 0;
+    mem_allocate(0xFFFF, &seg, &largest);
+    ASSERT_EQ(mem_allocate(largest, &seg, &largest), k_mem_ok);
+    dialog_run run(std::vector<std::vector<int>>{{key_enter}});
+    ASSERT_EQ(run.screens.size(), 1u);
+    EXPECT_NE(run.at(0).find("Insufficient memory to run"), std::string::npos) << run.at(0);
+    EXPECT_NE(run.at(0).find("the format procedure."), std::string::npos);
+    EXPECT_EQ(run.at(0).find("FORMAT FLOPPY"), std::string::npos);
+    mem_free(seg);
+    dialog_run after(std::vector<std::vector<int>>{{key_esc}});
+    EXPECT_NE(after.at(0).find("FORMAT FLOPPY"), std::string::npos) << after.at(0);
 }
 
 // Alt-O reaches the dialog from the directory window and from the archive

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tui/boxes.h"
 #include "tui/hooks.h"
 #include "tui/keys.h"
@@ -146,6 +148,15 @@ TEST_F(Keys, ClockShowsTwelveHourTime) {
     int h = std::stoi(t.substr(1, 2));
     EXPECT_GE(h, 1);
     EXPECT_LE(h, 12);
+    // Written over, or in other colours, it is drawn again.
+    put_text(0, 73, 0x07, "xx");
+    clock_routine();
+    EXPECT_EQ(row_text(0, 74, 74), ":");
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(row_text(0, 73, 73)[0])));
+    EXPECT_EQ(attr_at(0, 73), ui().screen.colours.highlight_func_attr);
+    set_attr_cell(0, 79, 0x07);
+    clock_routine();
+    EXPECT_EQ(attr_at(0, 79), ui().screen.colours.highlight_func_attr);
     ui().screen.sfi = true;
     put_text(0, 71, 0x07, "         ");
     clock_routine();

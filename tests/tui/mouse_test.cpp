@@ -71,7 +71,8 @@ public:
     bool poll(int) override {
         if (next_ >= chunks_.size()) return false;
         std::vector<input_event> ev;
-        decoder_.feed(chunks_[next_++], static_cast<std::int64_t>(next_) * 10, ev);
+        const std::string& chunk = chunks_[next_++];
+        decoder_.feed(chunk, static_cast<std::int64_t>(next_) * 10, ev);  // 10 ms apart
         for (const input_event& e : ev) {
             if (e.kind == input_event::type::key)
                 keyboard_push(e.word, e.modifiers);

@@ -481,7 +481,7 @@ TEST(ExtractForView, Uc2VersionAndCompressReplacementCharacter) {
     std::vector<std::string> runs;
     reset_archiver_state();
     auto& sv = archiver().services;
-    sv.run_program = [&](const char* line, int, int) {
+    sv.run_program = [&](const char* line, int, int, const char*) {
         runs.push_back(line);
         return 0;
     };

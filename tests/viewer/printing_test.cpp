@@ -315,6 +315,8 @@ TEST_F(Printing, ErrorBoxesEndTheBatch) {
         {"", "C:\\IN.TXT", "Printer destination not set", "Set destination first."},
         {"C:\\NODIR\\OUT.PRN", "C:\\IN.TXT", "Unable to open printer destination.", "C:\\NODIR\\OUT.PRN"},
         {"C:\\OUT.PRN", "C:\\MISSING.TXT", "Unable to open input file.", "C:\\MISSING.TXT"},
+        // Appended to itself the file would grow for ever.
+        {"c:\\in.txt", "C:\\IN.TXT", "Unable to open printer destination.", "c:\\in.txt"},
     };
     for (const auto& c : cases) {
         startup().default_printer.assign(c.destination);
@@ -326,6 +328,7 @@ TEST_F(Printing, ErrorBoxesEndTheBatch) {
         EXPECT_TRUE(box.has(c.line1)) << box.dump();
         EXPECT_TRUE(box.has(c.line2)) << c.line2;
     }
+    EXPECT_EQ(test::read_file(env.host("in.txt")), "text");
 }
 
 TEST_F(Printing, UserPrintersFromTheIniFile) {
