@@ -29,7 +29,10 @@ void build_rows(archiver_state& s) {
                   "-f", "-u", "-d", "-z", "-p   ", "-e", "-o", "-n", "-s", "-t", "-b",
                   c.awork_dsk, "9 3 CX EF AB 1 2 $ I P WZ", c.arc_n, c.xarc_n, zip_method,
                   nullptr, 1, 1, 1, nullptr, 'Z'};
-    t[row_zip_info] = {nullptr, nullptr, " ", " ", "-r ", "-j", "-l", "-v", " ", "-m ", "-f",
+    // Info-ZIP's zip cannot comment a member already stored: its -l would
+    // convert line ends and re-add a disk file of the member's name over it,
+    // so the Info-ZIP switch has no member comment command.
+    t[row_zip_info] = {nullptr, nullptr, " ", " ", "-r ", "-j", nullptr, "-v", " ", "-m ", "-f",
                        "-u", "-d", "-z", nullptr, "-C", "-o -C", "-u -C", nullptr, "-t", "-b ",
                        c.awork_dsk, "C 1 3 AB I WZ P", c.arc_n, c.xarc_n, zip_method, nullptr,
                        0, 0, 1, nullptr, 'Z'};

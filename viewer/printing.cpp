@@ -75,9 +75,12 @@ public:
             // A failing printer raises its critical error in here; what it
             // could not take is lost, as on DOS.
             dos_write(out_, pending_.data(), pending_.size(), &n);
+            // A file on a full disk takes less without an error of its own.
+            if (n < pending_.size()) short_ = true;
         }
         pending_.clear();
     }
+    bool short_write() const { return short_; }
 
     // getc on the input opened "rb": -1 at the end.
     int get() {
@@ -129,6 +132,7 @@ private:
     unsigned char ibuf_[4096] = {};
     std::size_t ipos_ = 0, ilen_ = 0;
     bool eof_ = false;
+    bool short_ = false;
     int back_ = -1;
 };
 
@@ -549,6 +553,7 @@ int print_job(const char* file, const char* layout, const char* destination_name
     }
     report_critical_error();
     o.close_all();
+    if (!critical_seen() && o.short_write()) error_box("Disk full: the printout is not complete.", destination_name);
     critical_hook(0);
     return print_done;
 }

@@ -85,7 +85,11 @@ struct machine {
         velm::dos_reset();
         velm::exec_reset();
         velm::dos_map_drive(2, dir.path.string());
-        velm::dos_map_drive('U' - 'A', "/usr/bin");
+        // The host's programs through links in a folder of our own: no
+        // drive is mapped to a system folder.
+        fs::create_directories(dir.path / "bin");
+        for (const char* p : {"zip", "unzip"}) fs::create_symlink(fs::path("/usr/bin") / p, dir.path / "bin" / p);
+        velm::dos_map_drive('U' - 'A', (dir.path / "bin").string());
         velm::dos_set_current_drive(2);
         velm::dos_change_dir("C:\\");
         velm::dos_putenv("PATH=C:\\;U:\\");

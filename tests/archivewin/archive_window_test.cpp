@@ -183,7 +183,7 @@ TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
     env.write_config(rec);
     env.put_help_file();
     // The host's archivers, reachable on a drive of their own along the DOS PATH.
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;U:\\");
     std::vector<std::string> inner, outer;
     bool extracted_during = false;

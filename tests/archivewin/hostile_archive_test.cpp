@@ -169,7 +169,7 @@ void configure(velm_env& env) {
     test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     // "." first: whatever directory is current when a program is looked for.
     dos_putenv("PATH=.;C:\\;U:\\");
 }

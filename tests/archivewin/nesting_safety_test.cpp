@@ -37,7 +37,7 @@ void configure(velm_env& env, const char* zip_program) {
     copy_field(rec.arc_n, zip_program);
     env.write_config(rec);
     env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;U:\\");
 }
 

@@ -80,7 +80,7 @@ struct operations_test : ::testing::TestWithParam<format_case> {
         env.write_config(rec);
         env.put_help_file();
         // The host's archivers on a drive of their own, the front ends on another.
-        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_map_drive('U' - 'A', test::host_tools_dir());
         dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
         dos_putenv(f.front_ends ? "PATH=C:\\;E:\\;U:\\" : "PATH=C:\\;U:\\");
     }
@@ -495,7 +495,7 @@ TEST(FailingArchiver, move_rename_and_copy_change_nothing) {
     // The failing PKZIP first on the PATH; the real PKUNZIP front end extracts.
     dos_map_drive('F' - 'A', env.host("fake"));
     dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;F:\\;E:\\;U:\\");
     std::string archive = test::read_file(env.host("test.zip"));
     std::string target = test::read_file(env.host("copy.zip"));
@@ -547,7 +547,7 @@ TEST(SmartExtract, largest_first_while_space_lasts) {
     copy_field(rec.default_ex_dir, "C:\\OUT");
     env.write_config(rec);
     env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;U:\\");
     g_smart_out = env.host("out");
     operations().hooks.free_space = fake_free;
@@ -585,7 +585,7 @@ TEST(CreateArchive, f7_makes_a_new_zip_and_esc_backs_up_a_step) {
     env.write_config();
     env.put_help_file();
     dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;E:\\;U:\\");
     bool backed_up = false, cancelled = false;
     env.steps({{std::vector<int>{key_f7} + retype("C:\\") + std::vector<int>{key_esc},
@@ -708,7 +708,7 @@ TEST(Password, g_unlocks_an_encrypted_member) {
         env.write_config(rec);
         env.put_help_file();
         dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
-        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_map_drive('U' - 'A', test::host_tools_dir());
         dos_putenv("PATH=C:\\;E:\\;U:\\");
         env.steps({{std::vector<int>{'G'} + retype("opensesame") + std::vector<int>{'E'}, [&] {}}});
         env.run({f.archive});
@@ -738,7 +738,7 @@ TEST(ExecuteMember, r_runs_a_program_member_with_its_parameters) {
     test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;U:\\");
     bool asked = false, paused = false;
     env.steps({{{'R'}, [&] { asked = on_screen("OPTIONAL PROGRAM PARAMETERS>"); }},
@@ -771,6 +771,22 @@ TEST_P(operations_test, comment_keys_without_a_comment_command_say_so) {
     env.run({GetParam().archive});
     EXPECT_TRUE(told_c);
     EXPECT_TRUE(told_s);
+    EXPECT_EQ(test::read_file(path), before);
+}
+
+// s under the Info-ZIP switch: zip has no option that comments a member
+// already stored (its -l converts line ends and re-adds the file of that name
+// from the disk), so VELM says so and the member stays as it was, even with a
+// file of the member's name beside the archive.
+TEST_P(operations_test, s_under_the_info_zip_switch_is_not_supported) {
+    if (GetParam().label != std::string("zip_info")) GTEST_SKIP() << "only the Info-ZIP switch";
+    std::string path = env.host(lower(GetParam().archive));
+    test::write_file(env.host("alpha.txt"), "not the member\n");
+    std::string before = test::read_file(path);
+    bool told = false;
+    env.steps({{{'s'}, [&] { told = on_screen("Function not supported"); }}, {{key_esc}, nullptr}});
+    env.run({GetParam().archive});
+    EXPECT_TRUE(told);
     EXPECT_EQ(test::read_file(path), before);
 }
 

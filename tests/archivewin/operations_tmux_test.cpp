@@ -34,7 +34,7 @@ TEST(OperationsTerminal, tag_two_ctrl_e_then_del_y) {
     test::tmux_server t("ops");
     std::string exit_file = (dir / "exit.code").string();
     std::string cmd = "cd '" + dir.path().string() + "' && VELM_DRIVE_C='" + dir.path().string() +
-                      "' VELM_DRIVE_U=/usr/bin VELMEX='C:\\OUT' TERM=xterm-256color '" + VELM_BIN + "' DEMO.ZIP; echo $? > '" +
+                      "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin VELMEX='C:\\OUT' TERM=xterm-256color '" + VELM_BIN + "' DEMO.ZIP; echo $? > '" +
                       exit_file + "'; sleep 5";
     ASSERT_EQ(t.start(cmd), 0);
     std::string screen;

@@ -43,7 +43,7 @@ TEST(UnprivilegedOperations, failed_delete_and_refused_directory_keep_everything
     test::tmux_server t("u");
     std::string cmd = "cd '" + user.string() +
                       "' && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME='" + home.string() +
-                      "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=/usr/bin VELM_DRIVE_C='" +
+                      "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin VELM_DRIVE_C='" +
                       root.path().string() + "' '" + VELM_BIN + "' 'RO\\DEMO.ZIP'; echo $? > '" +
                       (root / "exit.code").string() + "'; sleep 5";
     ASSERT_EQ(t.start(cmd), 0);

@@ -55,7 +55,7 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
         test::tmux_server t("sig");
         std::string d = dir.path().string();
         std::string cmd = "cd '" + d + "' && sh -c 'echo $$ > pid; exec env VELM_DRIVE_C=" + d +
-                          " VELM_DRIVE_U=/usr/bin TERM=xterm-256color " + VELM_BIN + " demo.zip'; echo $? > exit.code; sleep 5";
+                          " VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color " + VELM_BIN + " demo.zip'; echo $? > exit.code; sleep 5";
         ASSERT_EQ(t.start(cmd), 0);
         std::string screen;
         EXPECT_TRUE(t.wait_for("readme", &screen)) << screen;

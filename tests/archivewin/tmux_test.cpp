@@ -31,7 +31,7 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     test::tmux_server t;
     std::string exit_file = (dir / "exit.code").string();
     std::string d = dir.path().string();
-    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
                       VELM_BIN + "' demo.zip; echo $? > '" + exit_file + "'; sleep 5";
     ASSERT_EQ(t.start(cmd), 0);
     std::string screen;
@@ -70,7 +70,7 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
 
         test::tmux_server t("ua");
         std::string d = dir.path().string();
-        std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+        std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
                           VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
         ASSERT_EQ(t.start(cmd), 0);
         EXPECT_TRUE(t.wait_for("(U or A?)->")) << t.screen();
@@ -123,7 +123,7 @@ TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
         };
         std::string d = dir.path().string();
         std::string cmd = "cd '" + d + "' && env -u VELM_MOUSE VELM_DRIVE_C='" + d +
-                          "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" + VELM_BIN +
+                          "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" + VELM_BIN +
                           "' demo.zip; echo $? > exit.code; sleep 5";
         ASSERT_EQ(t.start(cmd), 0);
         EXPECT_TRUE(t.wait_for("readme")) << t.screen();
@@ -183,7 +183,7 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
         return false;
     };
     std::string d = dir.path().string();
-    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
                       VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
     ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "p", "-x", "80", "-y", "25", cmd}), 0);
     EXPECT_TRUE(wait_text("readme")) << screen();

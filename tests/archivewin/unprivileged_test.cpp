@@ -80,7 +80,7 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         test::tmux_server t("u");
         const std::string spec = k.read_only_parent ? "RO\\OUTER.ZIP" : "OUTER.ZIP";
         std::string cmd = "cd '" + user.string() + "' && setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME='" +
-                          home.string() + "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=/usr/bin VELM_DRIVE_C='" + root.path().string() +
+                          home.string() + "' PATH=/usr/bin:/bin TERM=xterm-256color VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin VELM_DRIVE_C='" + root.path().string() +
                           "' " + (k.read_only_start ? "VELMWORK='C:\\USER\\WORK' VELMEX='C:\\USER\\OUT' " : "") + "'" + VELM_BIN + "' '" + spec + "'; echo $? > '" + (root / "exit.code").string() +
                           "'; sleep 5";
         ASSERT_EQ(t.start(cmd), 0);

@@ -57,7 +57,13 @@ TEST(DemoTerminal, e_on_an_lzh_member_extracts_it_through_lha_exe) {
     EXPECT_EQ(test::read_file(got), test::read_file(demo / "README.TXT")) << t.screen();
     // The window comes back after the run; then Alt-Q leaves (sent again
     // should a busy machine have let the key arrive while VELM was redrawing).
-    EXPECT_TRUE(t.wait_for("ESC=EXIT", &screen, 15)) << screen;
+    // The key line stays under the DOS window: the run is over when the
+    // window has gone.
+    auto window_back = [&] {
+        screen = t.screen();
+        return screen.find("DOS WINDOW") == std::string::npos && screen.find("DEMO.LZH]") != std::string::npos;
+    };
+    EXPECT_TRUE(test::wait_until(window_back, 15)) << screen;
     EXPECT_EQ(screen.find("ERROR CODE"), std::string::npos) << screen;
     // Again onto the file now there: the front end asks, and one key answers,
     // as on DOS (no Enter).
@@ -67,7 +73,7 @@ TEST(DemoTerminal, e_on_an_lzh_member_extracts_it_through_lha_exe) {
     t.keys({"y"});
     test::wait_until([&] { return test::read_file(got) != "mine\n"; }, 15);
     EXPECT_EQ(test::read_file(got), test::read_file(demo / "README.TXT")) << t.screen();
-    EXPECT_TRUE(t.wait_for("ESC=EXIT", &screen, 15)) << screen;
+    EXPECT_TRUE(test::wait_until(window_back, 15)) << screen;
     for (int k = 0; k < 3 && !fs::exists(exit_file); ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         t.keys({"M-q"});

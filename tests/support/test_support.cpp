@@ -23,8 +23,9 @@ temp_dir::temp_dir() {
 temp_dir::~temp_dir() {
     std::error_code ec;
     // Tests may leave read-only files behind; make them removable first.
+    // A link is passed over: changing its mode would change its target's.
     for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it); it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }
 
@@ -39,6 +40,23 @@ fs::path corpus_file(std::string_view name) {
     if (dir.empty()) return {};
     fs::path p = dir / name;
     return fs::exists(p) ? p : fs::path();
+}
+
+const std::string& host_tools_dir() {
+    struct tools {
+        temp_dir dir;
+        std::string path;
+        tools() : path(dir.path().string()) {
+            std::error_code ec;
+            // Tests that run VELM as another user reach the programs too.
+            fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec, ec);
+            for (const auto& e : fs::directory_iterator("/usr/bin", ec))
+                fs::create_symlink(e.path(), dir.path() / e.path().filename(), ec);
+        }
+    };
+    static tools t;
+    return t.path;
 }
 
 bool have_program(std::string_view name) {

@@ -29,6 +29,12 @@ std::filesystem::path corpus_dir();
 // Path of a file of the shared corpus, or empty when it is not there.
 std::filesystem::path corpus_file(std::string_view name);
 
+// A throw-away folder holding a link to every program of /usr/bin, made once
+// per test program and removed at its end. Tests map the drive their DOS PATH
+// reaches the host's programs through to it, never to the system folder, so
+// nothing a test does on that drive can touch /usr/bin itself.
+const std::string& host_tools_dir();
+
 // True when a program of that name is on the host PATH.
 bool have_program(std::string_view name);
 

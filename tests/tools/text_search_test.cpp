@@ -50,7 +50,7 @@ struct search_env {
         test::use_host_archivers(rec);
         env.write_config(rec);
         env.put_help_file();
-        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_map_drive('U' - 'A', test::host_tools_dir());
         dos_putenv("PATH=C:\\;U:\\");
         std::string dos = archive == "t.zip" ? "C:\\T.ZIP" : "C:\\T.ARJ";
         EXPECT_EQ(env.startup({dos}), 0) << env.out();
@@ -268,7 +268,7 @@ TEST(StringSearchInTheProgram, ResultsAreSavedWhereTheCopyBoxSays) {
     for (char c : std::string("C:\\FOUND.TXT")) dest.push_back(c);
     dest.push_back(key_enter);
     env.steps({{{}, [] {
-                    dos_map_drive('U' - 'A', "/usr/bin");
+                    dos_map_drive('U' - 'A', test::host_tools_dir());
                     dos_putenv("PATH=C:\\;U:\\");
                 }},
                {{key_alt_g}, nullptr},

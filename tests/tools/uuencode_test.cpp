@@ -227,7 +227,7 @@ TEST(UuMembers, TaggedMembersAreEncodedFromTheirCopies) {
     test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;U:\\");
     ASSERT_EQ(env.startup({"C:\\T.ZIP"}), 0) << env.out();
     ASSERT_EQ(read_catalogue("C:\\T.ZIP"), rd_ok);
@@ -282,7 +282,7 @@ TEST(UuMembers, AltF8AsksForTheTargetAndEscapeWritesNothing) {
     for (char c : std::string("C:\\OUT")) typed.push_back(c);
     typed.push_back(key_enter);
     env.steps({{{}, [] {
-                    dos_map_drive('U' - 'A', "/usr/bin");
+                    dos_map_drive('U' - 'A', test::host_tools_dir());
                     dos_putenv("PATH=C:\\;U:\\");
                 }},
                {{key_alt_f8}, take},

@@ -140,7 +140,7 @@ struct edit_env {
         rec.edit_save_ask = save_ask;
         env.write_config(rec);
         env.put_help_file();
-        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_map_drive('U' - 'A', test::host_tools_dir());
         dos_putenv("PATH=C:\\;U:\\");
         EXPECT_EQ(env.startup({"C:\\TEST.ZIP"}), 0) << env.out();
         EXPECT_EQ(read_catalogue("C:\\TEST.ZIP"), rd_ok);
@@ -444,7 +444,7 @@ TEST(ViewMember, EnterInTheArchiveWindowAndAnUnreadableFileAtStart) {
     test::use_host_archivers(rec);
     env.write_config(rec);
     env.put_help_file();
-    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('U' - 'A', test::host_tools_dir());
     dos_putenv("PATH=C:\\;U:\\");
     std::vector<std::string> viewer_rows, list_rows;
     env.steps({{{key_enter}, [&] { for (int r = 0; r < 25; ++r) viewer_rows.push_back(screen_row(r)); }},

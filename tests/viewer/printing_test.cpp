@@ -411,6 +411,41 @@ TEST_F(Printing, AnOfflinePrinterIsReportedOnceAfterTheJob) {
     EXPECT_FALSE(std::filesystem::exists(env.host("nodir")));
 }
 
+// A printer file on a full disk takes part of the output: the user is told
+// the printout is not complete instead of nothing.
+TEST_F(Printing, AFullDiskSaysThePrintoutIsIncomplete) {
+    VELM_REQUIRE_PROGRAM("mformat");
+    const std::string image = env.host("a.img");
+    ASSERT_EQ(test::run({"mformat", "-C", "-f", "360", "-i", image, "::"}), 0);
+    dos_map_floppy(0, image);
+    dos_disk_space sp{};
+    ASSERT_EQ(dos_get_free_space(1, &sp), 0);
+    const std::size_t free_bytes = std::size_t{sp.available_clusters} * sp.sectors_per_cluster * sp.bytes_per_sector;
+    // Leave two clusters' room for the printout.
+    const std::size_t room = 2u * sp.sectors_per_cluster * sp.bytes_per_sector;
+    int h = -1;
+    ASSERT_EQ(dos_create("A:\\FILL.BIN", 0, &h), 0);
+    std::string fill(free_bytes - room, 'f');
+    std::size_t n = 0;
+    ASSERT_EQ(dos_write(h, fill.data(), fill.size(), &n), 0);
+    ASSERT_EQ(n, fill.size());
+    dos_close(h);
+    test::write_file(env.host("in.txt"), times(400, "a line of the file to print\n"));
+    printing().header = false;
+    struct {
+        const char* destination;
+        bool told;
+    } cases[] = {{"A:\\OUT.PRN", true}, {"C:\\OUT.PRN", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        seen box;
+        env.steps({{{}, box.take()}});
+        EXPECT_EQ(print_job("C:\\IN.TXT", "DOS80", c.destination, {}, {}, 0, 0), print_done);
+        EXPECT_EQ(box.has("Disk full: the printout is not complete."), c.told) << box.dump();
+    }
+    dos_map_floppy(0, "");
+}
+
 // ---- the archive's directory ----
 
 class PrintingDirectory : public Printing {
