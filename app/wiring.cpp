@@ -57,6 +57,7 @@ void connect_program() {
     win.choose_archive = choose_archive_file;
     win.second_window = second_file_window;
     file_manager_hooks& fm = file_manager().hooks;
+    fm.ask_file_pattern = prompt_specification;
     fm.end_program = [](int code, bool extract_dir) {
         if (extract_dir) startup().exit_to_extract = true;
         program_end(code);
@@ -64,9 +65,13 @@ void connect_program() {
     fm.macro_recording = [] { return macro_state() == 1; };
     fm.macro_speed = macro_speed_command;
     // The archive operations' F9 lists are the directory window's choosers:
-    // a file list, the directory tree, and the window for tagging files to add.
+    // a file list, the copy target's list, the directory tree, and the window
+    // for tagging files to add.
     operations_hooks& ops = operations().hooks;
     ops.pick_file = [](const char* spec, char* out, int size) { return choose_file(spec, dw_chooser, out, size); };
+    ops.pick_copy_target = [](const char* spec, char* out, int size) {
+        return choose_file(spec, dw_copy_target, out, size);
+    };
     ops.pick_directory = [](const char* start, char* out, int size) {
         fixed_str<81> chosen;
         if (!choose_directory(start, config().gattr & 0xFF, &chosen)) return false;

@@ -30,6 +30,9 @@ struct operations_hooks {
     // F9 in a file specification box: a file list of the specification;
     // the chosen file's full path into out, false on Escape.
     bool (*pick_file)(const char* spec, char* out, int size) = nullptr;
+    // F9 for the archive that receives copied members: the same, with
+    // directories listed so the user can walk to it.
+    bool (*pick_copy_target)(const char* spec, char* out, int size) = nullptr;
     // F9 in OUTPUT DIR and the new-archive box: a directory tree; the chosen
     // directory into out, false on Escape.
     bool (*pick_directory)(const char* start, char* out, int size) = nullptr;

@@ -125,6 +125,15 @@ int shell(int key) {
 int shell_here() { return shell(key_f10); }
 int shell_in_extract_dir() { return shell(key_alt_f10); }
 
+// What an archive operation asks of the window.
+int window_result(int op) {
+    switch (op) {
+    case op_reread: return hr_reread;
+    case op_redraw: return hr_keep;
+    default: return hr_none;
+    }
+}
+
 // The second file window. The path is asked and completed here; the window
 // itself is the directory window's, through the hook.
 int second_file_window() {
@@ -170,16 +179,8 @@ int second_file_window() {
         w.last_key = r == -9 ? key_ctrl_x : key_alt_q;
         return exit_program();
     }
+    if (r == -2) return window_result(create_archive());  // F7 there
     return hr_keep;
-}
-
-// What an archive operation asks of the window.
-int window_result(int op) {
-    switch (op) {
-    case op_reread: return hr_reread;
-    case op_redraw: return hr_keep;
-    default: return hr_none;
-    }
 }
 
 int extract_highlighted_command() { return window_result(extract_highlighted()); }

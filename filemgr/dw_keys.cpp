@@ -295,6 +295,11 @@ int tab_key(dwin& w) {
         w.ended = true;
         return act_none;
     }
+    if (r == dw_create) {
+        w.result = r;
+        w.done = true;
+        return act_none;
+    }
     return act_reread;
 }
 
@@ -335,8 +340,9 @@ int toggle_pattern(dwin& w) {
 
 int reread(dwin&) { return act_reread; }
 
+// Every window and chooser hands F7 to its caller; the second window's
+// caller passes it on, so the dialog runs once the windows are closed.
 int create_archive(dwin& w) {
-    if (w.level != 1) return not_built(w);
     w.result = dw_create;
     w.done = true;
     return act_none;

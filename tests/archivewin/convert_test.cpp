@@ -540,3 +540,51 @@ TEST(type_names, only_formats_with_a_program_have_a_name_and_a_place_in_the_list
 
 }  // namespace
 }  // namespace velm
+
+namespace velm {
+namespace {
+
+// Ctrl-V on every tagged archive: the questions once, each archive
+// converted, one size line for the whole batch with the summed balance.
+TEST(convert_dialog, ctrl_v_converts_every_tagged_archive_and_sums_the_balance) {
+    for (const char* p : {"zip", "unzip", "arj"}) VELM_REQUIRE_PROGRAM(p);
+    conversion_env t;
+    t.make_sources(false);
+    fs::create_directories(t.env.host("arcs"));
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../arcs/one.zip", "alpha.txt"}, t.src), 0);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "-0", "../arcs/two.zip", "alpha.txt", "beta.txt"}, t.src), 0);
+    long long before = static_cast<long long>(fs::file_size(t.env.host("arcs/one.zip")) +
+                                              fs::file_size(t.env.host("arcs/two.zip")));
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    t.env.write_config(rec);
+    t.env.put_help_file();
+    dos_map_drive('U' - 'A', "/usr/bin");
+    dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+    dos_putenv("PATH=C:\\;E:\\;U:\\");
+
+    std::string erase, size_line;
+    t.env.steps({{{key_ctrl_space, key_ctrl_v, key_down, key_down, key_enter, 'N'}, [&] { erase = whole_screen(); }},
+                 {{'N', 'N'}, [&] { size_line = whole_screen(); }},
+                 {{key_enter}, [] {}}});
+    t.env.run({"C:\\ARCS\\*.*"});
+
+    EXPECT_NE(erase.find("Delete original archive file(s) after conversion?"), std::string::npos) << erase;
+    long long after = 0;
+    int made = 0;
+    for (auto& e : fs::directory_iterator(t.env.host("arcs")))
+        if (lower(e.path().extension().string()) == ".arj") {
+            ++made;
+            after += static_cast<long long>(fs::file_size(e.path()));
+        }
+    EXPECT_EQ(made, 2) << size_line;
+    EXPECT_TRUE(fs::exists(t.env.host("arcs/one.zip")));
+    EXPECT_TRUE(fs::exists(t.env.host("arcs/two.zip")));
+    long long diff = after - before;
+    std::string want = "New file(s) are " + std::to_string(diff < 0 ? -diff : diff) +
+                       (diff > 0 ? " bytes larger" : " bytes smaller");
+    EXPECT_NE(size_line.find(want), std::string::npos) << want << "\n" << size_line;
+}
+
+}  // namespace
+}  // namespace velm
