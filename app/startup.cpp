@@ -9,6 +9,7 @@
 
 #include "app/wiring.h"
 #include "archiver/archiver.h"
+#include "archiver/virus.h"
 #include "archivewin/archive_window.h"
 #include "catalogue/catalogue.h"
 #include "exec/ems_xms.h"
@@ -449,6 +450,12 @@ int locate_configuration(const start_context& ctx) {
         return 1;
     }
     // 8.
+    if (const char* log = env("VELMLOG")) {
+        // A host path (as a shell completes it) names the same file in DOS form.
+        std::string dos = log;
+        if (log[0] == '/' && host_to_dos(log, &dos) != 0) dos.clear();
+        virus().log_path.assign(dos);
+    }
     su.comspec.assign(ctx.comspec ? ctx.comspec : "COMMAND.COM");
     return 0;
 }

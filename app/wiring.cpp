@@ -6,6 +6,7 @@
 #include "archiver/archiver.h"
 #include "archiver/operations.h"
 #include "archiver/services.h"
+#include "archiver/virus.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
 #include "base/timetext.h"
@@ -56,6 +57,7 @@ void connect_program() {
     win.choose_archive = choose_archive_file;
     win.second_window = second_file_window;
     file_manager_hooks& fm = file_manager().hooks;
+    fm.ask_file_pattern = prompt_specification;
     fm.end_program = [](int code, bool extract_dir) {
         if (extract_dir) startup().exit_to_extract = true;
         program_end(code);
@@ -63,9 +65,13 @@ void connect_program() {
     fm.macro_recording = [] { return macro_state() == 1; };
     fm.macro_speed = macro_speed_command;
     // The archive operations' F9 lists are the directory window's choosers:
-    // a file list, the directory tree, and the window for tagging files to add.
+    // a file list, the copy target's list, the directory tree, and the window
+    // for tagging files to add.
     operations_hooks& ops = operations().hooks;
     ops.pick_file = [](const char* spec, char* out, int size) { return choose_file(spec, dw_chooser, out, size); };
+    ops.pick_copy_target = [](const char* spec, char* out, int size) {
+        return choose_file(spec, dw_copy_target, out, size);
+    };
     ops.pick_directory = [](const char* start, char* out, int size) {
         fixed_str<81> chosen;
         if (!choose_directory(start, config().gattr & 0xFF, &chosen)) return false;
@@ -74,6 +80,10 @@ void connect_program() {
         return true;
     };
     ops.tag_files = tag_files_in_window;
+
+    // The virus check of an archive opened from inside another goes no
+    // deeper than its first scan.
+    virus().hooks.nested_view = [] { return archive_window().depth >= 0; };
 
     // The text search: the open archive, and the viewer for what it found.
     text_search().archive_path = [] { return archive_window().archive_path.c_str(); };
@@ -117,6 +127,7 @@ void reset_program_state() {
     text_search_reset();
     tools_reset();
     printing_reset();
+    virus_reset();
     operations_reset();
     reset_archiver_state();
     ems_xms_reset();

@@ -30,6 +30,9 @@ struct operations_hooks {
     // F9 in a file specification box: a file list of the specification;
     // the chosen file's full path into out, false on Escape.
     bool (*pick_file)(const char* spec, char* out, int size) = nullptr;
+    // F9 for the archive that receives copied members: the same, with
+    // directories listed so the user can walk to it.
+    bool (*pick_copy_target)(const char* spec, char* out, int size) = nullptr;
     // F9 in OUTPUT DIR and the new-archive box: a directory tree; the chosen
     // directory into out, false on Escape.
     bool (*pick_directory)(const char* start, char* out, int size) = nullptr;
@@ -105,6 +108,9 @@ int archive_comment_from_file(const char* archive, const char* comment_file);
 // 0, or 1 when the end record is not within the last 2,048 bytes or the
 // file cannot be changed.
 int strip_zip_comment(const char* path);
+// Strips the archive and file comments of an ARJ file with the current
+// (ARJ) record: the exit code.
+int strip_arj_comment(const char* path);
 
 // The prompted file specifications: the box titled with the operation
 // ("ADD", "EXTRACT", ...), one (single) or several specifications into the

@@ -117,8 +117,9 @@ bool pick_target_file(char* text, int length) {
     }
     char chosen[81] = {};
     const operations_hooks& h = operations().hooks;
-    bool got = h.pick_file ? h.pick_file(spec.c_str(), chosen, sizeof chosen)
-                           : pick_one_file(spec.c_str(), chosen, sizeof chosen);
+    bool got = h.pick_copy_target ? h.pick_copy_target(spec.c_str(), chosen, sizeof chosen)
+               : h.pick_file      ? h.pick_file(spec.c_str(), chosen, sizeof chosen)
+                                  : pick_one_file(spec.c_str(), chosen, sizeof chosen);
     if (!got) return false;
     std::strncpy(text, chosen, static_cast<std::size_t>(length - 1));
     text[length - 1] = '\0';

@@ -222,6 +222,16 @@ int strip_zip_comment(const char* path) {
     return result;
 }
 
+int strip_arj_comment(const char* path) {
+    archiver_state& ar = archiver();
+    reset_option_set();
+    ar.options.command = " C ";
+    ar.options.method = " -zNUL -jzNUL ";
+    fill_work_slots();
+    build_command(path, nullptr, nullptr, nullptr, side_read);
+    return run_compress_program(scr_clear);
+}
+
 int strip_comments() {
     if (!select_open_record()) return op_nothing;
     archiver_state& ar = archiver();
@@ -236,12 +246,7 @@ int strip_comments() {
             info_box(path, "is not a ZIP/ARJ file. Comments can not be removed.", "Press any key to continue", 0);
             return op_nothing;
         }
-        reset_option_set();
-        ar.options.command = " C ";
-        ar.options.method = " -zNUL -jzNUL ";
-        fill_work_slots();
-        build_command(path, nullptr, nullptr, nullptr, side_read);
-        if (run_compress_program(scr_clear) != 0) return op_reread;
+        if (strip_arj_comment(path) != 0) return op_reread;
     } else {
         if (!contains_upper(path, ".ZIP")) {
             info_box(path, "is not a ZIP/ARJ file. Comments can not be removed.", "Press any key to continue", 0);

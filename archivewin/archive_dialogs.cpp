@@ -3,6 +3,7 @@
 // change of file specification.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -299,7 +300,11 @@ int time_stamp_command() {
     return 0;
 }
 
-int change_specification() {
+namespace {
+
+// The F2 prompt, shared with the directory window: false on Esc or a drive
+// that cannot be read, else the completed specification in out.
+bool ask_specification(const char* preset, std::string* out) {
     archive_window_state& w = archive_window();
     const char* old_topic = ui().input.help_topic;
     ui().input.help_topic = "f2";
@@ -316,7 +321,7 @@ int change_specification() {
     char field[80];
     std::memset(field, ' ', 79);
     field[79] = '\0';
-    std::memcpy(field, w.spec.c_str(), std::min<std::size_t>(79, w.spec.size()));
+    std::memcpy(field, preset, std::min<std::size_t>(79, std::strlen(preset)));
     int k;
     for (;;) {
         k = edit_until(8, 9, field, 79, a, 66, {key_f10, key_f9});
@@ -338,7 +343,7 @@ int change_specification() {
         std::memcpy(field, c.c_str(), std::min<std::size_t>(79, c.size()));
     }
     under.restore();
-    if (k == key_esc) return -1;
+    if (k == key_esc) return false;
     if (k == key_f10) {
         std::memset(field, 0, sizeof field);
         std::strncpy(field, w.first_spec.c_str(), 79);
@@ -346,7 +351,7 @@ int change_specification() {
     text_trim_right(field);
     text_trim_left(field);
     text_upper_in_place(field);
-    if (check_drive(field) != 0) return -1;
+    if (check_drive(field) != 0) return false;
     std::string full;
     std::string text(field);
     if (dos_full_path(text, &full) == 0) text = full;
@@ -359,8 +364,25 @@ int change_specification() {
         if (p.ext.empty()) p.ext = w.default_ext.c_str();
     }
     if (p.drive.empty()) p.drive = std::string(1, static_cast<char>('A' + dos_get_current_drive())) + ":";
-    w.spec.assign(p.drive + p.dir + p.name + p.ext);
+    *out = p.drive + p.dir + p.name + p.ext;
+    return true;
+}
+
+}  // namespace
+
+int change_specification() {
+    archive_window_state& w = archive_window();
+    std::string s;
+    if (!ask_specification(w.spec.c_str(), &s)) return -1;
+    w.spec.assign(s);
     return hr_restart;
+}
+
+bool prompt_specification(char* spec, int size) {
+    std::string s;
+    if (size <= 0 || !ask_specification(spec, &s)) return false;
+    std::snprintf(spec, static_cast<std::size_t>(size), "%s", s.c_str());
+    return true;
 }
 
 int window_detail::no_match_box() {

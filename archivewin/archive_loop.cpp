@@ -8,6 +8,7 @@
 
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
+#include "archiver/operations.h"
 #include "base/paths.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -151,6 +152,7 @@ open_result handle_no_match() {
         end_program(0);
         return open_end;
     }
+    if (k == key_f2) create_archive();
     if (k == key_f3) {
         if (change_specification() == -1) {
             end_program(0);
@@ -177,7 +179,9 @@ open_result open_spec() {
         case -1:
             w.spec.assign(chosen);  // the directory window's new specification
             return open_again;
-        case -2: return open_again;
+        case -2:
+            create_archive();
+            return open_again;
         case -3: return handle_no_match();
         case -4:
             error_box("Dir does not exist", w.spec.c_str());

@@ -8,12 +8,14 @@
 
 #include "archiver/archiver.h"
 #include "archiver/operations.h"
+#include "archiver/virus.h"
 #include "archivewin/window_internal.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
+#include "exec/exec_types.h"
 #include "exec/run_program.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
@@ -123,6 +125,15 @@ int shell(int key) {
 int shell_here() { return shell(key_f10); }
 int shell_in_extract_dir() { return shell(key_alt_f10); }
 
+// What an archive operation asks of the window.
+int window_result(int op) {
+    switch (op) {
+    case op_reread: return hr_reread;
+    case op_redraw: return hr_keep;
+    default: return hr_none;
+    }
+}
+
 // The second file window. The path is asked and completed here; the window
 // itself is the directory window's, through the hook.
 int second_file_window() {
@@ -168,16 +179,8 @@ int second_file_window() {
         w.last_key = r == -9 ? key_ctrl_x : key_alt_q;
         return exit_program();
     }
+    if (r == -2) return window_result(create_archive());  // F7 there
     return hr_keep;
-}
-
-// What an archive operation asks of the window.
-int window_result(int op) {
-    switch (op) {
-    case op_reread: return hr_reread;
-    case op_redraw: return hr_keep;
-    default: return hr_none;
-    }
 }
 
 int extract_highlighted_command() { return window_result(extract_highlighted()); }
@@ -206,6 +209,11 @@ int view_comments_command() { return window_result(view_comments()); }
 int password_command() { return window_result(set_password()); }
 int volume_label_command() { return window_result(add_volume_label()); }
 int strip_comments_command() { return window_result(strip_comments()); }
+// The check never changes the archive: nothing to read again.
+int virus_check_command() {
+    virus_check_archive(archive_window().archive_path.c_str(), nullptr, scr_window_paged);
+    return hr_none;
+}
 int delete_extracted_command() { return window_result(delete_extracted()); }
 int execute_command() { return window_result(execute_member()); }
 int copy_command() { return window_result(copy_tagged()); }
@@ -258,7 +266,7 @@ constexpr command_entry commands[] = {
     {key_alt_v, view_comments_command, "altv", 1, "View archive comment records"},
     {key_alt_x, extract_all_command, "altx", 0, "Extract all files"},
     {key_alt_y, run_against_tagged_command, "alty", 1, "Run a program against tagged files"},
-    {key_alt_z, not_available, "altz", 1, "Check for viruses"},
+    {key_alt_z, virus_check_command, "altz", 1, "Check for viruses"},
     {key_alt_1, authenticity_switch, "alt1", 0, "Toggle authenticity mode"},
     {key_alt_4, volume_label_switch, "vol", 0, "Toggle volume label processing"},
     {key_mouse_both, quick_command_list, "main", 0, "Quick command list"},

@@ -8,6 +8,7 @@
 
 #include "archiver/archiver.h"
 #include "archiver/convert.h"
+#include "archiver/virus.h"
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
 #include "base/format.h"
@@ -271,6 +272,7 @@ int item_action(const command_entry* c, const void* arg) {
         const command_entry* e = find_command(it->owner2);
         return e ? e->handler() : hr_none;
     }
+    case act_scan_options: virus_scan_options(); return hr_none;
     case act_paging_dos: paging_switch_command(0, &cfg.paging, cfg_c.menattr, cfg_c.menattr2); return hr_none;
     case act_paging_viewer:
         paging_switch_command(1, &cfg.ev_paging_default, cfg_c.menattr, cfg_c.menattr2);

@@ -31,7 +31,7 @@ need gzip gzip
 
 # What this script owns in the folder; only these are replaced.
 items=(README.TXT NOTES.TXT SRC DOCS DEMO.ZIP DEMO.ARJ DEMO.ARC DEMO.LZH DEMO.PAK
-       README.TX_ ZIPSFX.EXE ARJSFX.EXE NESTED.ZIP)
+       README.TX_ ZIPSFX.EXE ARJSFX.EXE NESTED.ZIP SCANME.ZIP VIRUSSIG.NDB)
 # Formats nothing here writes come from the shared corpus when it is there.
 corpus="$here/../shared/corpus"
 corpus_items=()
@@ -71,6 +71,9 @@ This folder was made by data/make-demo.sh with the host's own archivers.
   ZIPSFX.EXE  ZIP behind a 15,348-byte self-extractor stub
   ARJSFX.EXE  ARJ self-extractor (arj -je1)
   NESTED.ZIP  a ZIP that holds DEMO.ARJ: open it, then open DEMO.ARJ
+  SCANME.ZIP  a ZIP holding a ZIP holding MARKED.EXE, a harmless program
+              that the demo's virus signature (VIRUSSIG.NDB) picks out:
+              Alt-Z checks it with clamscan (Debian package clamav)
 
 Keys to try in the archive window: Space tags a member, F9 sorts,
 I shows statistics, Alt-S searches, Enter views a member, F1 shows help,
@@ -224,10 +227,23 @@ arj_at=$(arj_header_offset ARJSFX.EXE)
 # Nested: a ZIP holding the ARJ archive.
 zip -q -X NESTED.ZIP DEMO.ARJ NOTES.TXT || die "zip could not make NESTED.ZIP"
 
+# The virus check: a made-up signature (no real virus has it) and a program
+# that carries it two archive levels down. The demo's velm.cfg names the
+# SCAN front end with this signature file when the file is there.
+demo_marker='VELM DEMO: THIS STRING STANDS IN FOR A VIRUS'
+printf 'Velm.Demo.Marker:0:*:%s\n' "$(printf '%s' "$demo_marker" | od -An -tx1 | tr -d ' \n')" >VIRUSSIG.NDB
+{ printf 'MZ'; head -c 300 /dev/zero | tr '\0' 'x'; printf '%s' "$demo_marker"; head -c 300 /dev/zero | tr '\0' 'y'; } >MARKED.EXE
+touch -d '1995-03-01 12:00:00' MARKED.EXE
+zip -q -X INNER.ZIP MARKED.EXE NOTES.TXT || die "zip could not make INNER.ZIP"
+touch -d '1995-03-01 12:10:00' INNER.ZIP
+zip -q -X SCANME.ZIP INNER.ZIP README.TXT || die "zip could not make SCANME.ZIP"
+rm MARKED.EXE INNER.ZIP
+
 # ---- check what was made with the tools themselves -----------------------
 step "unzip -t DEMO.ZIP" unzip -tq DEMO.ZIP
 step "unzip -t ZIPSFX.EXE" unzip -tq ZIPSFX.EXE
 step "unzip -t NESTED.ZIP" unzip -tq NESTED.ZIP
+step "unzip -t SCANME.ZIP" unzip -tq SCANME.ZIP
 step "arj t DEMO.ARJ" arj t -y DEMO.ARJ
 step "arj t ARJSFX.EXE" arj t -y ARJSFX.EXE
 step "lha t DEMO.LZH" lha t DEMO.LZH

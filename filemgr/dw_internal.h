@@ -109,6 +109,8 @@ int extract_path_key(dwin& w);
 int extract_whole_key(dwin& w);
 int comment_from_file_key(dwin& w);
 int strip_comments_key(dwin& w);
+int virus_check_key(dwin& w);
+int scan_directory_key(dwin& w);
 int convert_one_key(dwin& w);
 int convert_tagged_key(dwin& w);
 int make_sfx_key(dwin& w);

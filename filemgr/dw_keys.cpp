@@ -295,6 +295,11 @@ int tab_key(dwin& w) {
         w.ended = true;
         return act_none;
     }
+    if (r == dw_create) {
+        w.result = r;
+        w.done = true;
+        return act_none;
+    }
     return act_reread;
 }
 
@@ -335,8 +340,9 @@ int toggle_pattern(dwin& w) {
 
 int reread(dwin&) { return act_reread; }
 
+// Every window and chooser hands F7 to its caller; the second window's
+// caller passes it on, so the dialog runs once the windows are closed.
 int create_archive(dwin& w) {
-    if (w.level != 1) return not_built(w);
     w.result = dw_create;
     w.done = true;
     return act_none;
@@ -599,14 +605,14 @@ constexpr dw_command commands[] = {
     {key_alt_q, exit_keys, "q"},
     {key_ctrl_x, exit_keys, "ctlx"},
     {key_alt_r, reread, "malt-r"},
-    {key_alt_s, not_built, "malt-s"},
+    {key_alt_s, scan_directory_key, "malt-s"},
     {key_alt_u, describe_key, "maltu"},
     {key_alt_v, convert_one_key, "malt-v"},
     {key_ctrl_v, convert_tagged_key, "mctl-v"},
     {key_alt_w, write_config_key, "malt-w"},
     {key_alt_x, extract_whole_key, "maltx"},
-    {key_alt_z, not_built, "malt-z"},
-    {key_ctrl_z, not_built, "malt-z"},
+    {key_alt_z, virus_check_key, "malt-z"},
+    {key_ctrl_z, virus_check_key, "malt-z"},
     {key_ctrl_s, strip_comments_key, "mctls"},
     {key_ctrl_p, print_key, "print"},
     {key_ctrl_f, disk_info_key, "mcf"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archiver/archiver.h"
+#include "archiver/virus.h"
 #include "config/config.h"
 #include "config/startup_state.h"
 #include "exec/run_program.h"
@@ -236,6 +237,7 @@ int dw::menu_key(dwin& w) {
     case act_macro_speed:
         if (file_manager().hooks.macro_speed) file_manager().hooks.macro_speed();
         break;
+    case act_scan_options: virus_scan_options(); break;
     case act_method_zip: select_method(method_zip); break;
     case act_method_arj: select_method(method_arj); break;
     case act_method_uc2: select_method(method_uc2); break;

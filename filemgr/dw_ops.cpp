@@ -7,6 +7,7 @@
 
 #include "archiver/convert.h"
 #include "archiver/operations.h"
+#include "archiver/virus.h"
 #include "base/paths.h"
 #include "catalogue/catalogue.h"
 #include "platform/dos.h"
@@ -462,6 +463,40 @@ int dw::strip_comments_key(dwin& w) {
             error_box(name.c_str(), "The comment could not be removed.");
     }
     return act_reread;
+}
+
+// Alt-Z and Ctrl-Z: the tagged files (else the highlighted one) checked for
+// viruses one by one; Ctrl-Z strips the comments of those that pass.
+int dw::virus_check_key(dwin& w) {
+    std::vector<std::string> files;
+    for (int i = 0; i < w.count; ++i)
+        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i]))
+            files.push_back(path_of(w, w.table[i]));
+    if (files.empty())
+        if (dir_entry* e = current(w); e && is_plain_file(*e)) files.push_back(path_of(w, *e));
+    if (files.empty()) return act_none;
+    virus_check_batch(files, listed_dir(w).c_str(), w.key == key_ctrl_z);
+    return act_reread;
+}
+
+// Alt-S: the scanner run over the highlighted directory.
+int dw::scan_directory_key(dwin& w) {
+    dir_entry* e = current(w);
+    if (!e) return act_none;
+    if (!is_directory_entry(*e)) {
+        error_box("ONLY DIRECTORIES CAN BE SCANNED", "");
+        return act_none;
+    }
+    if (std::strcmp(e->name, "..") == 0) {
+        error_box("CAN NOT SCAN", "<..>");
+        return act_none;
+    }
+    if (config().virus_p[0] == '\0') {
+        error_box("VELM has not been told where", "to find the scan.exe pgm");
+        return act_none;
+    }
+    run_virus_scanner(path_of(w, *e).c_str(), scr_window_paged);
+    return act_redraw;
 }
 
 // Alt-V: the highlighted archive into another format.

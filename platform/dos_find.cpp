@@ -77,8 +77,11 @@ std::string name_from_fcb(const char* n) {
 int continue_image_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
     std::vector<image_entry> entries;
     if (int rc = image_dir_entries(s.host_dir, &entries)) return rc;
-    for (std::uint32_t i = index; i < entries.size(); ++i) {
-        const auto& e = entries[i];
+    // The place in the directory, not in the listing, says where to go on:
+    // a file deleted between two calls (the usual find-and-delete loop)
+    // moves no other entry.
+    for (const auto& e : entries) {
+        if (e.slot < index) continue;
         if (!fcb_match(s.pattern, e.name) || !attr_passes(e.attr, s.attr)) continue;
         dta->attr = e.attr;
         put_u16le(&dta->time, e.time);
@@ -87,7 +90,7 @@ int continue_image_search(dos_find_data* dta, dos_search& s, std::uint32_t index
         std::string name = name_from_fcb(e.name);
         std::memset(dta->name, 0, sizeof dta->name);
         std::memcpy(dta->name, name.data(), name.size() < 12 ? name.size() : 12);
-        put_u32le(dta->reserved + res_index, i + 1);
+        put_u32le(dta->reserved + res_index, e.slot + 1);
         return 0;
     }
     return dos_fail(dos_no_more_files);

@@ -252,6 +252,7 @@ struct image_entry {
     std::uint16_t time;
     std::uint16_t date;
     std::uint32_t size;
+    std::uint32_t slot;  // its place in the directory: find next goes on from there
 };
 int label_write(int drive, std::string_view label);  // empty removes
 

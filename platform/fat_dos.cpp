@@ -576,6 +576,7 @@ int image_dir_entries(const std::string& canonical_path, std::vector<image_entry
         ie.time = e.time();
         ie.date = e.date();
         ie.size = e.is_dir() ? 0 : e.size();
+        ie.slot = e.slot;
         out->push_back(ie);
     }
     return 0;

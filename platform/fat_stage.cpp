@@ -22,6 +22,8 @@ namespace velm {
 namespace {
 
 constexpr int max_depth = 32;  // a damaged disk's directories cannot lead us on for ever
+// What a look without apply answers at the first change it would make.
+constexpr int would_change = -1;
 
 std::string lower(std::string s) {
     for (auto& c : s)
@@ -63,6 +65,11 @@ int copy_out(fat_volume& vol, const fat_dirent& dir, const std::string& host, in
     if (int rc = vol.list(dir, &entries)) return rc;
     for (const auto& e : entries) {
         if (e.is_label() || e.raw[0] == '.') continue;
+        // A damaged entry's name could hold a slash or worse; a name that
+        // is not a DOS name stops the copy (leaving it out would delete it
+        // from the diskette when the program's work is written back).
+        char again[11];
+        if (!fat_name_of(e.display_name(), again) || std::memcmp(e.raw, again, 11) != 0) return dos_general_failure;
         std::string path = host + "/" + lower(e.display_name());
         if (e.is_dir()) {
             if (::mkdir(path.c_str(), 0700) != 0) return dos_error_from_errno(errno);
@@ -100,7 +107,9 @@ int remove_tree(fat_volume& vol, const fat_dirent& e, int depth) {
 
 // Makes the directory dir on the disk hold what the host folder holds.
 // The first failure is kept; the rest goes on, so as much as fits is saved.
-int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int depth) {
+// Without apply nothing is written: the answer is would_change at the first
+// difference, 0 when the disk already holds it all.
+int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int depth, bool apply) {
     if (depth > max_depth) return dos_general_failure;
     struct host_item {
         std::string name;
@@ -120,6 +129,10 @@ int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int
             if (!S_ISREG(it.st.st_mode) && !S_ISDIR(it.st.st_mode)) continue;
             char n11[11];
             if (!fat_name_of(n, n11)) {
+                if (!apply) {
+                    ::closedir(d);
+                    return would_change;
+                }
                 failure = failure ? failure : dos_access_denied;
                 continue;
             }
@@ -136,6 +149,7 @@ int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int
     for (auto it = items.begin(); it != items.end();) {
         // Two host names that cut to one 8.3 name: the first one wins.
         if (!wanted.insert(it->name11).second) {
+            if (!apply) return would_change;
             failure = failure ? failure : dos_access_denied;
             it = items.erase(it);
         } else {
@@ -162,14 +176,17 @@ int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int
         if (e.is_label() || e.raw[0] == '.') continue;
         char n[11];
         e.name(n);
-        if (!wanted.count(std::string(n, 11)))
+        if (!wanted.count(std::string(n, 11))) {
+            if (!apply) return would_change;
             if (int rc = remove_tree(vol, e, depth + 1)) return rc;
+        }
     }
     for (const auto& it : items) {
         std::string path = host + "/" + it.name;
         fat_dirent e;
         bool have = find(it.name11, &e);
         if (have && e.is_dir() != it.is_dir) {
+            if (!apply) return would_change;
             if (int rc = remove_tree(vol, e, depth + 1)) return rc;
             have = false;
         }
@@ -177,14 +194,19 @@ int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int
         dos_time_from_host(it.st.st_mtime, &date, &time);
         if (it.is_dir) {
             if (!have) {
+                if (!apply) return would_change;
                 if (int rc = vol.make_dir(dir, it.name11.data(), date, time)) return rc;
                 if (!find(it.name11, &e)) return dos_general_failure;
             }
-            if (int rc = copy_in(vol, e, path, depth + 1)) failure = failure ? failure : rc;
+            if (int rc = copy_in(vol, e, path, depth + 1, apply)) {
+                if (rc == would_change) return rc;
+                failure = failure ? failure : rc;
+            }
             continue;
         }
         std::string data;
         if (!read_host_file(path, &data)) {
+            if (!apply) return would_change;
             failure = failure ? failure : dos_read_fault;
             continue;
         }
@@ -193,6 +215,7 @@ int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int
         std::uint64_t bpc = vol.bytes_per_cluster();
         std::uint64_t room = vol.free_clusters() + (have ? (std::uint64_t{e.size()} + bpc - 1) / bpc : 0);
         if ((data.size() + bpc - 1) / bpc > room) {
+            if (!apply) return would_change;
             failure = failure ? failure : dos_disk_full;
             continue;
         }
@@ -204,13 +227,16 @@ int copy_in(fat_volume& vol, const fat_dirent& dir, const std::string& host, int
                 // Unchanged: only the read-only bit may have moved.
                 std::uint8_t a = static_cast<std::uint8_t>((e.attr() & ~dos_attr_read_only) | attr);
                 if (a != e.attr()) {
+                    if (!apply) return would_change;
                     e.raw[11] = a;
                     if (int rc = vol.store(e)) return rc;
                 }
                 continue;
             }
+            if (!apply) return would_change;
             if (int rc = vol.resize(&e, 0)) return rc;
         } else {
+            if (!apply) return would_change;
             fat_dirent fresh;
             std::memcpy(fresh.raw, it.name11.data(), 11);
             if (int rc = vol.add_entry(dir, fresh.raw, &e)) {
@@ -249,9 +275,18 @@ int image_stage_out(int drive, std::string* folder) {
 }
 
 int image_stage_in(int drive, const std::string& folder) {
+    {
+        // A program that only read the diskette leaves nothing to write: a
+        // write-protected one is then no error.
+        image_mount m;
+        if (int rc = image_mount_drive(drive, false, &m)) return rc;
+        int rc = copy_in(m.vol, m.vol.root(), folder, 0, false);
+        if (rc == 0) return 0;
+        if (rc != would_change) return dos_fail(rc);
+    }
     image_mount m;
     if (int rc = image_mount_drive(drive, true, &m)) return rc;
-    int rc = copy_in(m.vol, m.vol.root(), folder, 0);
+    int rc = copy_in(m.vol, m.vol.root(), folder, 0, true);
     return rc ? dos_fail(rc) : 0;
 }
 

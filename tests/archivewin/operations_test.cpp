@@ -602,6 +602,81 @@ TEST(CreateArchive, f7_makes_a_new_zip_and_esc_backs_up_a_step) {
     EXPECT_EQ(out, "alpha.txt\nbeta.txt\n");
 }
 
+// F9 at the copy target lists directories too, so the user can walk to an
+// archive elsewhere and choose it.
+TEST(CopyTagged, f9_walks_directories_to_the_target) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    test::write_file(env.host("alpha.txt"), "alpha\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "test.zip", "alpha.txt"}, env.host("")), 0);
+    fs::create_directories(env.host("sub"));
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "sub/dest.zip", "alpha.txt"}, env.host("")), 0);
+    env.write_config();
+    env.put_help_file();
+    bool dir_listed = false, asked_exit = true;
+    std::string field;
+    env.steps({{{key_space, key_ctrl_y, key_f9}, [&] { dir_listed = on_screen("<SUB>"); }},
+               {{key_enter, key_down, key_enter}, [&] {
+                    asked_exit = on_screen("Do you wish to exit VELM");
+                    for (int r = 0; r < 25; ++r)
+                        if (screen_row(r).find("==>") != std::string::npos) field = screen_row(r);
+                }},
+               {{key_esc}, nullptr}});
+    env.run({"TEST.ZIP"});
+    EXPECT_TRUE(dir_listed);
+    EXPECT_FALSE(asked_exit);
+    EXPECT_NE(field.find("==>C:\\SUB\\DEST.ZIP"), std::string::npos) << field;
+}
+
+// F7 handed over by the directory window (main or second, from the archive
+// window or inside the directory window) and F2 in the no-match box run the
+// create dialog, then open the specification again: the new archive is listed
+// or, when it is the archive asked for, opened.
+TEST(CreateArchive, hand_overs_run_the_dialog_then_start_over) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    struct hand_over {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<int> before;  // keys that reach the place where F7 or F2 is pressed
+        int key;
+        const char* shown_after;  // a row that shows what opened next
+    };
+    const hand_over cases[] = {
+        {"directory window", {"*.ZIP"}, {}, key_f7, "NEW      ZIP"},
+        {"its second window", {"*.ZIP"}, std::vector<int>{key_tab} + retype("C:\\"), key_f7, "NEW      ZIP"},
+        {"second window of the archive window", {"TEST.ZIP"}, std::vector<int>{key_tab} + retype("C:\\"), key_f7,
+         "[C:\\TEST.ZIP]"},
+        {"no-match box", {"NEW.ZIP"}, {}, key_f2, "C:\\NEW.ZIP"},
+    };
+    for (const hand_over& c : cases) {
+        SCOPED_TRACE(c.name);
+        velm_env env;
+        test::write_file(env.host("alpha.txt"), "alpha\n");
+        ASSERT_EQ(test::run({"zip", "-q", "-X", "test.zip", "alpha.txt"}, env.host("")), 0);
+        env.write_config();
+        env.put_help_file();
+        dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
+        dos_map_drive('U' - 'A', "/usr/bin");
+        dos_putenv("PATH=C:\\;E:\\;U:\\");
+        bool asked = false, listed = false;
+        std::string screen;
+        env.steps({{c.before + std::vector<int>{c.key}, [&] { asked = on_screen("OF WHERE TO CREATE YOUR NEW COMPR FILE"); }},
+                   {retype("C:\\") + retype("NEW.ZIP") + std::vector<int>{'a', key_enter} + retype("C:\\ALPHA.TXT") +
+                        std::vector<int>{'p', 'n', 'n', 'n'},
+                    [&] {
+                        listed = on_screen(c.shown_after);
+                        for (int r = 0; r < 25; ++r) screen += screen_row(r) + "\n";
+                    }}});
+        env.run(c.args);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(listed) << screen;
+        std::string out;
+        ASSERT_EQ(test::run({"unzip", "-Z1", env.host("new.zip")}, {}, &out), 0) << env.out();
+        EXPECT_EQ(out, "alpha.txt\n");
+    }
+}
+
 }  // namespace
 }  // namespace velm
 

@@ -341,8 +341,13 @@ TEST(DirectoryWindow, CommandsOnFiles) {
          "<--MOVED-->", {"t/dos/data.txt"}, {"t/data.txt"}},
         {"Tab opens the second window", typed({key_tab, key_home, key_ctrl_end}, "C:\\T\\DOS", {key_enter}),
          "INNER    TXT", {}, {}},
+        // F2 is the archive window's prompt: a directory takes the default
+        // name and extension, F10 the first specification.
         {"F2 lists another directory", typed({key_f2, key_home, key_ctrl_end}, "C:\\T\\DOS", {key_enter}),
-         "C:\\T\\DOS\\*.*", {}, {}},
+         "C:\\T\\DOS\\$.$", {}, {}},
+        {"F2 shows the prompt's keys", {key_f2}, "PRESS F10 for original, F9 for list, ESC to cancel", {}, {}},
+        {"F10 in F2 goes back to the first specification", {key_down, key_enter, key_f2, key_f10}, "C:\\T\\*.*",
+         {}, {}},
     };
     for (const command_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -169,6 +169,89 @@ TEST(CopyEngine, FailuresLoseNothing) {
     }
 }
 
+// What the second wait of a copy shows, and the key that answers it.
+struct second_wait {
+    std::string expect;
+    int answer = ' ';
+    bool shown = false;
+};
+second_wait g_second;
+
+void look_at_second_wait() {
+    ui().input.time_slice = nullptr;
+    g_second.shown = screen_shows(g_second.expect);
+    test::press_key(g_second.answer);
+}
+
+// The source changes while the destination prompt waits (after the engine
+// has taken its size), or the target name is taken and the user answers N:
+// the source keeps every byte it still has, and the destination drive holds
+// neither a half-written file under the final name nor a temporary one.
+TEST(CopyEngine, ChangedSourceOrRefusedCollisionLosesNothing) {
+    // Several copy blocks, so a shrunk source runs dry in the middle.
+    std::string big(5u << 19, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string shrunk = big.substr(0, 3u << 19);
+    struct change_case {
+        const char* what;
+        char op;
+        void (*change)(const fs::path& source);
+        bool collision;
+        std::string second_look;  // what the error box or the question shows
+        int answer;
+        bool source_left;
+        std::string source_after;
+    };
+    const std::vector<change_case> cases = {
+        {"a source that vanishes from a copy", 'C', [](const fs::path& p) { fs::remove(p); }, false,
+         "No such file or directory", ' ', false, ""},
+        {"a source that vanishes from a move", 'D', [](const fs::path& p) { fs::remove(p); }, false,
+         "No such file or directory", ' ', false, ""},
+        {"a source that shrinks under a copy", 'C', [](const fs::path& p) { fs::resize_file(p, 3u << 19); }, false,
+         "INSUFFICIENT DISK SPACE", ' ', true, shrunk},
+        {"a source that shrinks under a move", 'D', [](const fs::path& p) { fs::resize_file(p, 3u << 19); }, false,
+         "INSUFFICIENT DISK SPACE", ' ', true, shrunk},
+        {"a copy onto a name answered N", 'C', nullptr, true, "OUTPUT FILE EXISTS", 'N', true, big},
+        {"a move onto a name answered N", 'D', nullptr, true, "OUTPUT FILE EXISTS", 'N', true, big},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        two_drives t;
+        config().ask_overwrite = 'Y';
+        const fs::path source = t.env.host("a/x.txt");
+        test::write_file(source, big);
+        if (c.collision) test::write_file(t.d / "x.txt", "old");
+        g_second = {c.second_look, c.answer, false};
+        std::vector<int> dest{key_home, key_ctrl_end};
+        for (char ch : std::string("D:\\")) dest.push_back(static_cast<unsigned char>(ch));
+        dest.push_back(key_enter);
+        // At the destination prompt: change the source, then look at the next wait.
+        static void (*change)(const fs::path&);
+        static const fs::path* changed;
+        change = c.change;
+        changed = &source;
+        test::on_first_wait(
+            [] {
+                if (change) change(*changed);
+                ui().input.time_slice = look_at_second_wait;
+            },
+            dest);
+        EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", c.op, nullptr, 0), 1);
+        ui().input.time_slice = nullptr;
+        EXPECT_TRUE(g_second.shown) << c.second_look;
+        EXPECT_EQ(fs::exists(source), c.source_left);
+        if (c.source_left) {
+            EXPECT_TRUE(test::read_file(source) == c.source_after) << "source bytes changed";
+        }
+        for (const auto& e : fs::directory_iterator(t.d.path())) {
+            EXPECT_TRUE(c.collision && e.path().filename() == "x.txt") << e.path();
+            if (e.path().filename() == "x.txt") {
+                EXPECT_TRUE(test::read_file(e.path()) == "old") << "the existing target changed";
+            }
+        }
+    }
+}
+
 // Copy and move onto a diskette image in A:: the file arrives byte for byte
 // with its date (as mtools reads it), the disk stays clean, and a diskette
 // too full for the file gets the message with nothing left behind on it.

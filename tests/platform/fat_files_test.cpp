@@ -241,6 +241,19 @@ TEST_F(FatImage, OperationsAgreeWithMtoolsBothWays) {
              test::run({"mlabel", "-s", "a:"}, {}, &out);
              EXPECT_NE(out.find("VELM DISK"), std::string::npos) << out;
          }},
+        {"find next goes on after the file just found is deleted", [&] {
+             for (const char* n : {"A:\\SUB\\F1.TXT", "A:\\SUB\\F2.TXT", "A:\\SUB\\F3.TXT"})
+                 ASSERT_EQ(dos_delete(n), 0);
+             dos_find_data dta{};
+             dos_dta_guard g(&dta);
+             int deleted = 0;
+             for (int rc = dos_find_first("A:\\SUB\\F*.TXT", 0); rc == 0; rc = dos_find_next()) {
+                 ASSERT_EQ(dos_delete(std::string("A:\\SUB\\") + dta.name), 0) << dta.name;
+                 ++deleted;
+             }
+             EXPECT_EQ(deleted, 37);
+             EXPECT_EQ(velm_names("A:\\SUB\\*.*", 0).size(), 0u);
+         }},
         {"delete and remove directories", [&] {
              EXPECT_EQ(dos_remove_dir("A:\\MOVED"), dos_access_denied);  // not empty
              ASSERT_EQ(dos_delete("A:\\MOVED\\SMALL.DAT"), 0);
@@ -328,6 +341,13 @@ TEST_F(FatImage, WriteProtectedImageRaisesCriticalError) {
     EXPECT_EQ(seen_code, 0);
     EXPECT_EQ(dos_delete("A:\\KEEP.TXT"), dos_fail_on_int24);
     EXPECT_EQ(velm_read("A:\\KEEP.TXT"), "kept");  // reading goes on
+    // A host program that only reads the diskette runs without a word.
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(VELM_TEST_CHILD, tmp / "bin" / "child");
+    seen_code = -1;
+    ASSERT_EQ(dos_exec("C:\\BIN\\CHILD.EXE", "type A:\\KEEP.TXT"), 0);
+    EXPECT_EQ(dos_get_return_code() & 0xFF, 0);
+    EXPECT_EQ(seen_code, -1);
     ::chmod(image.c_str(), 0644);
 }
 
@@ -340,6 +360,32 @@ TEST_F(FatImage, ProgramsRunFromAnEmptyCurrentDrive) {
     ASSERT_EQ(dos_exec("C:\\BIN\\CHILD.EXE", "exit 3"), 0);
     EXPECT_EQ(dos_get_return_code() & 0xFF, 3);
     dos_set_current_drive(2);
+}
+
+// A name on a damaged diskette that no DOS name can be (a slash in it)
+// stops a host program's copy of the disk before the program runs: it could
+// neither be copied out safely nor left out without being deleted after.
+TEST_F(FatImage, HostProgramRefusesADisketteWithBadNames) {
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(VELM_TEST_CHILD, tmp / "bin" / "child");
+    format("720");
+    mtools_put("/AB.TXT", "text");
+    std::string img = test::read_file(image);
+    img[512 * 7 + 1] = '/';  // the first root entry: "A/      TXT"
+    test::write_file(image, img);
+    // The copy is made under TMPDIR: nothing of it may stay.
+    fs::create_directories(tmp / "t");
+    const char* was = std::getenv("TMPDIR");
+    const std::string kept = was ? was : "";
+    ::setenv("TMPDIR", (tmp / "t").c_str(), 1);
+    EXPECT_EQ(dos_exec("C:\\BIN\\CHILD.EXE", "exit 0 A:\\X"), dos_general_failure);
+    if (was) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(test::read_file(image), img);
+    EXPECT_TRUE(fs::is_empty(tmp / "t"));
 }
 
 TEST_F(FatImage, NoDisketteIsDriveNotReady) {

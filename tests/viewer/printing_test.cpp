@@ -424,7 +424,7 @@ TEST_F(Printing, AFullDiskSaysThePrintoutIsIncomplete) {
     // Leave two clusters' room for the printout.
     const std::size_t room = 2u * sp.sectors_per_cluster * sp.bytes_per_sector;
     int h = -1;
-    ASSERT_EQ(dos_create("A:\FILL.BIN", 0, &h), 0);
+    ASSERT_EQ(dos_create("A:\\FILL.BIN", 0, &h), 0);
     std::string fill(free_bytes - room, 'f');
     std::size_t n = 0;
     ASSERT_EQ(dos_write(h, fill.data(), fill.size(), &n), 0);
@@ -435,12 +435,12 @@ TEST_F(Printing, AFullDiskSaysThePrintoutIsIncomplete) {
     struct {
         const char* destination;
         bool told;
-    } cases[] = {{"A:\OUT.PRN", true}, {"C:\OUT.PRN", false}};
+    } cases[] = {{"A:\\OUT.PRN", true}, {"C:\\OUT.PRN", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
         seen box;
         env.steps({{{}, box.take()}});
-        EXPECT_EQ(print_job("C:\IN.TXT", "DOS80", c.destination, {}, {}, 0, 0), print_done);
+        EXPECT_EQ(print_job("C:\\IN.TXT", "DOS80", c.destination, {}, {}, 0, 0), print_done);
         EXPECT_EQ(box.has("Disk full: the printout is not complete."), c.told) << box.dump();
     }
     dos_map_floppy(0, "");
