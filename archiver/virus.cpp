@@ -221,9 +221,29 @@ int scan(check_run& run, const std::string& scan_dir, int level) {
     return r;
 }
 
-// Moves the files of from into to; one whose name is taken gets a free
-// name of the same extension, so that no file of a level goes unscanned.
-void move_up(const std::string& from, const std::string& to) {
+std::vector<std::string> folders_of(const std::string& dir) {
+    std::vector<std::string> out;
+    dos_find_data dta{};
+    dos_dta_guard keep(&dta);
+    const std::uint8_t all = dos_attr_read_only | dos_attr_hidden | dos_attr_system | dos_attr_directory;
+    for (int rc = dos_find_first(dir + "\\*.*", all); rc == 0; rc = dos_find_next()) {
+        std::string n = dta.name;
+        if ((dta.attr & dos_attr_directory) && n != "." && n != "..") out.push_back(n);
+    }
+    return out;
+}
+
+// Moves the files of from, and of every folder below it, into to; one whose
+// name is taken gets a free name of the same extension, so that no file of a
+// level goes unscanned (members keep their folders when extracted: two of
+// one name in different folders are both there). The emptied folders stay
+// until "Z##" goes as a whole; the scanner looks at the files of "Z##" only.
+void move_up(const std::string& from, const std::string& to, const std::string& skip = {}) {
+    for (const std::string& d : folders_of(from)) {
+        std::string sub = from + "\\" + d;
+        if (sub != skip) move_up(sub, to);
+    }
+    if (from == to) return;
     for (const std::string& f : files_of(from)) {
         std::string target = to + "\\" + f;
         std::uint8_t attr = 0;
@@ -295,14 +315,17 @@ int run_virus_scanner(const char* scan_dir, int screen_mode) {
 
 int virus_check_archive(const char* path, const char* file_name, int screen_mode) {
     keep_for_check kept;
+    // Declared before the directory guard, so the current directory (which
+    // an extraction with folders moves into "Z##") is back before "Z##" goes.
+    nest_folders gone;
     ops_detail::keep_current_dir back;
-    // Every archiver puts what it extracts straight into the scan folder,
-    // where the walk and the scanner look.
-    archiver().path_mode = path_no_dirs;
+    // Members keep their folders, so two of one name in different folders
+    // are both extracted; move_up then brings every file into the scan
+    // folder, where the walk and the scanner look.
+    archiver().path_mode = path_dirs;
 
     const std::string z = nest_dir();
     const std::string zz = nest_inner_dir();
-    nest_folders gone;
     remove_work_subdir(z);  // whatever an earlier run left
     if (dos_make_dir(z) != 0) {
         error_box("Can not create work directory:", z.c_str());
@@ -322,6 +345,7 @@ int virus_check_archive(const char* path, const char* file_name, int screen_mode
     run.screen_mode = screen_mode;
     int r = examine(run, path, 0, z);
     if (r != 0) return r;
+    move_up(z, z, zz);
     // Any scan that complains makes the whole check fail, even when a
     // deeper level is clean afterwards.
     int result = scan(run, z, 0);

@@ -254,6 +254,20 @@ TEST_F(virus_test, same_named_programs_of_two_inner_archives_are_both_scanned) {
     EXPECT_TRUE(work_is_empty());
 }
 
+// Two members of one name in different folders of one archive: the one
+// extracted first must not be overwritten by the other before the scan.
+TEST_F(virus_test, same_named_programs_in_two_folders_of_one_archive_are_both_scanned) {
+    fs::create_directories(tmp / "src" / "A");
+    fs::create_directories(tmp / "src" / "B");
+    src("A/SETUP.EXE", "MZ" + std::string(300, 'x') + marker + std::string(300, 'y'));
+    src("B/SETUP.EXE", "MZ clean one" + std::string(300, 'x'));
+    ASSERT_EQ(run({"zip", "-q", "-r", (tmp / "X.ZIP").string(), "A", "B"}, tmp / "src"), 0);
+    open_log();
+    EXPECT_EQ(virus_check_archive("C:\\X.ZIP", nullptr, 0), virus_failed) << log();
+    EXPECT_NE(log().find("ONE OR MORE PROGRAM MAY BE INFECTED"), std::string::npos) << log();
+    EXPECT_TRUE(work_is_empty());
+}
+
 TEST_F(virus_test, the_scan_front_end_runs_clamscan_with_the_dos_options) {
     dos_map_drive('E' - 'A', VELM_DOSBIN_DIR);
     std::snprintf(config().virus_p, sizeof config().virus_p, "%s", "E:\\SCAN.EXE#-d C:\\SIG.NDB --scan-archive=no");
