@@ -57,7 +57,7 @@ void connect_program() {
     win.choose_archive = choose_archive_file;
     win.second_window = second_file_window;
     file_manager_hooks& fm = file_manager().hooks;
-    fm.ask_file_pattern = prompt_specification;
+    fm.ask_file_pattern = prompt_archive_path;
     fm.end_program = [](int code, bool extract_dir) {
         if (extract_dir) startup().exit_to_extract = true;
         program_end(code);

@@ -303,8 +303,8 @@ int time_stamp_command() {
 namespace {
 
 // The F2 prompt, shared with the directory window: false on Esc or a drive
-// that cannot be read, else the completed specification in out.
-bool ask_specification(const char* preset, std::string* out) {
+// that cannot be read, else the completed path and file mask in out.
+bool ask_archive_path(const char* preset, std::string* out) {
     archive_window_state& w = archive_window();
     const char* old_topic = ui().input.help_topic;
     ui().input.help_topic = "f2";
@@ -373,14 +373,14 @@ bool ask_specification(const char* preset, std::string* out) {
 int change_specification() {
     archive_window_state& w = archive_window();
     std::string s;
-    if (!ask_specification(w.spec.c_str(), &s)) return -1;
+    if (!ask_archive_path(w.spec.c_str(), &s)) return -1;
     w.spec.assign(s);
     return hr_restart;
 }
 
-bool prompt_specification(char* spec, int size) {
+bool prompt_archive_path(char* spec, int size) {
     std::string s;
-    if (size <= 0 || !ask_specification(spec, &s)) return false;
+    if (size <= 0 || !ask_archive_path(spec, &s)) return false;
     std::snprintf(spec, static_cast<std::size_t>(size), "%s", s.c_str());
     return true;
 }

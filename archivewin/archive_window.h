@@ -147,8 +147,8 @@ void sort_catalogue();
 int speed_search();
 int set_member_mask();
 int change_specification();
-// The same prompt on a caller's specification (the directory window's F2).
-bool prompt_specification(char* spec, int size);
+// The same prompt on a caller's path and file mask (the directory window's F2).
+bool prompt_archive_path(char* spec, int size);
 int sort_command();
 int sort_order_command();
 int time_stamp_command();
