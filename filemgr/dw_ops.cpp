@@ -368,9 +368,8 @@ int dw::describe_key(dwin& w) {
     return act_redraw;
 }
 
-// Alt-F1 and Ctrl-F1 over the highlighted archive or each tagged one.
-int diz_keys(dwin& w, int key) {
-    if (key == key_ctrl_f1 && needs_4dos()) return act_none;
+// The files a command over "the highlighted or all tagged" works on.
+std::vector<std::pair<std::string, std::string>> chosen_files(dwin& w) {
     std::vector<std::pair<std::string, std::string>> which;
     if (tagged_count(w) > 0 && ask_highlighted_or_tagged() != 0) {
         for (int i = 0; i < w.count; ++i)
@@ -379,6 +378,32 @@ int diz_keys(dwin& w, int key) {
     } else if (dir_entry* e = current(w); e && is_plain_file(*e)) {
         which.emplace_back(path_of(w, *e), e->name);
     }
+    return which;
+}
+
+// The paths of the tagged files, directories left out.
+std::vector<std::string> tagged_paths(dwin& w) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < w.count; ++i)
+        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+    return paths;
+}
+
+// Work whose archivers' DOS window covers the whole screen: the screen is
+// put back after it, since the window redraws only its own parts.
+template <class Work>
+void keeping_the_screen(Work work) {
+    {
+        saved_area whole(0, 0, rows() - 1, 79);
+        work();
+    }
+    video_restore();
+}
+
+// Alt-F1 and Ctrl-F1 over the highlighted archive or each tagged one.
+int diz_keys(dwin& w, int key) {
+    if (key == key_ctrl_f1 && needs_4dos()) return act_none;
+    std::vector<std::pair<std::string, std::string>> which = chosen_files(w);
     int last = 0;
     for (const auto& [path, name] : which) last = file_id_diz(path.c_str(), name.c_str(), key);
     if (key == key_ctrl_f1) {
@@ -393,19 +418,6 @@ int diz_keys(dwin& w, int key) {
 
 int dw::diz_import_key(dwin& w) { return diz_keys(w, key_ctrl_f1); }
 int dw::diz_view_key(dwin& w) { return diz_keys(w, key_alt_f1); }
-
-// The files a command over "the highlighted or all tagged" works on.
-std::vector<std::pair<std::string, std::string>> chosen_files(dwin& w) {
-    std::vector<std::pair<std::string, std::string>> which;
-    if (tagged_count(w) > 0 && ask_highlighted_or_tagged() != 0) {
-        for (int i = 0; i < w.count; ++i)
-            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i]))
-                which.emplace_back(path_of(w, w.table[i]), w.table[i].name);
-    } else if (dir_entry* e = current(w); e && is_plain_file(*e)) {
-        which.emplace_back(path_of(w, *e), e->name);
-    }
-    return which;
-}
 
 // Alt-P: the OUTPUT DIR prompt of the archive operations.
 int dw::extract_path_key(dwin&) {
@@ -468,10 +480,7 @@ int dw::strip_comments_key(dwin& w) {
 // Alt-Z and Ctrl-Z: the tagged files (else the highlighted one) checked for
 // viruses one by one; Ctrl-Z strips the comments of those that pass.
 int dw::virus_check_key(dwin& w) {
-    std::vector<std::string> files;
-    for (int i = 0; i < w.count; ++i)
-        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i]))
-            files.push_back(path_of(w, w.table[i]));
+    std::vector<std::string> files = tagged_paths(w);
     if (files.empty())
         if (dir_entry* e = current(w); e && is_plain_file(*e)) files.push_back(path_of(w, *e));
     if (files.empty()) return act_none;
@@ -503,27 +512,15 @@ int dw::scan_directory_key(dwin& w) {
 int dw::convert_one_key(dwin& w) {
     dir_entry* e = current(w);
     if (!e || !is_plain_file(*e)) return act_none;
-    {
-        // The archivers' DOS window covers the whole screen; the window
-        // redraws only its own parts.
-        saved_area whole(0, 0, rows() - 1, 79);
-        convert_files({path_of(w, *e)}, false);
-    }
-    video_restore();
+    keeping_the_screen([&] { convert_files({path_of(w, *e)}, false); });
     return act_reread;
 }
 
 // Ctrl-V: every tagged archive into another format.
 int dw::convert_tagged_key(dwin& w) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < w.count; ++i)
-        if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+    std::vector<std::string> paths = tagged_paths(w);
     if (paths.empty()) return act_none;
-    {
-        saved_area whole(0, 0, rows() - 1, 79);
-        convert_files(paths, true);
-    }
-    video_restore();
+    keeping_the_screen([&] { convert_files(paths, true); });
     return act_reread;
 }
 
@@ -531,18 +528,15 @@ int dw::convert_tagged_key(dwin& w) {
 int dw::make_sfx_key(dwin& w) {
     std::vector<std::string> paths;
     if (w.key == key_shift_f8) {
-        for (int i = 0; i < w.count; ++i)
-            if (w.table[i].status == entry_tagged && !is_directory_entry(w.table[i])) paths.push_back(path_of(w, w.table[i]));
+        paths = tagged_paths(w);
     } else {
         dir_entry* e = current(w);
         if (!e || !is_plain_file(*e)) return act_none;
         paths.push_back(path_of(w, *e));
     }
-    {
-        saved_area whole(0, 0, rows() - 1, 79);
+    keeping_the_screen([&] {
         for (const auto& p : paths) make_sfx(p.c_str());
-    }
-    video_restore();
+    });
     return act_reread;
 }
 
