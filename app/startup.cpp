@@ -21,13 +21,13 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/video.h"
 #include "config/config.h"
 #include "config/ini.h"
 #include "config/startup_state.h"
 #include "tools/help_viewer.h"
 #include "tui/boxes.h"
 #include "base/format.h"
-#include "base/platform_seam.h"
 #include "tui/hooks.h"
 #include "tui/keys.h"
 #include "tui/mouse_zones.h"
@@ -67,8 +67,8 @@ void out(const char* text) {
         return;
     }
     for (; *text; ++text) {
-        if (*text == '\n') platform_seam::bios_teletype('\r');
-        platform_seam::bios_teletype(*text);
+        if (*text == '\n') video_teletype('\r');
+        video_teletype(*text);
     }
 }
 
@@ -265,6 +265,7 @@ void reserve_screen_buffers(char medium) {
 
 void set_process_ender(process_ender ender) { g_exit.ender = ender; }
 void set_screen_takeover(screen_takeover fn) { g_exit.takeover = fn; }
+void startup_exit_reset() { g_exit = exit_state{}; }
 
 void program_end(int code) {
     if (g_exit.registered && !g_exit.ran) program_exit();

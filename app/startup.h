@@ -23,6 +23,8 @@ void set_process_ender(process_ender ender);
 // shown in boxes): the program's entry opens the real terminal there.
 using screen_takeover = void (*)();
 void set_screen_takeover(screen_takeover fn);
+// Forgets what start-up kept for the exit steps, hooks included.
+void startup_exit_reset();
 
 void report_memory_shortage();
 void set_lcd_colours();

@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "archiver/archiver.h"
+#include "archiver/convert.h"
 #include "archiver/operations.h"
 #include "archiver/services.h"
 #include "archiver/virus.h"
@@ -31,6 +32,7 @@
 #include "tui/ui_state.h"
 #include "viewer/external_tools.h"
 #include "viewer/printing.h"
+#include "viewer/viewer.h"
 
 namespace velm {
 
@@ -118,6 +120,7 @@ void connect_program() {
 void reset_program_state() {
     // Top down, and the machine last: some parts close files, free memory or
     // put an interrupt hook back on the machine they were given.
+    startup_exit_reset();
     archive_window_reset();
     file_manager_reset();
     file_ops_engine_reset();
@@ -126,8 +129,10 @@ void reset_program_state() {
     uu_reset();
     text_search_reset();
     tools_reset();
+    viewer_reset();
     printing_reset();
     virus_reset();
+    conversion_reset();
     operations_reset();
     reset_archiver_state();
     ems_xms_reset();

@@ -14,7 +14,6 @@
 #include "archiver/operations.h"
 #include "archiver/operations_internal.h"
 #include "archiver/unpack_levels.h"
-#include "base/platform_seam.h"
 #include "base/text.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -384,8 +383,8 @@ void virus_check_batch(const std::vector<std::string>& files, const char* dir, b
     if (!g_virus.log_path.empty()) {
         g_virus.log_open = true;
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, hs = 0;
-        platform_seam::date_now(&y, &mo, &d);
-        platform_seam::clock_now(&h, &mi, &s, &hs);
+        dos_get_date(&y, &mo, &d);
+        dos_get_time(&h, &mi, &s, &hs);
         log_fmt("\nVirus log open on %d/%d/%d at %2d:%02d:%02d\n", mo, d, y, h, mi, s);
         log_fmt("Running virus check on dir %s\n", dir);
     }

@@ -6,10 +6,10 @@
 #include "archiver/archiver.h"
 #include "archivewin/window_internal.h"
 #include "base/format.h"
-#include "base/platform_seam.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
+#include "platform/dos.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/ui_state.h"
@@ -90,7 +90,7 @@ void draw_title_line() {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "June",
                                              "July", "Aug", "Sep", "Oct", "Nov", "Dec"};
     int y = w.start_year, m = w.start_month, d = w.start_day;
-    if (y == 0) platform_seam::date_now(&y, &m, &d);
+    if (y == 0) dos_get_date(&y, &m, &d);
     // Day of the week by Zeller's congruence, Sunday = 0.
     int yy = m < 3 ? y - 1 : y, mm = m < 3 ? m + 12 : m;
     int h = (d + 13 * (mm + 1) / 5 + yy + yy / 4 - yy / 100 + yy / 400) % 7;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/host_entry.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
@@ -64,6 +63,11 @@ int current_dir(int drive, char* out, std::size_t size) {
     return 0;
 }
 
+int empty_tree(std::string_view dir, const std::vector<std::string>* keep,
+               const std::vector<std::string>* spared) {
+    return dos_empty_tree(dir, keep, spared);
+}
+
 const char* get_env(const char* name) { return dos_getenv(name); }
 
 int country_date_order() {
@@ -72,34 +76,17 @@ int country_date_order() {
     return info.date_format;
 }
 
-// The emulated PC has no clock of its own: DOS time and date are the host's
-// local time, as the file dates are.
 void clock_now(int* hours, int* minutes, int* seconds, int* hundredths) {
-    host_local_time now = host_now();
-    *hours = now.hour;
-    *minutes = now.minute;
-    *seconds = now.second;
-    *hundredths = now.hundredths;
+    dos_get_time(hours, minutes, seconds, hundredths);
 }
 
-void date_now(int* year, int* month, int* day) {
-    host_local_time now = host_now();
-    *year = now.year;
-    *month = now.month;
-    *day = now.day;
-}
+void date_now(int* year, int* month, int* day) { dos_get_date(year, month, day); }
 
 void pause_ms(int ms) { terminal_pause(ms); }
 
 void flush_bios_keys() { keyboard_flush(); }
 
-// INT 10h function 0Eh on page 0.
-void bios_teletype(char c) {
-    regs r;
-    r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<unsigned char>(c));
-    r.bx = 0;
-    int10(r);
-}
+void bios_teletype(char c) { video_teletype(c); }
 
 // Function 02h writes to standard output, handle 1.
 void dos_char_out(char c) {

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velm::platform_seam {
 
@@ -34,6 +37,11 @@ void set_current_drive(int drive);
 // Current directory of a drive (0 = default, 1 = A) without the drive and
 // the leading backslash, "" at the root.
 int current_dir(int drive, char* out, std::size_t size);
+// Removes everything below a directory (not the directory itself), links as
+// links and never followed; keep: entries of the directory itself to leave,
+// spared: paths anywhere below to leave. 0 or the last DOS error.
+int empty_tree(std::string_view dir, const std::vector<std::string>* keep,
+               const std::vector<std::string>* spared);
 
 // ---- Environment and machine facts ---------------------------------------
 const char* get_env(const char* name);  // nullptr when unset

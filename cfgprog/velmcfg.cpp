@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/paths.h"
-#include "base/platform_seam.h"
 #include "platform/dos.h"
 #include "tui/editors.h"
 #include "tui/keys.h"
@@ -194,7 +193,7 @@ void cfg_find_and_load(const char* c_option) {
     // Where VELM would look: /C, then VELMCFG, then velm.cfg here or along PATH.
     if (c_option) {
         g_cfg.found.assign(c_option);
-    } else if (const char* env = platform_seam::get_env("VELMCFG")) {
+    } else if (const char* env = dos_getenv("VELMCFG")) {
         g_cfg.found.assign(env);
     } else {
         char found[81];
@@ -406,7 +405,7 @@ int velmcfg_main(int argc, const char* const* argv) {
     g_cfg.dos_screen.assign(area_bytes(0, 0, 24, 79), 0);
     save_area(0, 0, 0, 24, 79, g_cfg.dos_screen.data());
     cursor_get(&g_cfg.cursor_row, &g_cfg.cursor_col);
-    if (platform_seam::get_env("VELMSFI")) {
+    if (dos_getenv("VELMSFI")) {
         ui().screen.sfi = true;
         ui().screen.st.bios_output = 1;
         ui().screen.cfg_bios = 1;

@@ -1,6 +1,6 @@
 #include "config/startup_state.h"
 
-#include "platform/dos.h"
+#include "base/platform_seam.h"
 
 namespace velm {
 
@@ -19,13 +19,13 @@ std::string nesting_work_dir(int depth) {
 
 int empty_work_dir() {
     if (g_startup.work_dir.empty()) return 0;
-    return dos_empty_tree(g_startup.work_dir.view(), g_startup.velmwork_set ? &g_startup.work_kept : nullptr,
+    return platform_seam::empty_tree(g_startup.work_dir.view(), g_startup.velmwork_set ? &g_startup.work_kept : nullptr,
                           &g_startup.work_spared);
 }
 
 int empty_work_folder(const std::string& dir) {
     if (dir == g_startup.work_dir.c_str()) return empty_work_dir();
-    return dos_empty_tree(dir, nullptr, &g_startup.work_spared);
+    return platform_seam::empty_tree(dir, nullptr, &g_startup.work_spared);
 }
 
 }  // namespace velm

@@ -50,6 +50,10 @@ struct exec_state {
     // Where the child's console goes for the current run (the DOS window
     // installs its output here; unset: the real terminal).
     child_console console;
+    // The plain-terminal pause after a full-screen run that asks for one:
+    // its text, and whether the last run showed it.
+    std::string pause_text;
+    bool paused = false;
 };
 
 exec_state& exec();

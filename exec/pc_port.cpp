@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "base/platform_seam.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/xms.h"
 #include "platform/memory.h"
 #include "platform/program_start.h"
 #include "platform/terminal.h"
+#include "platform/video.h"
 
 namespace velm {
 
@@ -171,7 +171,7 @@ pc_port defaults() {
     };
     p.environment = [] { return dos_environment(); };
     p.console_out = [](const char* text) {
-        for (; text && *text; ++text) platform_seam::bios_teletype(*text);
+        for (; text && *text; ++text) video_teletype(*text);
     };
     p.exec = [](const char* program, const char* tail, const std::vector<std::string>* env,
                 const child_console& con) {

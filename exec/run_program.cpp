@@ -83,13 +83,10 @@ int system_call(const std::string& line) {
 
 void trace_wait() { bios_key(); }
 
-std::string g_pause_text;
-bool g_paused = false;
-
 // Asks the full-screen run on this console for the plain-terminal pause.
 void want_pause(child_console& con, bool on) {
-    con.pause_text = on ? g_pause_text.c_str() : nullptr;
-    con.paused = on ? &g_paused : nullptr;
+    con.pause_text = on ? exec().pause_text.c_str() : nullptr;
+    con.paused = on ? &exec().paused : nullptr;
 }
 
 
@@ -174,12 +171,12 @@ void ems_error_exit(int status) {
     std::exit(1);
 }
 
-void run_pause_text(const char* text) { g_pause_text = text ? text : ""; }
-bool run_paused() { return g_paused; }
+void run_pause_text(const char* text) { exec().pause_text = text ? text : ""; }
+bool run_paused() { return exec().paused; }
 
 int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_flags) {
     exec_state& st = exec();
-    g_paused = false;
+    st.paused = false;
     const bool pause_after = (run_flags & run_pause_after) != 0;
     if (st.get_break == 'Y') {
         if (st.break_off) st.break_off(); else break_hook_remove();

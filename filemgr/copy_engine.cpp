@@ -13,7 +13,6 @@
 
 #include "base/format.h"
 #include "base/paths.h"
-#include "base/platform_seam.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "config/startup_state.h"
@@ -437,7 +436,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
                        : rename ? "FILE HAS BEEN RENAMED - PRESS ANY KEY TO CONTINUE"
                                 : "FILE HAS BEEN COPIED - PRESS ANY KEY TO CONTINUE";
     put_fmt(1, 11, a, "%-65.65s", done);
-    if (batch) platform_seam::flush_bios_keys();
+    if (batch) flush_keys();
     else get_key(ui().input_rec, 0);
     ui().input.help_topic = "file";
     return 0;

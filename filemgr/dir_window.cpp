@@ -49,6 +49,7 @@ void file_manager_reset() {
     g_active = nullptr;
     file_ops_reset();
     dir_menus_reset();
+    dir_keys_reset();
     load_descriptions(nullptr);
 }
 

@@ -121,5 +121,6 @@ int print_key(dwin& w);
 // The file operations' state between calls (file_ops.cpp).
 void file_ops_reset();
 void dir_menus_reset();
+void dir_keys_reset();  // dw_keys.cpp
 
 }  // namespace velm

@@ -36,6 +36,15 @@ using namespace dw;
 
 namespace {
 
+// The key lines' mouse zones and which set of lines is up, and the quick
+// command list's guard against opening itself from its own keys.
+struct key_state {
+    fkey_zone zones[16] = {};
+    int line_mode = dw_manager;
+    bool quick_list_open = false;
+};
+key_state g_keys;
+
 int rows() { return ui().screen.st.rows ? ui().screen.st.rows : 25; }
 
 // ---- moving ----
@@ -513,7 +522,7 @@ int quick_list(dwin& w) {
         {"Specify Extract Path", key_alt_p}, {"Create new", key_f7},        {"Sort list", key_f9},
         {"Exit to Extract", key_ctrl_x},
     };
-    static bool open = false;
+    bool& open = g_keys.quick_list_open;
     if (open) return act_none;
     constexpr int n = int(sizeof entries / sizeof entries[0]);
     pick_item items[n + 1];
@@ -730,7 +739,6 @@ constexpr int alt_keys[] = {key_alt_b, key_alt_c, key_alt_p, key_alt_r, key_alt_
 const char shift_line[] = "F2=COPY-TAGGED F3=MOVE-TAGGED F4=DEL-TAGGED F6=RENAME-TAGGED F8=SFX-TAGGED";
 constexpr int shift_keys[] = {key_shift_f2, key_shift_f3, key_shift_f4, key_shift_f6, key_shift_f8};
 
-fkey_zone g_zones[16];
 
 // One zone per blank-separated word of the line, in the order of keys.
 void key_line(const char* text, const int* keys, int nkeys) {
@@ -743,18 +751,17 @@ void key_line(const char* text, const int* keys, int nkeys) {
         if (i >= len) break;
         int start = i;
         while (i < len && text[i] != ' ') ++i;
-        g_zones[z++] = fkey_zone{static_cast<std::int16_t>(start), static_cast<std::int16_t>(i - 1), 2,
+        g_keys.zones[z++] = fkey_zone{static_cast<std::int16_t>(start), static_cast<std::int16_t>(i - 1), 2,
                                  static_cast<std::int16_t>(keys[k++])};
     }
-    g_zones[z] = fkey_zone{0, 0, 0, 0};
-    ui().input.fkey_zones = g_zones;
+    g_keys.zones[z] = fkey_zone{0, 0, 0, 0};
+    ui().input.fkey_zones = g_keys.zones;
     highlight_key_names(row);
 }
 
-int g_line_mode = dw_manager;
 
 void plain_line() {
-    if (g_line_mode == dw_chooser || g_line_mode == dw_copy_target)
+    if (g_keys.line_mode == dw_chooser || g_keys.line_mode == dw_copy_target)
         key_line(plain_short, plain_short_keys, int(std::size(plain_short_keys)));
     else
         key_line(plain_long, plain_long_keys, int(std::size(plain_long_keys)));
@@ -765,8 +772,10 @@ void shift_keys_line() { key_line(shift_line, shift_keys, int(std::size(shift_ke
 
 }  // namespace
 
+void dir_keys_reset() { g_keys = key_state{}; }
+
 void dw::install_key_lines(dwin& w) {
-    g_line_mode = w.mode;
+    g_keys.line_mode = w.mode;
     ui().input.fkey_row = rows() - 1;
     ui().input_rec.plain_keys = plain_line;
     bool full = w.mode != dw_chooser && w.mode != dw_copy_target;

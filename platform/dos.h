@@ -272,6 +272,11 @@ int dos_get_country(dos_country_info* out);
 // Date order from a C library date format ("%d/%m/%Y" gives 1).
 int date_order_from_format(std::string_view d_fmt);
 
+// Functions 2Ah and 2Ch: the date and the time of day. The emulated PC has
+// no clock of its own; both are the host's local time, as the file dates are.
+void dos_get_date(int* year, int* month, int* day);
+void dos_get_time(int* hours, int* minutes, int* seconds, int* hundredths);
+
 // Function 30h: major version in the low byte, minor in the high byte.
 std::uint16_t dos_version();
 

@@ -391,3 +391,22 @@ int dos_configure_from_host() {
 }
 
 }  // namespace velm
+
+namespace velm {
+
+void dos_get_date(int* year, int* month, int* day) {
+    host_local_time now = host_now();
+    *year = now.year;
+    *month = now.month;
+    *day = now.day;
+}
+
+void dos_get_time(int* hours, int* minutes, int* seconds, int* hundredths) {
+    host_local_time now = host_now();
+    *hours = now.hour;
+    *minutes = now.minute;
+    *seconds = now.second;
+    *hundredths = now.hundredths;
+}
+
+}  // namespace velm

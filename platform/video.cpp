@@ -401,3 +401,14 @@ std::uint8_t video_crtc_read(std::uint8_t index) {
 }
 
 }  // namespace velm
+
+namespace velm {
+
+void video_teletype(char c) {
+    regs r;
+    r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<unsigned char>(c));
+    r.bx = 0;
+    int10(r);
+}
+
+}  // namespace velm

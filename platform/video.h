@@ -40,6 +40,8 @@ video_config video_config_from_env();
 void video_reset(const video_config& cfg = {});
 
 void int10(regs& r);
+// Function 0Eh on page 0: one character at the cursor, as DOS output does.
+void video_teletype(char c);
 
 // ---- What the renderers and screen tests read --------------------------------
 

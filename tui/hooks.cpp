@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/paths.h"
 #include "tui/boxes.h"
+#include "tui/keys.h"
 #include "tui/mouse_zones.h"
 #include "tui/pc.h"
 #include "tui/screen.h"
@@ -49,7 +50,7 @@ void break_hook_remove() {
 
 void break_dialog() {
     ui().input.break_flag = 0;
-    pc::flush_bios_keys();
+    flush_keys();
     saved_area saved(2, 2, 4, 30);
     int attr = ui().screen.colours.hattr;
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);

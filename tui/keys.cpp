@@ -37,6 +37,8 @@ int peek_bios_key() {
     return r.zf ? -1 : int(r.ax);
 }
 
+void flush_keys() { pc::flush_bios_keys(); }
+
 void tone(unsigned hz, int centis) {
     pc::sound(hz);
     delay_centis(centis);

@@ -221,6 +221,7 @@ void wait_key_in(char* out, const char* allowed);
 bool key_waiting();  // a key is in the BIOS buffer
 int bios_key();      // raw BIOS key word, waiting for one
 int peek_bios_key(); // the key word waiting in the BIOS buffer, left there; -1 when none
+void flush_keys();   // drops every key typed ahead
 void tone(unsigned hz, int centis);  // the speaker for a moment
 
 void push_keys(int key, int count);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/format.h"
-#include "base/platform_seam.h"
 #include "base/text.h"
 #include "base/timetext.h"
 #include "catalogue/catalogue.h"
@@ -157,8 +156,8 @@ print_clock clock_now() {
     if (g_print.clock) return g_print.clock();
     print_clock c{};
     int s = 0, hs = 0;
-    platform_seam::date_now(&c.year, &c.month, &c.day);
-    platform_seam::clock_now(&c.hour, &c.minute, &s, &hs);
+    dos_get_date(&c.year, &c.month, &c.day);
+    dos_get_time(&c.hour, &c.minute, &s, &hs);
     return c;
 }
 

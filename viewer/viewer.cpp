@@ -8,7 +8,6 @@
 #include "platform/memory.h"
 #include "tui/editors.h"
 #include "tui/keys.h"
-#include "tui/pc.h"
 #include "tui/screen.h"
 #include "tui/ui_state.h"
 #include "tui/window.h"
@@ -238,9 +237,7 @@ void draw_status() {
 void go_home() {
     viewer_state& v = g_view;
     if (v.empty) {
-        pc::sound(800);
-        delay_centis(100);
-        pc::sound(0);
+        tone(800, 100);
         put_text(v.top + 1, v.left + 1, v.highlight, "File is Empty");
         return;
     }
@@ -442,6 +439,7 @@ std::string file_name_of(const char* path) {
 }  // namespace
 
 viewer_state& viewer() { return g_view; }
+void viewer_reset() { g_view = viewer_state{}; }
 
 int view_file(const char* path, int normal, int highlight, int bottom, int top, int left, const char* footer,
               const char* title) {

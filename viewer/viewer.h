@@ -49,6 +49,8 @@ struct viewer_state {
 };
 
 viewer_state& viewer();
+// Forgets the last view; the machine reset that follows frees its memory.
+void viewer_reset();
 
 // Results of view_file besides 0 (Esc) and the closing key of an embedded
 // viewer.

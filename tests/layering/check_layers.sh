@@ -55,6 +55,36 @@ for from in "${!level[@]}" "${!side[@]}"; do
   fi
 done
 
+# One way down to the machine from each layer: base/ and config/ through
+# base/platform_seam.h; the UI library through tui/pc.h, the only file of
+# tui/ that reaches platform/; every folder above through the platform's own
+# interfaces, never through the seams of the layers below.
+while IFS= read -r hit; do
+  file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}
+  rel=${file#$root/}; from=${rel%%/*}
+  [[ $from == base || $from == config || $rel == tui/pc.h ]] && continue
+  [[ -n ${level[$from]+x} || -n ${side[$from]+x} ]] || continue
+  echo "$rel:$line: $from may not include base/platform_seam.h (the machine's interfaces are its way down)"
+  bad=1
+done < <(grep -rn --include='*.h' --include='*.cpp' -E '#[[:space:]]*include[[:space:]]+"base/platform_seam\.h"' "$root" 2>/dev/null)
+if [[ -d $root/tui ]]; then
+  while IFS= read -r hit; do
+    file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}
+    rel=${file#$root/}
+    [[ $rel == tui/pc.h || $rel == tui/pc.cpp ]] && continue
+    echo "$rel:$line: tui reaches platform/ through tui/pc.h only"
+    bad=1
+  done < <(grep -rn --include='*.h' --include='*.cpp' -E '#[[:space:]]*include[[:space:]]+"platform/' "$root/tui")
+fi
+for from in "${!level[@]}" "${!side[@]}"; do
+  [[ $from == tui || ! -d $root/$from ]] && continue
+  while IFS= read -r hit; do
+    file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}
+    echo "${file#$root/}:$line: tui/pc.h is the UI library's own way down"
+    bad=1
+  done < <(grep -rn --include='*.h' --include='*.cpp' -E '#[[:space:]]*include[[:space:]]+"tui/pc\.h"' "$root/$from")
+done
+
 # Host headers and host calls, outside platform/ and dosbin/. Comments are
 # not code: the text behind // is dropped before the call patterns are tried.
 host_headers='#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|termios\.h|signal\.h|csignal|pwd\.h|grp\.h|spawn\.h|poll\.h|dlfcn\.h|pty\.h|utmp\.h|curses\.h|ncurses[^>]*|langinfo\.h|locale\.h|clocale|filesystem|fstream|iostream|thread|chrono|ctime|time\.h)>'

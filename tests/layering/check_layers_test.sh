@@ -5,7 +5,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp"/{platform,base,tui,catalogue,cfgprog,dosbin,app,exec,tools}
+mkdir -p "$tmp"/{platform,base,config,tui,catalogue,cfgprog,dosbin,app,exec,tools}
 printf '#include "platform/dos.h"\n#include <cstdio>\n#include "local.h"\n' > "$tmp/base/ok.cpp"
 printf '#include "config/config.h"\n#include "base/text.h"\n' > "$tmp/cfgprog/ok.cpp"
 "$here/check_layers.sh" "$tmp" || { echo "downward includes were refused"; exit 1; }
@@ -21,6 +21,13 @@ check_refused catalogue/side.h '#include "tui/keys.h"' 'catalogue/side.h:1: cata
 check_refused platform/up.cpp '  #include "base/format.h"' 'platform/up.cpp:1: platform may not include base/format.h'
 check_refused dosbin/win.cpp '#include "archivewin/archive_window.h"' 'dosbin/win.cpp:1: dosbin may not include'
 check_refused tui/t.cpp '#include "tests/support/test_support.h"' 'tui/t.cpp'
+
+# One way down to the machine per layer.
+check_refused exec/s.cpp '#include "base/platform_seam.h"' 'exec/s.cpp:1: exec may not include base/platform_seam.h'
+check_refused tui/keys2.cpp '#include "platform/keyboard.h"' 'tui/keys2.cpp:1: tui reaches platform/ through tui/pc.h only'
+check_refused app/p.cpp '#include "tui/pc.h"' 'app/p.cpp:1: tui/pc.h is the UI library'
+printf '#include "base/platform_seam.h"\n' > "$tmp/config/ok.cpp"
+printf '#include "base/platform_seam.h"\n#include "platform/machine.h"\n' > "$tmp/tui/pc.h"
 
 # Only platform/ calls the host; dosbin/'s front ends are host programs.
 check_refused app/entry.cpp '#include <unistd.h>' 'app/entry.cpp:1: app may not include a host header'
