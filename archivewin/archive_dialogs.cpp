@@ -207,7 +207,7 @@ int set_member_mask() {
     if (name.empty()) name = "*";
     if (had_dot && ext.empty()) ext = "*";
     std::string mask = had_dot ? name + "." + ext : name + ".*";
-    for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mask = text_upper(mask);
     catalogue().mask.assign(mask);
     return hr_reread;
 }
