@@ -247,7 +247,7 @@ int run_form(form_field* fields, int count, int normal, int field_attr, int firs
                 continue;
             }
             cur = (cur + 1) % count;
-        } else if (key == cfg_key_shift_tab || key == key_up) {
+        } else if (key == key_shift_tab || key == key_up) {
             if (cur > 0) --cur;
         } else if (key == key_esc) {
             return form_esc;

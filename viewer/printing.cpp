@@ -420,7 +420,7 @@ int choose_printer() {
 }
 
 bool yes_no(const char* question, bool no_only) {
-    int k = std::toupper(ask_choice(question, "(Y or N)->", "YN\x1b", 0));
+    int k = std::toupper(ask_choice(question, "(Y or N)->", "YN" VELM_ESC_TEXT, 0));
     return no_only ? k != 'N' : k == 'Y';
 }
 
