@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -21,8 +22,7 @@ int write_config_at_host_path(config_record rec, const std::string& host_path, c
         return 1;
     }
     if (dos.back() != '\\') dos += '\\';
-    for (char c : host_path.substr(slash == std::string::npos ? 0 : slash + 1))
-        dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dos += text_upper(host_path.substr(slash == std::string::npos ? 0 : slash + 1));
     if (write_config(rec, dos.c_str()) != 0) {
         std::fprintf(stderr, "%s: cannot write %s\n", program, host_path.c_str());
         return 1;

@@ -557,6 +557,8 @@ void prepare_archiver_choices() {
     // 18.
     init_archiver_table();
     if (su.zip_authenticity) archiver().authenticity = true;
+    // 19. The virus check reads scan_all from the record when it runs.
+    // 20. The default methods were chosen with the table in 18.
     // 21.
     archive_window_state& w = archive_window();
     if (cfg.sort_arc != 0) w.sort_key = (cfg.sort_arc == 'X' || cfg.sort_arc == 'U') ? 0 : cfg.sort_arc;
@@ -641,11 +643,11 @@ void reserve_extended_memory() {
     // 28-30.
     if (su.lcd) set_lcd_colours();
     if (const char* use = env("VELMUSE")) {
-        if (use[0]) cfg.xms_ems[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[0])));
-        if (use[0] && use[1]) cfg.xms_ems[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[1])));
+        if (use[0]) cfg.xms_ems[0] = use[0];
+        if (use[0] && use[1]) cfg.xms_ems[1] = use[1];
     }
     cfg.xms_ems[2] = '\0';
-    for (char& c : cfg.xms_ems) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : cfg.xms_ems) c = text_upper_char(c);
     // 31. By the first choice, then the second.
     reserve_screen_buffers(cfg.xms_ems[0]);
     if (!su.xms_in_use && !su.ems_in_use) reserve_screen_buffers(cfg.xms_ems[1]);
@@ -676,7 +678,6 @@ void take_the_screen() {
     g_exit.ran = false;
     // SIGTERM, SIGINT and SIGHUP end VELM through the exit routine as well.
     end_signals_install([](int sig) { program_end(128 + sig); });
-    su.exit_registered = true;
 }
 
 // Step 35: the help file along the PATH; without it the program ends.
@@ -830,6 +831,7 @@ int program_startup(int argc, const char* const* argv) {
     start_context ctx;
     g_exit.screen_taken = false;
     ui().boxes.plain = true;  // until step 33 takes the screen
+    // 1: the archiver table waits for step 18.
     take_program_environment(argc, argv, ctx);                 // 2-4
     parse_command_line(argc, argv, ctx);                        // 5
     if (locate_configuration(ctx) != 0) return 1;               // 6-8

@@ -207,7 +207,7 @@ int set_member_mask() {
     if (name.empty()) name = "*";
     if (had_dot && ext.empty()) ext = "*";
     std::string mask = had_dot ? name + "." + ext : name + ".*";
-    for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mask = text_upper(mask);
     catalogue().mask.assign(mask);
     return hr_reread;
 }
@@ -231,7 +231,7 @@ char default_direction(char key) {
 int sort_command() {
     archive_window_state& w = archive_window();
     int k = ask_choice("Sort by Name, Extension, Date, Size, Path, Tag or Unsorted?", "Enter N,E,D,S,P,T,U or ESC to exit==>",
-                       "NEDSPTU\x1b", 0);
+                       "NEDSPTU" VELM_ESC_TEXT, 0);
     if (k == key_esc || k <= 0) return hr_keep;
     char key = static_cast<char>(std::toupper(k));
     if (key == 'U') {
@@ -259,7 +259,7 @@ int sort_order_command() {
     }
     if (tail) std::memcpy(prompt + std::strlen(prompt) - 9, tail, 9);
     char preset = default_direction(w.sort_key ? w.sort_key : 'N');
-    int k = ask_choice(prompt, "Enter A or D==>", "AD\x1b", preset);
+    int k = ask_choice(prompt, "Enter A or D==>", "AD" VELM_ESC_TEXT, preset);
     if (k != 'A' && k != 'D' && k != 'a' && k != 'd') return hr_keep;
     char dir = static_cast<char>(std::toupper(k));
     switch (w.sort_key ? w.sort_key : 'N') {

@@ -9,6 +9,7 @@
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/window_internal.h"
+#include "base/text.h"
 #include "catalogue/cat_io.h"
 #include "config/config.h"
 #include "config/startup_state.h"
@@ -20,14 +21,6 @@
 namespace velm {
 
 namespace {
-
-bool iequal_prefix(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 // A changed inner archive that could not be put back must outlive the work
 // directory: it is copied beside the outermost archive (else into the start
@@ -106,7 +99,7 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
     std::string level = nesting_work_dir(archive_window().depth - 1);
     std::string inner(inner_path);
-    if (inner.size() <= level.size() + 1 || !iequal_prefix(inner, level + "\\")) return 1;
+    if (inner.size() <= level.size() + 1 || !text_istarts_with(inner, level + "\\")) return 1;
     std::string rel = inner.substr(level.size() + 1);
     std::size_t cut = rel.rfind('\\');
     std::string name = cut == std::string::npos ? rel : rel.substr(cut + 1);
@@ -209,7 +202,7 @@ void pop_nesting() {
     // only one left of the change.
     if (!lost) {
         std::string level = nesting_work_dir(w.depth - 1);
-        if (iequal_prefix(inner, level + "\\")) empty_work_folder(level);
+        if (text_istarts_with(inner, level + "\\")) empty_work_folder(level);
         else dos_delete(inner);
     }
     w.archive_path = e.parent_path;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/platform_seam.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -75,7 +76,7 @@ void full_path(char* path, std::size_t size) {
     out += dir;
     if (dir[0]) out += '\\';
     out += path + 2;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out = text_upper(out);
     if (out.size() + 1 > size) return;
     std::memcpy(path, out.c_str(), out.size() + 1);
 }

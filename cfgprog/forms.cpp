@@ -10,6 +10,7 @@
 
 #include "base/format.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "cfgprog/velmcfg.h"
 #include "platform/dos.h"
 #include "tui/editors.h"
@@ -48,11 +49,7 @@ bool program_found(const char* value) {
     if (std::strchr(value, '\\') || std::strchr(value, ':')) {
         std::string full;
         if (!file_exists(value) || dos_full_path(value, &full) != 0) return false;
-        if (full.size() != std::strlen(value)) return false;
-        for (std::size_t i = 0; i < full.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(full[i])) != std::toupper(static_cast<unsigned char>(value[i])))
-                return false;
-        return true;
+        return text_iequal(full, value);
     }
     char found[128];
     return search_path(value, found, sizeof found) != 0;
@@ -250,7 +247,7 @@ int run_form(form_field* fields, int count, int normal, int field_attr, int firs
                 continue;
             }
             cur = (cur + 1) % count;
-        } else if (key == cfg_key_shift_tab || key == key_up) {
+        } else if (key == key_shift_tab || key == key_up) {
             if (cur > 0) --cur;
         } else if (key == key_esc) {
             return form_esc;

@@ -168,13 +168,12 @@ void cfgprog_reset() { g_cfg = cfgprog_state{}; g_cfg.rec = default_config(); g_
 
 int cfg_get_key() {
     for (;;) {
-        int word = bios_key();
-        int ch = word & 0xFF, scan = word >> 8;
-        if (scan == 0x1C && ch == 0x0A) {
+        int key = bios_word_key(bios_key());
+        if (key == key_ctrl_enter) {
             cfg_screen_dump();
             continue;
         }
-        return ch ? ch : 256 + scan;
+        return key;
     }
 }
 

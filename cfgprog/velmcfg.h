@@ -18,9 +18,6 @@ constexpr int cfg_plain = 0x0F;       // message, listing and colour screens
 constexpr int cfg_help = 0x0B;        // help windows of the forms
 constexpr int cfg_name_error = 0x0F;  // error box of the file-name question
 
-// Keys of cfg_get_key beyond the library's names.
-constexpr int cfg_key_shift_tab = 271;
-
 struct cfgprog_state {
     config_record rec;       // the working record every screen changes
     config_record backup;    // the record as it was when the current form opened

@@ -56,7 +56,6 @@ struct startup_state {
     int user_menu_count = 0;
     fixed_str<80> default_printer{"lpt1"};  // the print destination, up to 79 characters
     std::uint32_t initial_memory = 0;
-    bool exit_registered = false;
 };
 
 startup_state& startup();

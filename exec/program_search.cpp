@@ -153,23 +153,16 @@ bool file_exists(const std::string& full) {
     return port().find_first(full.c_str(), 0x06, &attr) == 0 && !(attr & 0x10);
 }
 
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (text_upper_char(a[i]) != text_upper_char(b[i])) return false;
-    return true;
-}
-
 // The test of one candidate: explicit extension, or .COM, .EXE, .BAT.
 int try_candidate(const path_parts& p, int flags, fixed_str<81>* name) {
     std::string base = std::string(p.drive.view()) + std::string(p.dir.view()) +
                        std::string(p.name.view());
     // A host program has no extension; it answers for NAME.COM and NAME.EXE.
     auto host_program = [&](std::string_view ext) {
-        return (iequal(ext, ".COM") || iequal(ext, ".EXE")) && file_exists(base);
+        return (text_iequal(ext, ".COM") || text_iequal(ext, ".EXE")) && file_exists(base);
     };
     if (flags & pa_ext) {
-        int kind = iequal(p.ext.view(), ".BAT") ? prog_batch : prog_program;
+        int kind = text_iequal(p.ext.view(), ".BAT") ? prog_batch : prog_program;
         if (!(flags & pa_exists) && !host_program(p.ext.view())) return prog_none;
         name->assign(p.full.view());
         return kind;

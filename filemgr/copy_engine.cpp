@@ -354,7 +354,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
         char line[90];
         format_string(line, "OLD FILE SIZE=%ld DATE/TIME=%s", static_cast<long>(old.length),
                       stamp_text(old.date, old.time));
-        int k = ask_choice(line, "OUTPUT FILE EXISTS. OVER-WRITE THE FILE? Y OR N->", "YN\x1b", 0);
+        int k = ask_choice(line, "OUTPUT FILE EXISTS. OVER-WRITE THE FILE? Y OR N->", "YN" VELM_ESC_TEXT, 0);
         if (k != 'Y' && k != 'y') return 1;
     }
     if (dest_exists) {

@@ -63,7 +63,7 @@ int file_id_diz(const char* archive_path, const char* archive_name, int key) {
     if (!file_exists(found.c_str())) {
         if (key == key_alt_f1 && cfg.editor[0]) {
             std::string q = std::string("FILE_ID.DIZ not in ") + archive_name;
-            int k = ask_choice(q.c_str(), "Create? (YN)->", "YN\x1b", 0);
+            int k = ask_choice(q.c_str(), "Create? (YN)->", "YN" VELM_ESC_TEXT, 0);
             std::string diz = work + "\\file_id.diz";
             if (k == 'Y' || k == 'y') {
                 edit_file(diz.c_str());

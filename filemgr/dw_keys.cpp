@@ -242,7 +242,7 @@ int escape_key(dwin& w) {
         w.done = true;
         return act_none;
     }
-    int k = ask_choice("Do you wish to exit VELM ?", "(Y or N)->", "YN\x1b", 0);
+    int k = ask_choice("Do you wish to exit VELM ?", "(Y or N)->", "YN" VELM_ESC_TEXT, 0);
     if (k == 'Y' || k == 'y' || k == key_esc) {
         w.result = 0;
         w.done = true;
@@ -401,7 +401,7 @@ int sort_now(dwin& w) {
 
 int sort_key_command(dwin& w) {
     int k = ask_choice("Sort by Name, Extension, Date, Size, Tag, or Unsort?", "Enter N,E,D,S,T,U or ESC to exit==>",
-                       "TUNEDS\x1b", 0);
+                       "TUNEDS" VELM_ESC_TEXT, 0);
     k = std::toupper(k);
     config_record& cfg = config();
     if (k == key_esc || k == 0) return act_none;
@@ -426,7 +426,7 @@ int sort_order_command(dwin& w) {
     case 'S': q = "Sort order for SIZE sort"; field = &cfg.def_sort_s; break;
     default: return act_none;
     }
-    int k = std::toupper(ask_choice(q, "Enter A or D==>", "AD\x1b", 0));
+    int k = std::toupper(ask_choice(q, "Enter A or D==>", "AD" VELM_ESC_TEXT, 0));
     if (k != 'A' && k != 'D') return act_none;
     *field = static_cast<char>(k);
     sort_now(w);

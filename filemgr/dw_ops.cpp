@@ -287,7 +287,7 @@ int dw::remove_tree_key(dwin& w) {
         open_window(1, 0, 3, 79, a, a, ui().screen.st.style_base,
                     "ABOUT TO REMOVE THE FOLLOWING DIR AND ALL DIRS AND FILES UNDER IT", nullptr);
         put_fmt(2, 1, a, "%-78.78s", path.c_str());
-        k = ask_choice("REMOVE ENTIRE DIRECTORY TREE AND ALL FILES UNDER?", "Enter Y or N==>", "YN\x1b", 0);
+        k = ask_choice("REMOVE ENTIRE DIRECTORY TREE AND ALL FILES UNDER?", "Enter Y or N==>", "YN" VELM_ESC_TEXT, 0);
     }
     if (k != 'Y' && k != 'y') return act_redraw;
     if (remove_tree(path.c_str(), true) != 0) {

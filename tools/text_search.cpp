@@ -27,6 +27,10 @@ namespace {
 
 text_search_state g_search;
 
+// The search program's exit code when its user pressed Esc: the members
+// after this one are not searched.
+constexpr int search_stopped = 27;
+
 int attr_of(std::int16_t field) { return field & 0xFF; }
 
 // The current drive and directory, to come back to.
@@ -97,7 +101,7 @@ int run_on_tagged_members(const char* program, const char* parameters, bool swap
         if (screen_mode != 0) print_dos("RUNNING: %s\n", cmd);
         run_pause_text("Press any key to continue");
         int rc = run_program(cmd, swap ? run_switch : run_spawn_switch, scr_none, pause ? run_pause_after : 0);
-        if (rc == 27) {
+        if (rc == search_stopped) {
             dos_delete(path);
             break;
         }

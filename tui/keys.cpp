@@ -39,6 +39,14 @@ int peek_bios_key() {
 
 void flush_keys() { pc::flush_bios_keys(); }
 
+int bios_word_key(int word) {
+    constexpr int enter_scan = 0x1C;
+    int ch = word & 0xFF, scan = (word >> 8) & 0xFF;
+    if (ch == 0) return 256 + scan;
+    if (scan == enter_scan && ch == '\n') return key_ctrl_enter;
+    return ch;
+}
+
 void tone(unsigned hz, int centis) {
     pc::sound(hz);
     delay_centis(centis);
@@ -95,12 +103,8 @@ int read_key(int mode) {
             review_cursor();
             continue;
         }
-        int key;
-        if (ch == 0) {
-            key = 256 + scan;
-        } else if (scan == 0x1C && ch == 0x0A) {
-            key = key_ctrl_enter;
-        } else {
+        int key = bios_word_key(word);
+        if (ch != 0 && key != key_ctrl_enter) {
             std::uint16_t sh = shift_flags();
             if ((sh & shift_ctrl) && scan == 0x39) {
                 key = key_ctrl_space;

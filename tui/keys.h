@@ -219,7 +219,16 @@ int get_key(input_record& rec, int mode);
 int read_key(int mode);
 void wait_key_in(char* out, const char* allowed);
 bool key_waiting();  // a key is in the BIOS buffer
+// Esc among the answer characters of a literal ("YN" VELM_ESC_TEXT for
+// ask_choice): a string literal cannot name the enumerator.
+#define VELM_ESC_TEXT "\x1b"
+static_assert(VELM_ESC_TEXT[0] == key_esc);
+
 int bios_key();      // raw BIOS key word, waiting for one
+// The key code of a BIOS key word without read_key's translations: the
+// character, or 256 + scan code for a key without one; Ctrl-Enter (the
+// Enter scan code with a line feed) is key_ctrl_enter.
+int bios_word_key(int word);
 int peek_bios_key(); // the key word waiting in the BIOS buffer, left there; -1 when none
 void flush_keys();   // drops every key typed ahead
 void tone(unsigned hz, int centis);  // the speaker for a moment

@@ -36,21 +36,15 @@ std::uint8_t* mem(std::uint16_t seg, std::uint16_t off, std::uint32_t len);
 void sound(unsigned hz);         // speaker on (0 = silence)
 void idle();                     // give up the processor a moment (input may arrive)
 
-}  // namespace velm::pc
 
-namespace velm::pc {
 // XMS move between conventional memory (handle 0, offset = segment:offset
 // packed as seg << 16 | off) and an extended block; 0 or the XMS error code.
 int xms_move(std::uint32_t len, std::uint16_t src_handle, std::uint32_t src_off,
              std::uint16_t dst_handle, std::uint32_t dst_off);
-}  // namespace velm::pc
 
-namespace velm::pc {
 void port_out(std::uint16_t port, std::uint8_t value);
 std::uint8_t port_in(std::uint16_t port);
-}  // namespace velm::pc
 
-namespace velm::pc {
 // Keyboard interrupt and Ctrl-Break hooks. A keyboard hook sees each key
 // press (scan code and shift byte at that moment) before the BIOS queue does
 // and returns true to swallow it; a Ctrl-Break hook runs on Ctrl-Break.
@@ -74,9 +68,7 @@ struct critical_forward {
 int dos_major_version();
 // DOS get extended error (AH=59h): error, class, action, locus.
 void dos_extended_error(std::uint16_t* error, std::uint8_t* cls, std::uint8_t* action, std::uint8_t* locus);
-}  // namespace velm::pc
 
-namespace velm::pc {
 // The DOS services the library needs are the ones the helpers below it use,
 // under this layer's name: one implementation of each.
 using platform_seam::bios_teletype;

@@ -100,7 +100,7 @@ std::string copy_into(const char* path, std::string dir, const char* name) {
     if (dir.empty()) return {};
     if (dir.back() != '\\') dir += '\\';
     std::string target = dir + name;
-    for (char& c : target) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    target = text_upper(target);
     if (copy_file(path, target.c_str()) == 0) return target;
     int h;
     std::string unique;

@@ -420,7 +420,7 @@ int choose_printer() {
 }
 
 bool yes_no(const char* question, bool no_only) {
-    int k = std::toupper(ask_choice(question, "(Y or N)->", "YN\x1b", 0));
+    int k = std::toupper(ask_choice(question, "(Y or N)->", "YN" VELM_ESC_TEXT, 0));
     return no_only ? k != 'N' : k == 'Y';
 }
 
@@ -460,7 +460,7 @@ bool print_user(int user, const char* path, const char* destination_now) {
     }
     std::string dest = destination_now;
     if (get("port", &port)) {
-        for (auto& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        port = text_upper(port);
         if (port.compare(0, 3, "LPT") != 0 || port.size() < 4 || port[3] < '1' || port[3] > '9') {
             error_box("Printer port invalid.", port.c_str());
             return false;
@@ -499,7 +499,7 @@ void printing_reset() { g_print = print_state{}; }
 std::string decode_printer_codes(std::string_view coded) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = text_upper_char(c);
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };

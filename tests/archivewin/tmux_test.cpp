@@ -165,27 +165,14 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
     fs::permissions(dir / "marker", fs::perms::owner_all);
     test::write_file(dir / "velm.ini", "[User-menu]\nname=Marker\nprogram=~C:\\MARKER $F\n");
 
-    const std::string socket = "velm-s19p-pause" + std::to_string(getpid());
-    auto screen = [&] {
-        std::string out;
-        test::run({"tmux", "-L", socket, "capture-pane", "-p", "-t", "p"}, {}, &out);
-        return out;
-    };
-    auto send = [&](std::vector<std::string> keys) {
-        keys.insert(keys.begin(), {"tmux", "-L", socket, "send-keys", "-t", "p"});
-        test::run(keys);
-    };
-    auto wait_text = [&](const std::string& text) {
-        for (int i = 0; i < 100; ++i) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    };
+    test::tmux_server t("p");
+    auto screen = [&] { return t.screen(); };
+    auto send = [&](std::vector<std::string> keys) { t.keys(std::move(keys)); };
+    auto wait_text = [&](const std::string& text) { return t.wait_for(text); };
     std::string d = dir.path().string();
     std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
                       VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
-    ASSERT_EQ(test::run({"tmux", "-L", socket, "new-session", "-d", "-s", "p", "-x", "80", "-y", "25", cmd}), 0);
+    ASSERT_EQ(t.start(cmd), 0);
     EXPECT_TRUE(wait_text("readme")) << screen();
     send({"/"});
     EXPECT_TRUE(wait_text("uSer")) << screen();
@@ -203,9 +190,7 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
     EXPECT_EQ(back.find("MARKER-OUT"), std::string::npos) << back;
     EXPECT_EQ(back.find("Pausing to view"), std::string::npos) << back;  // no second pause
     send({"M-q"});
-    for (int i = 0; i < 100 && !fs::exists(dir / "exit.code"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    test::run({"tmux", "-L", socket, "kill-server"});
+    test::wait_until([&] { return fs::exists(dir / "exit.code"); });
     EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
 }
 

@@ -135,7 +135,7 @@ TEST_F(Forms, EngineMovesChecksAndComplains) {
               EXPECT_NE(row_text(19).find("[ERROR MESSAGE]"), std::string::npos);
               EXPECT_EQ(trimmed(20, 2, 41), "           Must enter A, or D");
           }),
-          k(' '), k(cfg_key_shift_tab), k(cfg_key_shift_tab), k(key_up),  // the first field stays first
+          k(' '), k(key_shift_tab), k(key_shift_tab), k(key_up),  // the first field stays first
           look([] { EXPECT_EQ(trimmed(24), "                                  ENTER Y or N"); }),
           k(key_tab), k('d'), k(key_enter),  // the blank name may not stay blank
           look([] {
