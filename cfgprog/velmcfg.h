@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "base/fixed_str.h"
 #include "config/config.h"
@@ -28,7 +27,6 @@ struct cfgprog_state {
     bool mono = false;       // monochrome adapter, or a colour one in mode 2
     int notice = 0x1F;       // colour of the "Colors have been reset" box
     int top_background = 7;  // highest background colour of the picker
-    std::vector<std::uint8_t> dos_screen;  // what was on the screen at start
     int cursor_row = 0, cursor_col = 0;
 };
 
