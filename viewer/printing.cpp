@@ -609,7 +609,7 @@ int print_archive_directory() {
         dos_close(h);
     }
     char when[12], day[9], last[9];
-    format_string(when, "%s", time_text(11, atime >> 11, (atime >> 5) & 0x3F, (atime & 0x1F) * 2, 0));
+    format_string(when, "%s", file_time_text(11, atime));
     format_string(day, "%s", file_date_text(8, adate));
     format_string(last, "%s", file_date_text(8, latest));
     o.putf("Directory of %-65.65s\n", archive);
