@@ -75,16 +75,6 @@ struct operation_folder {
 // Makes dir (with its drive) current; false when it cannot.
 bool change_to(const std::string& dir);
 
-// Back in the directory that was current, whatever happened.
-struct keep_current_dir {
-    int drive = 0;
-    std::string dir;
-    keep_current_dir();
-    ~keep_current_dir();
-    keep_current_dir(const keep_current_dir&) = delete;
-    keep_current_dir& operator=(const keep_current_dir&) = delete;
-};
-
 // The list file of one run, deleted when it goes out of scope.
 struct list_file {
     std::string path;

@@ -52,27 +52,15 @@ std::string keep_changed_copy(const std::string& inner, const std::string& outer
     return std::string();
 }
 
-// The archiver is started in the target directory; come back afterwards.
-struct keep_directory {
-    int drive = dos_get_current_drive();
-    std::string dir;
-    keep_directory() { dos_get_current_dir(drive + 1, &dir); }
-    ~keep_directory() {
-        dos_set_current_drive(drive);
-        dos_change_dir("\\" + dir);
-    }
-};
-
 }  // namespace
 
 bool extract_member_to_work(const member_record& m, char* out, int size) {
-    keep_directory here;
+    keep_current_dir here;
     archiver_state& ar = archiver();
     if (select_archiver(type_letter(catalogue().type)) != 0 || !ar.current.extract) return false;
     std::string level = nesting_work_dir(archive_window().depth);
     dos_make_dir(level);
-    int saved_mode = ar.path_mode;
-    ar.path_mode = path_recurse;
+    path_mode_for_run mode(path_recurse);
     reset_option_set();
     ar.options.command = exact_extract_command();
     std::string dir(dir_text(m.dir));
@@ -81,7 +69,6 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
     int rc = run_extract_program(0);
     // A member stored as a link would lead out of the work directory.
     dos_remove_links(level);
-    ar.path_mode = saved_mode;
     std::string path = level + "\\" + dir + m.name;
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -96,7 +83,7 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
 // archiver runs in the level's folder, where the copy lies under that same
 // directory, and is given the relative path.
 int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
-    keep_directory here;
+    keep_current_dir here;
     archiver_state& ar = archiver();
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
     std::string level = nesting_work_dir(archive_window().depth - 1);
@@ -109,17 +96,14 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     // text (with the archive's own separator) is what the archiver is given.
     bool with_dir = cut != std::string::npos;
     if (with_dir && (e.member_dir.empty() || !ar.current.add_dirs)) return 1;
-    int saved_mode = ar.path_mode;
-    ar.path_mode = with_dir ? path_dirs : path_no_dirs;
+    path_mode_for_run mode(with_dir ? path_dirs : path_no_dirs);
     reset_option_set();
     ar.options.command = ar.current.add;
     // The copy's host name is the one stored in the parent, in its case.
     if (!e.member_name.empty()) name = e.member_name.c_str();
     build_command(e.parent_path.c_str(), level.c_str(), name.c_str(),
                   with_dir ? e.member_dir.c_str() : nullptr, side_change);
-    int rc = run_compress_program(0);
-    ar.path_mode = saved_mode;
-    return rc;
+    return run_compress_program(0);
 }
 
 bool push_nesting_level(const char* path) {

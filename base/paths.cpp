@@ -95,6 +95,15 @@ void path_dir_slash(char* path, std::size_t size) {
     path[n + 1] = '\0';
 }
 
+keep_current_dir::keep_current_dir() : drive_(platform_seam::current_drive()) {
+    platform_seam::current_dir(drive_ + 1, &dir_);
+}
+
+keep_current_dir::~keep_current_dir() {
+    platform_seam::set_current_drive(drive_);
+    platform_seam::change_dir(("\\" + dir_).c_str());
+}
+
 int dir_usable(const char* path) {
     char here[84];
     char dir[128];

@@ -41,6 +41,20 @@ spec_parts split_spec(const std::string& s);
 // their own at both ends, or a command line built from such pieces.
 void collapse_backslashes(std::string& s);
 
+// Back in the drive and directory that were current when it was made,
+// whichever way the caller leaves (programs are started in other folders).
+class keep_current_dir {
+public:
+    keep_current_dir();
+    ~keep_current_dir();
+    keep_current_dir(const keep_current_dir&) = delete;
+    keep_current_dir& operator=(const keep_current_dir&) = delete;
+
+private:
+    int drive_;
+    std::string dir_;
+};
+
 // 1 when change_dir(path) succeeds; the current directory is restored.
 int dir_usable(const char* path);
 // 1 for a root "X:\" or an existing directory entry of that name.

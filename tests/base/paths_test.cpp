@@ -61,6 +61,21 @@ TEST_F(Paths, ChangeDirDropsTheTrailingBackslashAndSwitchesDrive) {
     EXPECT_EQ(cwd(), "");
 }
 
+TEST_F(Paths, KeepCurrentDirComesBackToTheDriveAndDirectory) {
+    temp_dir other;
+    fs::create_directories(other / "deep" / "er");
+    dos_map_drive(4, other.path().string());
+    ASSERT_EQ(change_dir("D:\\ARC\\OLD"), 0);
+    {
+        keep_current_dir back;
+        ASSERT_EQ(change_dir("D:\\ARC"), 0);
+        ASSERT_EQ(change_dir("E:\\DEEP\\ER"), 0);
+        ASSERT_EQ(dos_get_current_drive(), 4);
+    }
+    EXPECT_EQ(dos_get_current_drive(), 3);
+    EXPECT_EQ(cwd(), "ARC\\OLD");
+}
+
 TEST_F(Paths, FullPathFillsInTheDrivesCurrentDirectory) {
     ASSERT_EQ(dos_change_dir("D:\\ARC"), 0);  // current directory of D:, drive C: stays current
     struct {
