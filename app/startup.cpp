@@ -623,13 +623,18 @@ int settle_file_specification() {
     if (dos_full_path(spec, &full) == 0) {
         spec = full;
         if (is_directory(spec.c_str())) {
-            spec += "\\" + std::string(w.default_name.c_str()) + w.default_ext.c_str();
+            // A directory: the default archive name in it.
+            path_add_slash(spec);
+            spec = complete_spec(spec, {w.default_name.c_str(), w.default_ext.c_str(), "", nullptr, nullptr});
             collapse_backslashes(spec);
         }
     } else {
-        if (spec.find('\\') == std::string::npos) spec = std::string(su.start_dir.c_str()).substr(2) + "\\" + spec;
-        if (spec.find(':') == std::string::npos)
-            spec = std::string(1, static_cast<char>('A' + su.start_drive)) + ":" + spec;
+        // Not a path DOS can resolve: the start drive and directory go in
+        // front of a bare name, and the text is left to fail where it is used.
+        std::string start_dir = std::string(su.start_dir.c_str()).substr(2) + "\\";
+        auto start_dir_unless_named = [&](const std::string&, bool named) { return named ? std::string() : start_dir; };
+        spec = complete_spec(spec, {"", "", std::string(1, static_cast<char>('A' + su.start_drive)) + ":",
+                                    start_dir_unless_named, nullptr});
         collapse_backslashes(spec);
     }
     su.start_spec.assign(spec);

@@ -108,24 +108,12 @@ std::string normalise(std::string w, bool extract) {
         w += "*.*";
     }
     if (extract) return w;
-    std::string dir = archive_dir();
-    std::size_t cut = w.find_last_of("\\:");
-    std::string path = cut == std::string::npos ? std::string() : w.substr(0, cut + 1);
-    std::string file = cut == std::string::npos ? w : w.substr(cut + 1);
-    if (path.empty()) path = dir;
-    else if (path.size() >= 2 && path[1] == ':' && path.size() == 2) {
-        // A drive alone: that drive's current directory, as DOS reads it.
-    } else if (path.size() < 2 || path[1] != ':') {
-        // A directory without a drive: the archive's drive.
-        std::string drive = dir.size() >= 2 && dir[1] == ':' ? dir.substr(0, 2) : std::string();
-        path = path[0] == '\\' ? drive + path : dir + path;
-    }
-    std::size_t dot = file.find('.');
-    std::string name = dot == std::string::npos ? file : file.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
-    if (name.empty()) name = "*";
-    if (ext.empty()) ext = ".*";
-    return path + name + ext;
+    // Without a drive the word is read in the archive's directory; a drive
+    // named alone, or with a relative directory, keeps DOS's meaning (that
+    // drive's current directory).
+    spec_parts archive = split_spec(archive_dir());
+    auto archive_dir_unless_named = [&](const std::string&, bool named) { return named ? std::string() : archive.dir; };
+    return complete_spec(w, {"*", ".*", archive.drive, archive_dir_unless_named, archive_dir_unless_named});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "archivewin/window_internal.h"
 #include "archiver/operations.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "config/startup_state.h"
@@ -131,16 +132,18 @@ void normalise_spec() {
                 s += '\\';
         }
     }
-    spec_parts p = split_spec(s);
-    if (!p.dir.empty() && p.dir[0] != '\\') p.dir = start_directory().substr(2) + "\\" + p.dir;
-    if (p.name.empty()) p.name = w.default_name.c_str();
-    if (p.ext.empty()) p.ext = w.default_ext.c_str();
-    if (p.drive.empty()) p.drive = std::string(1, static_cast<char>('A' + dos_get_current_drive())) + ":";
-    if (p.dir.empty()) {
-        std::string cur = current_dir_of(std::toupper(static_cast<unsigned char>(p.drive[0])) - 'A');
-        p.dir = "\\" + cur + (cur.empty() ? "" : "\\");
+    if (!file_exists(s.c_str())) {
+        // A directory is read in the drive's current one; a relative one
+        // below the start directory.
+        spec_fill fill{w.default_name.c_str(), w.default_ext.c_str(),
+                       std::string(1, static_cast<char>('A' + dos_get_current_drive())) + ":",
+                       [](const std::string& drive, bool) {
+                           std::string cur = current_dir_of(text_upper_char(drive[0]) - 'A');
+                           return "\\" + cur + (cur.empty() ? "" : "\\");
+                       },
+                       [](const std::string&, bool) { return start_directory().substr(2) + "\\"; }};
+        s = complete_spec(s, fill);
     }
-    if (!file_exists(s.c_str())) s = p.drive + p.dir + p.name + p.ext;
     collapse_backslashes(s);  // joined pieces may each bring a backslash
     w.spec.assign(s);
     if (w.first_spec.empty()) w.first_spec = w.spec;

@@ -31,6 +31,20 @@ spec_parts split_spec(const std::string& s) {
     return p;
 }
 
+std::string complete_spec(const std::string& spec, const spec_fill& fill) {
+    spec_parts p = split_spec(spec);
+    bool named = !p.drive.empty();
+    if (!named) p.drive = fill.drive;
+    if (p.dir.empty()) {
+        if (fill.dir) p.dir = fill.dir(p.drive, named);
+    } else if (p.dir[0] != '\\' && fill.parent) {
+        p.dir = fill.parent(p.drive, named) + p.dir;
+    }
+    if (p.name.empty()) p.name = fill.name;
+    if (p.ext.empty()) p.ext = fill.ext;
+    return p.drive + p.dir + p.name + p.ext;
+}
+
 void collapse_backslashes(std::string& s) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < s.size(); ++i)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace velm {
@@ -36,6 +37,23 @@ struct spec_parts {
     std::string drive, dir, name, ext;
 };
 spec_parts split_spec(const std::string& s);
+
+// What complete_spec puts where a specification leaves a piece out. The
+// directory functions get the drive ("X:", as written or filled in) and
+// whether the specification named it; an empty function, or an empty
+// answer, leaves that piece as written.
+struct spec_fill {
+    std::string name, ext;  // for a missing name, a missing extension
+    std::string drive;      // for a missing drive
+    // The directory ("\DIR\") of a specification that names none.
+    std::function<std::string(const std::string& drive, bool drive_named)> dir;
+    // What goes before a directory that does not start at the root.
+    std::function<std::string(const std::string& drive, bool drive_named)> parent;
+};
+// The specification with its missing pieces filled in, joined as drive,
+// directory, name, extension. Pieces are joined as they come: a caller
+// whose pieces may bring doubled backslashes collapses them.
+std::string complete_spec(const std::string& spec, const spec_fill& fill);
 
 // Each run of backslashes becomes one: pieces joined with a backslash of
 // their own at both ends, or a command line built from such pieces.

@@ -182,6 +182,52 @@ TEST(AddSlash, EndsEveryPathInOneBackslash) {
     }
 }
 
+TEST(CompleteSpec, FillsWhatEachCallerLeavesOut) {
+    auto unless_named = [](std::string dir) {
+        return [dir](const std::string&, bool named) { return named ? std::string() : dir; };
+    };
+    // Operations' words: read in the archive's directory E:\ARC\, every name
+    // and extension; a named drive keeps DOS's meaning.
+    spec_fill words{"*", ".*", "E:", unless_named("\\ARC\\"), unless_named("\\ARC\\")};
+    // Opening an archive: the default name and extension, a missing directory
+    // is the drive's current one (C: in WORK, D: at its root), a relative one
+    // hangs below the start directory.
+    spec_fill opening{"VELM", ".ZIP", "C:",
+                      [](const std::string& drive, bool) { return std::string(drive == "C:" ? "\\WORK\\" : "\\"); },
+                      [](const std::string&, bool) { return std::string("\\START\\"); }};
+    // Start-up, for a text DOS could not resolve: start drive and directory
+    // only, no name or extension added, a relative directory left alone.
+    spec_fill start{"", "", "C:", unless_named("\\START\\"), nullptr};
+    const struct {
+        const spec_fill* fill;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {&words, "FILE", "E:\\ARC\\FILE.*"},
+        {&words, "A.TXT", "E:\\ARC\\A.TXT"},
+        {&words, "N.", "E:\\ARC\\N."},  // a dot alone is an extension given
+        {&words, "D:", "D:*.*"},
+        {&words, "D:SUB\\X", "D:SUB\\X.*"},
+        {&words, "D:\\A\\", "D:\\A\\*.*"},
+        {&words, "SUB\\X.TXT", "E:\\ARC\\SUB\\X.TXT"},
+        {&words, "\\X", "E:\\X.*"},
+        {&opening, "X", "C:\\WORK\\X.ZIP"},
+        {&opening, "D:Y.ARJ", "D:\\Y.ARJ"},
+        {&opening, "D:\\", "D:\\VELM.ZIP"},
+        {&opening, "SUB\\A", "C:\\START\\SUB\\A.ZIP"},
+        {&opening, "D:SUB\\", "D:\\START\\SUB\\VELM.ZIP"},
+        {&opening, "\\A.LZH", "C:\\A.LZH"},
+        {&start, "X.ZIP", "C:\\START\\X.ZIP"},
+        {&start, "X", "C:\\START\\X"},
+        {&start, "\\X", "C:\\X"},
+        {&start, "SUB\\X", "C:SUB\\X"},
+        {&start, "D:X", "D:X"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(complete_spec(c.in, *c.fill), c.out) << c.in;
+    // A directory made full: the defaults go after its backslash.
+    EXPECT_EQ(complete_spec("C:\\DIR\\", {"VELM", ".ZIP", "", nullptr, nullptr}), "C:\\DIR\\VELM.ZIP");
+}
+
 TEST(CollapseBackslashes, EveryRunBecomesOne) {
     const struct {
         const char* in;
