@@ -157,7 +157,7 @@ void set_extract_dir(const std::string& e_option) {
     if (!ex.empty()) {
         ex = text_upper(ex);
         if (ex.size() >= 2 && ex[1] == ':') su.extract_drive = ex[0] - 'A' + 1;
-        if (ex.back() != '\\') ex += '\\';
+        path_add_slash(ex);
     }
     su.extract_dir.assign(ex);
 }

@@ -47,6 +47,9 @@ int box_attr();
 // Enter); F9 calls on_f9, which may change the text.
 int boxed_line(const char* title, const char* footer, const char* label, char* text, int length, int shown,
                bool (*on_f9)(char* text, int length));
+// The F9 of a directory prompt: the directory window's tree, its choice put
+// into text (length bytes); false when nothing was chosen.
+bool pick_directory_for(char* text, int length);
 // The pick list of one folder's files matching spec (until the directory
 // window offers its own): the chosen full paths; several when many.
 std::vector<std::string> pick_files_of(const char* spec, bool many, bool* cancelled);

@@ -140,7 +140,7 @@ int second_file_window() {
     if (w.second_path.empty()) {
         const startup_state& su = startup();
         std::string first = !su.extract_dir.empty() ? std::string(su.extract_dir.c_str()) : start_directory();
-        if (first.empty() || first.back() != '\\') first += '\\';
+        path_add_slash(first);
         w.second_path.assign(first);
     }
     int a = attr_of(cfg.gattr);
@@ -157,7 +157,7 @@ int second_file_window() {
     text_upper_in_place(text);
     std::string path = text;
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
-    if (is_directory(path.c_str()) && path.back() != '\\') path += '\\';
+    if (is_directory(path.c_str())) path_add_slash(path);
     spec_parts p = split_spec(path);
     if (p.drive.empty()) p.drive = std::string(1, static_cast<char>('A' + dos_get_current_drive())) + ":";
     if (p.dir.empty()) p.dir = "\\";

@@ -38,11 +38,12 @@ std::string keep_changed_copy(const std::string& inner, const std::string& outer
     std::string dirs[4] = {oc == std::string::npos ? std::string() : outermost.substr(0, oc),
                            su.start_dir.c_str(), su.extract_dir.c_str(),
                            su.velmwork_set ? std::string() : std::string(su.work_parent.c_str())};
-    for (const std::string& d : dirs) {
+    for (std::string& d : dirs) {
         if (d.empty()) continue;
+        path_add_slash(d);
         for (int n = 1; n <= 99; ++n) {
             char num[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
-            std::string target = d + (d.back() == '\\' ? "" : "\\") + base + num + ext;
+            std::string target = d + base + num + ext;
             int rc = tools_copy_file(inner.c_str(), target.c_str());
             if (rc == 0) return target;
             if (rc != dos_file_exists && rc != dos_access_denied) break;  // this folder will not take it

@@ -81,6 +81,10 @@ void full_path(char* path, std::size_t size) {
     std::memcpy(path, out.c_str(), out.size() + 1);
 }
 
+void path_add_slash(std::string& path) {
+    if (path.empty() || path.back() != '\\') path += '\\';
+}
+
 void path_dir_slash(char* path, std::size_t size) {
     if (!path || std::strpbrk(path, ".*?")) return;
     const char* last = std::strrchr(path, '\\');

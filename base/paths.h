@@ -25,6 +25,11 @@ void path_dir_slash(char* path, std::size_t size);
 template <std::size_t N>
 void path_dir_slash(char (&path)[N]) { path_dir_slash(path, N); }
 
+// Appends "\" unless the path ends in one: afterwards it always does (an
+// empty path becomes the root's "\"; callers for whom empty means the
+// current directory test for it first).
+void path_add_slash(std::string& path);
+
 // DOS path pieces of a file specification: "C:", "\DIR\", "NAME", ".EXT"
 // (the extension from the first dot of the last part on).
 struct spec_parts {

@@ -8,6 +8,7 @@
 #include "exec/pc_port.h"
 #include "exec/run_program.h"
 #include "base/text.h"
+#include "base/paths.h"
 
 namespace velm {
 
@@ -39,7 +40,7 @@ bool cwd_of(int drive1, std::string* out) {
     std::string d;
     if (port().get_cwd(drive1, &d) != 0) return false;
     *out = "\\" + text_upper(d);
-    if (out->back() != '\\') out->push_back('\\');
+    path_add_slash(*out);
     return true;
 }
 
@@ -186,7 +187,7 @@ bool in_work_dir(const path_parts& p) {
     if (work.empty()) return false;
     std::string dir = std::string(p.drive.view()) + std::string(p.dir.view());
     std::string w = text_upper(work);
-    if (w.back() != '\\') w.push_back('\\');
+    path_add_slash(w);
     return text_upper(dir).compare(0, w.size(), w) == 0;
 }
 
@@ -345,7 +346,7 @@ int find_swap_directory(std::string* name) {
         int f = analyse_path(cands[i], false, &p);
         if (f > 0 && (f & pa_directory) && !(f & pa_readonly)) {
             std::string dir(p.full.view());
-            if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+            path_add_slash(dir);
             if (!may_create_in(dir)) {
                 if (exec().trace == '1' || exec().trace == '2')
                     exec_print("Swap directory " + dir + " is not writable, trying the next\n");

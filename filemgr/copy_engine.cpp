@@ -291,7 +291,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
                 fixed_str<81> chosen;
                 if (choose_directory(start.c_str(), a, &chosen)) {
                     std::string c = chosen.c_str();
-                    if (c.empty() || c.back() != '\\') c += '\\';
+                    path_add_slash(c);
                     std::strncpy(text, c.c_str(), 79);
                 }
                 continue;
@@ -324,7 +324,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
     if (!rename) {
         if (dest.size() > 3 && dest.back() == '\\') dest.pop_back();
         if (is_directory(dest.c_str())) {
-            if (dest.back() != '\\') dest += '\\';
+            path_add_slash(dest);
             dest += src_name;
         } else {
             spec_parts d = split_spec(dest), s = split_spec(src_name);

@@ -98,7 +98,7 @@ int copy_file(const char* from, const char* to) {
 // is taken; the copy's path, or empty when dir takes no file.
 std::string copy_into(const char* path, std::string dir, const char* name) {
     if (dir.empty()) return {};
-    if (dir.back() != '\\') dir += '\\';
+    path_add_slash(dir);
     std::string target = dir + name;
     target = text_upper(target);
     if (copy_file(path, target.c_str()) == 0) return target;
