@@ -15,4 +15,9 @@ namespace velm {
 // reached or the file cannot be written.
 int write_config_at_host_path(config_record rec, const std::string& host_path, const char* program);
 
+// The DOS path, ending in "\", of the folder that holds host_path (the file
+// itself need not exist); the DOS drives must be configured from the host.
+// 0, or non-zero when no drive reaches that folder.
+int dos_folder_of_host_path(const std::string& host_path, std::string* dos);
+
 }  // namespace velm

@@ -23,13 +23,9 @@ int main(int argc, char** argv) {
     // itself, so what it finds inside archives VELM has unpacked.
     velm::dos_reset();
     velm::dos_configure_from_host();
-    std::string host = argv[1];
-    std::size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash == 0 ? 1 : slash);
     std::string dos;
     std::uint8_t attr = 0;
-    if (velm::host_to_dos(dir, &dos) == 0) {
-        if (dos.back() != '\\') dos += '\\';
+    if (velm::dos_folder_of_host_path(argv[1], &dos) == 0) {
         std::string scan = "SCAN.EXE#-d " + dos + "VIRUSSIG.NDB --scan-archive=no";
         if (velm::dos_get_attributes(dos + "VIRUSSIG.NDB", &attr) == 0 && scan.size() < sizeof rec.virus_p)
             velm::copy_field(rec.virus_p, scan);

@@ -157,7 +157,7 @@ void set_extract_dir(const std::string& e_option) {
     if (!ex.empty()) {
         ex = text_upper(ex);
         if (ex.size() >= 2 && ex[1] == ':') su.extract_drive = ex[0] - 'A' + 1;
-        if (ex.back() != '\\') ex += '\\';
+        path_add_slash(ex);
     }
     su.extract_dir.assign(ex);
 }
@@ -643,11 +643,11 @@ void reserve_extended_memory() {
     // 28-30.
     if (su.lcd) set_lcd_colours();
     if (const char* use = env("VELMUSE")) {
-        if (use[0]) cfg.xms_ems[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[0])));
-        if (use[0] && use[1]) cfg.xms_ems[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(use[1])));
+        if (use[0]) cfg.xms_ems[0] = use[0];
+        if (use[0] && use[1]) cfg.xms_ems[1] = use[1];
     }
     cfg.xms_ems[2] = '\0';
-    for (char& c : cfg.xms_ems) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : cfg.xms_ems) c = text_upper_char(c);
     // 31. By the first choice, then the second.
     reserve_screen_buffers(cfg.xms_ems[0]);
     if (!su.xms_in_use && !su.ems_in_use) reserve_screen_buffers(cfg.xms_ems[1]);

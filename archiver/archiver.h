@@ -147,6 +147,19 @@ public:
     option_set_guard& operator=(const option_set_guard&) = delete;
 };
 
+// The path mode one archiver run needs; the user's own choice comes back
+// when it goes out of scope.
+class path_mode_for_run {
+public:
+    explicit path_mode_for_run(int mode) : kept_(archiver().path_mode) { archiver().path_mode = mode; }
+    ~path_mode_for_run() { archiver().path_mode = kept_; }
+    path_mode_for_run(const path_mode_for_run&) = delete;
+    path_mode_for_run& operator=(const path_mode_for_run&) = delete;
+
+private:
+    int kept_;
+};
+
 // The method lists; the ZIP list is the one init_archiver_table chose.
 method_list method_items(method_format f);
 // The option of an item: the text before "[" without trailing blanks.

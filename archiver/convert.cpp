@@ -97,7 +97,7 @@ int path_mode_for(char type) { return type == 'A' || type == 'O' ? path_no_dirs 
 const char* everything_for(char type) { return type == 'O' ? "*" : "*.*"; }
 
 std::string with_slash(std::string d) {
-    if (!d.empty() && d.back() != '\\') d += '\\';
+    if (!d.empty()) path_add_slash(d);
     return d;
 }
 

@@ -13,6 +13,7 @@
 #include "config/startup_state.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
+#include "base/paths.h"
 
 namespace velm {
 
@@ -138,7 +139,7 @@ std::string list_file_path() {
     const startup_state& su = startup();
     if (!su.list_file.empty()) return su.list_file.c_str();
     std::string w = su.work_dir.c_str();
-    if (!w.empty() && w.back() != '\\') w += '\\';
+    if (!w.empty()) path_add_slash(w);
     return w + "$z.$";
 }
 

@@ -1,6 +1,7 @@
 // The prompted file specifications and OUTPUT DIR, extraction by
 // specification, and putting files into the archive (add, move, update,
 // freshen) by specification or as tagged files.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,19 @@ int boxed_line(const char* title, const char* footer, const char* label, char* t
     }
 }
 
+bool pick_directory_for(char* text, int length) {
+    const operations_hooks& h = operations().hooks;
+    if (!h.pick_directory) {
+        info_box("The directory tree needs the directory window,", "which is not available yet.",
+                 "Press any key to continue", 0);
+        return false;
+    }
+    char chosen[81] = {};
+    if (!h.pick_directory(text, chosen, sizeof chosen)) return false;
+    std::snprintf(text, static_cast<std::size_t>(length), "%s", chosen);
+    return true;
+}
+
 }  // namespace ops_detail
 
 namespace {
@@ -85,26 +99,12 @@ bool pick_file_for(char* text, int length) {
     return true;
 }
 
-bool pick_directory_for(char* text, int length) {
-    const operations_hooks& h = operations().hooks;
-    if (!h.pick_directory) {
-        info_box("The directory tree needs the directory window,", "which is not available yet.",
-                 "Press any key to continue", 0);
-        return false;
-    }
-    char chosen[81] = {};
-    if (!h.pick_directory(text, chosen, sizeof chosen)) return false;
-    std::strncpy(text, chosen, static_cast<std::size_t>(length - 1));
-    text[length - 1] = '\0';
-    return true;
-}
-
 // A word made a full specification: a directory gets "\*.*"; outside
 // extraction the missing name, extension, drive and directory are filled in.
 std::string normalise(std::string w, bool extract) {
     w = text_upper(w);
     if (is_directory(w.c_str())) {
-        if (w.back() != '\\') w += '\\';
+        path_add_slash(w);
         w += "*.*";
     }
     if (extract) return w;
@@ -231,7 +231,7 @@ int output_dir() {
             error_box("The extract directory must", "start with a drive letter.");
             continue;
         }
-        if (v.back() != '\\') v += '\\';
+        path_add_slash(v);
         if (v.size() > 79) {
             error_box("The extract directory is too long", v.c_str());
             continue;

@@ -46,13 +46,6 @@ operation_folder::~operation_folder() {
     dos_remove_dir(path);
 }
 
-keep_current_dir::keep_current_dir() : drive(dos_get_current_drive()) { dos_get_current_dir(drive + 1, &dir); }
-
-keep_current_dir::~keep_current_dir() {
-    dos_set_current_drive(drive);
-    dos_change_dir("\\" + dir);
-}
-
 // The record and switches an operation changes for its duration.
 struct keep_archiver {
     archiver_record record = archiver().current;

@@ -47,19 +47,6 @@ char ask_letter(const char* prompt, const char* allowed, char preset, const char
     }
 }
 
-bool pick_directory_for(char* text, int length) {
-    const operations_hooks& h = operations().hooks;
-    if (!h.pick_directory) {
-        info_box("The directory tree needs the directory window,", "which is not available yet.",
-                 "Press any key to continue", 0);
-        return false;
-    }
-    char chosen[81] = {};
-    if (!h.pick_directory(text, chosen, sizeof chosen)) return false;
-    std::snprintf(text, static_cast<std::size_t>(length), "%s", chosen);
-    return true;
-}
-
 std::string trimmed_upper(const char* text) {
     std::string v = text_upper(text);
     while (!v.empty() && v.back() == ' ') v.pop_back();
@@ -105,7 +92,7 @@ int create_archive() {
         std::string cur;
         dos_get_current_dir(drive + 1, &cur);
         n.dir = std::string(1, static_cast<char>('A' + drive)) + ":\\" + cur;
-        if (n.dir.back() != '\\') n.dir += '\\';
+        path_add_slash(n.dir);
     }
     int step = 1;
     while (step >= 1 && step <= 10) {

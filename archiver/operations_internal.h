@@ -47,6 +47,9 @@ int box_attr();
 // Enter); F9 calls on_f9, which may change the text.
 int boxed_line(const char* title, const char* footer, const char* label, char* text, int length, int shown,
                bool (*on_f9)(char* text, int length));
+// The F9 of a directory prompt: the directory window's tree, its choice put
+// into text (length bytes); false when nothing was chosen.
+bool pick_directory_for(char* text, int length);
 // The pick list of one folder's files matching spec (until the directory
 // window offers its own): the chosen full paths; several when many.
 std::vector<std::string> pick_files_of(const char* spec, bool many, bool* cancelled);
@@ -71,16 +74,6 @@ struct operation_folder {
 
 // Makes dir (with its drive) current; false when it cannot.
 bool change_to(const std::string& dir);
-
-// Back in the directory that was current, whatever happened.
-struct keep_current_dir {
-    int drive = 0;
-    std::string dir;
-    keep_current_dir();
-    ~keep_current_dir();
-    keep_current_dir(const keep_current_dir&) = delete;
-    keep_current_dir& operator=(const keep_current_dir&) = delete;
-};
 
 // The list file of one run, deleted when it goes out of scope.
 struct list_file {

@@ -264,7 +264,7 @@ int strip_comments() {
 int delete_extracted() {
     const startup_state& su = startup();
     std::string dir = su.extract_dir.c_str();
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    if (!dir.empty()) path_add_slash(dir);
     int bottom = dos_window_bottom();
     open_dos_window(4, 1, bottom, 78, scr_window_pause);
     auto pause = [] {

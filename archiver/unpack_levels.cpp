@@ -4,12 +4,13 @@
 #include "archiver/archiver.h"
 #include "config/startup_state.h"
 #include "platform/dos.h"
+#include "base/paths.h"
 
 namespace velm {
 
 std::string nest_dir() {
     std::string w = startup().work_dir.c_str();
-    if (!w.empty() && w.back() != '\\') w += '\\';
+    if (!w.empty()) path_add_slash(w);
     return w + "Z##";
 }
 

@@ -14,6 +14,7 @@
 #include "archiver/operations.h"
 #include "archiver/operations_internal.h"
 #include "archiver/unpack_levels.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -317,7 +318,7 @@ int virus_check_archive(const char* path, const char* file_name, int screen_mode
     // Declared before the directory guard, so the current directory (which
     // an extraction with folders moves into "Z##") is back before "Z##" goes.
     nest_folders gone;
-    ops_detail::keep_current_dir back;
+    keep_current_dir back;
     // Members keep their folders, so two of one name in different folders
     // are both extracted; move_up then brings every file into the scan
     // folder, where the walk and the scanner look.

@@ -207,7 +207,7 @@ int set_member_mask() {
     if (name.empty()) name = "*";
     if (had_dot && ext.empty()) ext = "*";
     std::string mask = had_dot ? name + "." + ext : name + ".*";
-    for (char& c : mask) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mask = text_upper(mask);
     catalogue().mask.assign(mask);
     return hr_reread;
 }
@@ -338,7 +338,7 @@ bool ask_archive_path(const char* preset, std::string* out) {
         fixed_str<81> chosen;
         if (!choose_directory(start, a, &chosen)) continue;
         std::string c = chosen.c_str();
-        if (c.empty() || c.back() != '\\') c += '\\';
+        path_add_slash(c);
         std::memset(field, ' ', 79);
         std::memcpy(field, c.c_str(), std::min<std::size_t>(79, c.size()));
     }
@@ -356,7 +356,7 @@ bool ask_archive_path(const char* preset, std::string* out) {
     std::string text(field);
     if (dos_full_path(text, &full) == 0) text = full;
     if (text.size() > 3 && text.back() == '\\') text.pop_back();
-    if (!has_wildcard(text.c_str()) && is_directory(text.c_str()) && text.back() != '\\') text += '\\';
+    if (!has_wildcard(text.c_str()) && is_directory(text.c_str())) path_add_slash(text);
     spec_parts p = split_spec(text);
     if (p.name.empty()) p.name = w.default_name.c_str();
     if (p.ext.empty() && !is_directory(text.c_str())) p.ext = "";

@@ -9,6 +9,8 @@
 #include "archiver/archiver.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/window_internal.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "catalogue/cat_io.h"
 #include "config/config.h"
 #include "config/startup_state.h"
@@ -20,14 +22,6 @@
 namespace velm {
 
 namespace {
-
-bool iequal_prefix(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 // A changed inner archive that could not be put back must outlive the work
 // directory: it is copied beside the outermost archive (else into the start
@@ -44,11 +38,12 @@ std::string keep_changed_copy(const std::string& inner, const std::string& outer
     std::string dirs[4] = {oc == std::string::npos ? std::string() : outermost.substr(0, oc),
                            su.start_dir.c_str(), su.extract_dir.c_str(),
                            su.velmwork_set ? std::string() : std::string(su.work_parent.c_str())};
-    for (const std::string& d : dirs) {
+    for (std::string& d : dirs) {
         if (d.empty()) continue;
+        path_add_slash(d);
         for (int n = 1; n <= 99; ++n) {
             char num[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
-            std::string target = d + (d.back() == '\\' ? "" : "\\") + base + num + ext;
+            std::string target = d + base + num + ext;
             int rc = tools_copy_file(inner.c_str(), target.c_str());
             if (rc == 0) return target;
             if (rc != dos_file_exists && rc != dos_access_denied) break;  // this folder will not take it
@@ -57,27 +52,15 @@ std::string keep_changed_copy(const std::string& inner, const std::string& outer
     return std::string();
 }
 
-// The archiver is started in the target directory; come back afterwards.
-struct keep_directory {
-    int drive = dos_get_current_drive();
-    std::string dir;
-    keep_directory() { dos_get_current_dir(drive + 1, &dir); }
-    ~keep_directory() {
-        dos_set_current_drive(drive);
-        dos_change_dir("\\" + dir);
-    }
-};
-
 }  // namespace
 
 bool extract_member_to_work(const member_record& m, char* out, int size) {
-    keep_directory here;
+    keep_current_dir here;
     archiver_state& ar = archiver();
     if (select_archiver(type_letter(catalogue().type)) != 0 || !ar.current.extract) return false;
     std::string level = nesting_work_dir(archive_window().depth);
     dos_make_dir(level);
-    int saved_mode = ar.path_mode;
-    ar.path_mode = path_recurse;
+    path_mode_for_run mode(path_recurse);
     reset_option_set();
     ar.options.command = exact_extract_command();
     std::string dir(dir_text(m.dir));
@@ -86,7 +69,6 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
     int rc = run_extract_program(0);
     // A member stored as a link would lead out of the work directory.
     dos_remove_links(level);
-    ar.path_mode = saved_mode;
     std::string path = level + "\\" + dir + m.name;
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -101,12 +83,12 @@ bool extract_member_to_work(const member_record& m, char* out, int size) {
 // archiver runs in the level's folder, where the copy lies under that same
 // directory, and is given the relative path.
 int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
-    keep_directory here;
+    keep_current_dir here;
     archiver_state& ar = archiver();
     if (select_archiver(e.parent_type) != 0 || !ar.current.add) return 1;
     std::string level = nesting_work_dir(archive_window().depth - 1);
     std::string inner(inner_path);
-    if (inner.size() <= level.size() + 1 || !iequal_prefix(inner, level + "\\")) return 1;
+    if (inner.size() <= level.size() + 1 || !text_istarts_with(inner, level + "\\")) return 1;
     std::string rel = inner.substr(level.size() + 1);
     std::size_t cut = rel.rfind('\\');
     std::string name = cut == std::string::npos ? rel : rel.substr(cut + 1);
@@ -114,17 +96,14 @@ int put_back_inner_archive(const nest_entry& e, const char* inner_path) {
     // text (with the archive's own separator) is what the archiver is given.
     bool with_dir = cut != std::string::npos;
     if (with_dir && (e.member_dir.empty() || !ar.current.add_dirs)) return 1;
-    int saved_mode = ar.path_mode;
-    ar.path_mode = with_dir ? path_dirs : path_no_dirs;
+    path_mode_for_run mode(with_dir ? path_dirs : path_no_dirs);
     reset_option_set();
     ar.options.command = ar.current.add;
     // The copy's host name is the one stored in the parent, in its case.
     if (!e.member_name.empty()) name = e.member_name.c_str();
     build_command(e.parent_path.c_str(), level.c_str(), name.c_str(),
                   with_dir ? e.member_dir.c_str() : nullptr, side_change);
-    int rc = run_compress_program(0);
-    ar.path_mode = saved_mode;
-    return rc;
+    return run_compress_program(0);
 }
 
 bool push_nesting_level(const char* path) {
@@ -209,7 +188,7 @@ void pop_nesting() {
     // only one left of the change.
     if (!lost) {
         std::string level = nesting_work_dir(w.depth - 1);
-        if (iequal_prefix(inner, level + "\\")) empty_work_folder(level);
+        if (text_istarts_with(inner, level + "\\")) empty_work_folder(level);
         else dos_delete(inner);
     }
     w.archive_path = e.parent_path;

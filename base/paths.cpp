@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/platform_seam.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -75,9 +76,13 @@ void full_path(char* path, std::size_t size) {
     out += dir;
     if (dir[0]) out += '\\';
     out += path + 2;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out = text_upper(out);
     if (out.size() + 1 > size) return;
     std::memcpy(path, out.c_str(), out.size() + 1);
+}
+
+void path_add_slash(std::string& path) {
+    if (path.empty() || path.back() != '\\') path += '\\';
 }
 
 void path_dir_slash(char* path, std::size_t size) {
@@ -88,6 +93,15 @@ void path_dir_slash(char* path, std::size_t size) {
     if (n + 2 > size) return;
     path[n] = '\\';
     path[n + 1] = '\0';
+}
+
+keep_current_dir::keep_current_dir() : drive_(platform_seam::current_drive()) {
+    platform_seam::current_dir(drive_ + 1, &dir_);
+}
+
+keep_current_dir::~keep_current_dir() {
+    platform_seam::set_current_drive(drive_);
+    platform_seam::change_dir(("\\" + dir_).c_str());
 }
 
 int dir_usable(const char* path) {

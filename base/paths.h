@@ -25,6 +25,11 @@ void path_dir_slash(char* path, std::size_t size);
 template <std::size_t N>
 void path_dir_slash(char (&path)[N]) { path_dir_slash(path, N); }
 
+// Appends "\" unless the path ends in one: afterwards it always does (an
+// empty path becomes the root's "\"; callers for whom empty means the
+// current directory test for it first).
+void path_add_slash(std::string& path);
+
 // DOS path pieces of a file specification: "C:", "\DIR\", "NAME", ".EXT"
 // (the extension from the first dot of the last part on).
 struct spec_parts {
@@ -35,6 +40,20 @@ spec_parts split_spec(const std::string& s);
 // Each run of backslashes becomes one: pieces joined with a backslash of
 // their own at both ends, or a command line built from such pieces.
 void collapse_backslashes(std::string& s);
+
+// Back in the drive and directory that were current when it was made,
+// whichever way the caller leaves (programs are started in other folders).
+class keep_current_dir {
+public:
+    keep_current_dir();
+    ~keep_current_dir();
+    keep_current_dir(const keep_current_dir&) = delete;
+    keep_current_dir& operator=(const keep_current_dir&) = delete;
+
+private:
+    int drive_;
+    std::string dir_;
+};
 
 // 1 when change_dir(path) succeeds; the current directory is restored.
 int dir_usable(const char* path);

@@ -56,6 +56,8 @@ int current_drive() { return dos_get_current_drive(); }
 
 void set_current_drive(int drive) { dos_set_current_drive(drive); }
 
+int current_dir(int drive, std::string* out) { return dos_get_current_dir(drive, out); }
+
 int current_dir(int drive, char* out, std::size_t size) {
     std::string dir;
     if (int rc = dos_get_current_dir(drive, &dir)) return rc;

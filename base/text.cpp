@@ -17,16 +17,23 @@ void text_upper_in_place(char* s) {
     for (; s && *s; ++s) *s = text_upper_char(*s);
 }
 
-namespace {
+bool text_istarts_with(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (text_upper_char(text[i]) != text_upper_char(prefix[i])) return false;
+    return true;
+}
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool text_iequal(std::string_view a, std::string_view b) { return a.size() == b.size() && text_istarts_with(a, b); }
+
+namespace {
 
 const char* find_nocase(const char* s, const char* pat) {
     if (!s || !pat) return nullptr;
     std::size_t m = std::strlen(pat);
     for (const char* p = s;; ++p) {
         std::size_t i = 0;
-        while (i < m && p[i] && fold(p[i]) == fold(pat[i])) ++i;
+        while (i < m && p[i] && text_upper_char(p[i]) == text_upper_char(pat[i])) ++i;
         if (i == m) return p;
         if (!*p) return nullptr;
     }

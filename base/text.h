@@ -17,6 +17,9 @@ namespace velm {
 char text_upper_char(char c);
 std::string text_upper(std::string_view s);
 void text_upper_in_place(char* s);  // a null pointer is left alone
+// Equal, or text begins with prefix, with the ASCII letters folded.
+bool text_iequal(std::string_view a, std::string_view b);
+bool text_istarts_with(std::string_view text, std::string_view prefix);
 
 int text_count(const char* s, char ch);
 // 0 for an empty text; 1 when delim does not occur; otherwise the number of

@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "base/platform_seam.h"
+#include "platform/dos.h"  // the packed date and time layout only
 
 namespace velm {
 
@@ -82,13 +83,14 @@ const char* date_text(int maxlen, int month, int day, int year2) {
 }
 
 const char* file_time_text(int maxlen, std::uint16_t dos_time) {
-    return time_text(maxlen, dos_time >> 11, (dos_time >> 5) & 0x3F, (dos_time & 0x1F) * 2, 0);
+    dos_time_fields t = dos_unpack_time(dos_time);
+    return time_text(maxlen, t.hour, t.minute, t.second, 0);
 }
 
 const char* file_date_text(int maxlen, std::uint16_t dos_date) {
     // Two digits also for the years 2100-2107 that the field can hold.
-    int year = ((dos_date >> 9) + 80) % 100;
-    return date_text(maxlen, (dos_date >> 5) & 0x0F, dos_date & 0x1F, year);
+    dos_date_fields d = dos_unpack_date(dos_date);
+    return date_text(maxlen, d.month, d.day, d.year % 100);
 }
 
 const char* now_time_text(int maxlen) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text.h"
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_table.h"
 #include "catalogue/catalogue.h"
@@ -78,11 +79,7 @@ bool extension_is_pak(std::string_view path) {
     std::string_view last = sep == std::string_view::npos ? path : path.substr(sep + 1);
     std::size_t dot = last.rfind('.');
     if (dot == std::string_view::npos) return false;
-    std::string_view ext = last.substr(dot);
-    if (ext.size() != 4) return false;
-    for (int i = 0; i < 4; ++i)
-        if (std::toupper(static_cast<unsigned char>(ext[i])) != ".PAK"[i]) return false;
-    return true;
+    return text_iequal(last.substr(dot), ".PAK");
 }
 
 // Backup sets on drive A: or B: need their first volume in the drive.

@@ -401,8 +401,7 @@ int velmcfg_main(int argc, const char* const* argv) {
         video_detect();
     }
     if (ui().screen.st.mono_adapter) g_cfg.mono = true;
-    g_cfg.dos_screen.assign(area_bytes(0, 0, 24, 79), 0);
-    save_area(0, 0, 0, 24, 79, g_cfg.dos_screen.data());
+    saved_area dos_screen(0, 0, 24, 79);
     cursor_get(&g_cfg.cursor_row, &g_cfg.cursor_col);
     if (dos_getenv("VELMSFI")) {
         ui().screen.sfi = true;
@@ -416,7 +415,7 @@ int velmcfg_main(int argc, const char* const* argv) {
     cfg_mono_adapt();
     cfg_main_menu();
 
-    restore_area(0, 0, 0, 24, 79, g_cfg.dos_screen.data());
+    dos_screen.restore();
     cursor_put(g_cfg.cursor_row, g_cfg.cursor_col);
     video_set_blink(1);
     cursor_show(cursor_underline);

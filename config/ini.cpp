@@ -83,16 +83,6 @@ bool parse_entry(const char* line, entry& e) {
     return true;
 }
 
-bool starts_nocase(const char* line, const char* name) {
-    std::size_t n = std::strlen(name);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!line[i]) return false;
-        if (std::toupper(static_cast<unsigned char>(line[i])) != std::toupper(static_cast<unsigned char>(name[i])))
-            return false;
-    }
-    return true;
-}
-
 // Reads the whole file as text mode sees it: CR LF becomes LF and Ctrl-Z
 // ends the text.
 int load_text(const char* path, std::string& out) {
@@ -167,7 +157,7 @@ int ini_get(char* section, char* key, char* value) {
         s.pos = 0;
         for (;;) {
             if (!next_piece(piece)) return ini_no_section;
-            if (starts_nocase(skip_blanks(piece.c_str()), section)) break;
+            if (text_istarts_with(skip_blanks(piece.c_str()), section)) break;
         }
         s.in_section = true;
         s.section.assign(section);

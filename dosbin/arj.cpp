@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dosbin/frontend.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ struct request {
 // A comment file named in a switch: NUL (DOS's empty device) and drive paths.
 std::string comment_switch(const std::string& sw, std::size_t cut) {
     std::string file = sw.substr(cut);
-    if (upper_equal(file, "NUL")) file = "/dev/null";
+    if (velm::text_iequal(file, "NUL")) file = "/dev/null";
     else if (!file.empty()) file = host_path(file);
     return sw.substr(0, cut) + file;
 }

@@ -205,13 +205,6 @@ int run_tool(const std::vector<std::string>& argv, const tool_options& opt) {
     return host_run(argv, o);
 }
 
-bool upper_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (text_upper_char(a[i]) != text_upper_char(b[i])) return false;
-    return true;
-}
-
 bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 bool dos_name_match(std::string_view pattern, std::string_view name, bool star_all) {
@@ -220,7 +213,7 @@ bool dos_name_match(std::string_view pattern, std::string_view name, bool star_a
     bool pdot, ndot;
     split_ext(pattern, &pb, &pe, &pdot);
     split_ext(name, &nb, &ne, &ndot);
-    if (!has_wildcards(pattern)) return upper_equal(pattern, name);
+    if (!has_wildcards(pattern)) return text_iequal(pattern, name);
     if (!pdot) return !ndot && part_match(pb, nb);  // "*" or "A*": names without extension
     return part_match(pb, nb) && part_match(pe, ne);
 }
@@ -238,7 +231,7 @@ bool member_match(std::string_view spec, std::string_view member, bool star_all)
         std::string_view sdir = std::string_view(s).substr(0, scut);
         std::string_view mdir = mcut == std::string::npos ? std::string_view() : std::string_view(m).substr(0, mcut);
         while (!sdir.empty() && sdir.front() == '/') sdir.remove_prefix(1);
-        if (!upper_equal(sdir, mdir)) return false;
+        if (!text_iequal(sdir, mdir)) return false;
     } else if (!has_wildcards(sname) && mcut != std::string::npos) {
         // A plain name without a directory names a member in the root.
         return false;
@@ -298,7 +291,7 @@ std::string dos_to_host(const std::string& dos) {
         fs::path found = p / part;
         if (!fs::exists(found, ec) && fs::is_directory(p, ec)) {
             for (auto& e : fs::directory_iterator(p, ec))
-                if (upper_equal(e.path().filename().string(), part)) {
+                if (text_iequal(e.path().filename().string(), part)) {
                     found = e.path();
                     break;
                 }
@@ -329,7 +322,7 @@ std::string host_path(const std::string& word) {
         fs::path found = p / part;
         if (!fs::exists(found, ec)) {
             for (auto& e : fs::directory_iterator(dir, ec))
-                if (upper_equal(e.path().filename().string(), part)) {
+                if (text_iequal(e.path().filename().string(), part)) {
                     found = p / e.path().filename();
                     break;
                 }

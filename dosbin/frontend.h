@@ -45,7 +45,6 @@ int run_tool(const std::vector<std::string>& argv, const tool_options& opt = {})
 
 // ---- Words and names ------------------------------------------------------
 
-bool upper_equal(std::string_view a, std::string_view b);
 bool has_wildcards(std::string_view s);
 
 // DOS matching of one name (no directory) against a pattern of the name, as

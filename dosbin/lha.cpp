@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dosbin/frontend.h"
 
 namespace fs = std::filesystem;
@@ -159,7 +160,7 @@ std::string stored(const std::string& rel) {
 
 const member* find_member(const std::vector<member>& all, const std::string& name) {
     for (const auto& m : all)
-        if (upper_equal(m.name, name)) return &m;
+        if (velm::text_iequal(m.name, name)) return &m;
     return nullptr;
 }
 

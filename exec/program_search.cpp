@@ -8,6 +8,7 @@
 #include "exec/pc_port.h"
 #include "exec/run_program.h"
 #include "base/text.h"
+#include "base/paths.h"
 
 namespace velm {
 
@@ -39,7 +40,7 @@ bool cwd_of(int drive1, std::string* out) {
     std::string d;
     if (port().get_cwd(drive1, &d) != 0) return false;
     *out = "\\" + text_upper(d);
-    if (out->back() != '\\') out->push_back('\\');
+    path_add_slash(*out);
     return true;
 }
 
@@ -153,23 +154,16 @@ bool file_exists(const std::string& full) {
     return port().find_first(full.c_str(), 0x06, &attr) == 0 && !(attr & 0x10);
 }
 
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (text_upper_char(a[i]) != text_upper_char(b[i])) return false;
-    return true;
-}
-
 // The test of one candidate: explicit extension, or .COM, .EXE, .BAT.
 int try_candidate(const path_parts& p, int flags, fixed_str<81>* name) {
     std::string base = std::string(p.drive.view()) + std::string(p.dir.view()) +
                        std::string(p.name.view());
     // A host program has no extension; it answers for NAME.COM and NAME.EXE.
     auto host_program = [&](std::string_view ext) {
-        return (iequal(ext, ".COM") || iequal(ext, ".EXE")) && file_exists(base);
+        return (text_iequal(ext, ".COM") || text_iequal(ext, ".EXE")) && file_exists(base);
     };
     if (flags & pa_ext) {
-        int kind = iequal(p.ext.view(), ".BAT") ? prog_batch : prog_program;
+        int kind = text_iequal(p.ext.view(), ".BAT") ? prog_batch : prog_program;
         if (!(flags & pa_exists) && !host_program(p.ext.view())) return prog_none;
         name->assign(p.full.view());
         return kind;
@@ -193,7 +187,7 @@ bool in_work_dir(const path_parts& p) {
     if (work.empty()) return false;
     std::string dir = std::string(p.drive.view()) + std::string(p.dir.view());
     std::string w = text_upper(work);
-    if (w.back() != '\\') w.push_back('\\');
+    path_add_slash(w);
     return text_upper(dir).compare(0, w.size(), w) == 0;
 }
 
@@ -352,7 +346,7 @@ int find_swap_directory(std::string* name) {
         int f = analyse_path(cands[i], false, &p);
         if (f > 0 && (f & pa_directory) && !(f & pa_readonly)) {
             std::string dir(p.full.view());
-            if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+            path_add_slash(dir);
             if (!may_create_in(dir)) {
                 if (exec().trace == '1' || exec().trace == '2')
                     exec_print("Swap directory " + dir + " is not writable, trying the next\n");

@@ -104,12 +104,13 @@ int day_of_week(int y, int m, int d) {
 
 // "Mon Jan 02 10:20:30 1995", as the C library's time text without its line feed.
 std::string stamp_text(std::uint16_t date, std::uint16_t time) {
-    int year = ((date >> 9) & 0x7F) + 1980;
-    int mon = std::clamp((date >> 5) & 0x0F, 1, 12);
-    int day = std::clamp(date & 0x1F, 1, 31);
+    dos_date_fields d = dos_unpack_date(date);
+    dos_time_fields t = dos_unpack_time(time);
+    int mon = std::clamp(d.month, 1, 12);
+    int day = std::clamp(d.day, 1, 31);
     char out[40];
-    format_string(out, "%s %s %02d %02d:%02d:%02d %4d", weekday(day_of_week(year, mon, day)), month(mon), day,
-                  (time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2, year);
+    format_string(out, "%s %s %02d %02d:%02d:%02d %4d", weekday(day_of_week(d.year, mon, day)), month(mon), day,
+                  t.hour, t.minute, t.second, d.year);
     return out;
 }
 
@@ -290,7 +291,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
                 fixed_str<81> chosen;
                 if (choose_directory(start.c_str(), a, &chosen)) {
                     std::string c = chosen.c_str();
-                    if (c.empty() || c.back() != '\\') c += '\\';
+                    path_add_slash(c);
                     std::strncpy(text, c.c_str(), 79);
                 }
                 continue;
@@ -323,7 +324,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
     if (!rename) {
         if (dest.size() > 3 && dest.back() == '\\') dest.pop_back();
         if (is_directory(dest.c_str())) {
-            if (dest.back() != '\\') dest += '\\';
+            path_add_slash(dest);
             dest += src_name;
         } else {
             spec_parts d = split_spec(dest), s = split_spec(src_name);

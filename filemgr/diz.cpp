@@ -31,8 +31,7 @@ namespace {
 void run_on_work(const char* archive, const char* command, const char* members, bool extract) {
     archiver_state& ar = archiver();
     const startup_state& su = startup();
-    int saved_mode = ar.path_mode;
-    ar.path_mode = path_no_dirs;
+    path_mode_for_run mode(path_no_dirs);
     reset_option_set();
     ar.options.command = command;
     build_command(archive, extract ? su.work_dir.c_str() : nullptr, members, nullptr,
@@ -40,7 +39,6 @@ void run_on_work(const char* archive, const char* command, const char* members, 
     if (extract) run_extract_program(0);
     else run_compress_program(0);
     dos_remove_links(su.work_dir.c_str());
-    ar.path_mode = saved_mode;
     change_dir(su.start_dir.c_str());
 }
 

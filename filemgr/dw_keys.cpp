@@ -272,7 +272,7 @@ int tab_key(dwin& w) {
     if (preset.empty()) preset = cfg.initial_spec[0] && std::strchr(cfg.initial_spec, '\\')
                                      ? std::string(cfg.initial_spec).substr(0, std::string(cfg.initial_spec).rfind('\\'))
                                      : listed_dir(w);
-    if (preset.empty() || preset.back() != '\\') preset += '\\';
+    path_add_slash(preset);
     char text[80] = {};
     std::strncpy(text, preset.c_str(), 79);
     int a = attr_of(cfg.gattr);
@@ -289,7 +289,7 @@ int tab_key(dwin& w) {
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     if (check_drive(path.c_str()) != 0) return act_none;
     if (is_directory(path.c_str())) {
-        if (path.back() != '\\') path += '\\';
+        path_add_slash(path);
     } else if (path.back() != '\\' && !std::strpbrk(path.c_str(), "*?")) {
         return act_none;  // an invalid path just closes the box
     }

@@ -185,6 +185,20 @@ constexpr std::uint16_t dos_pack_date(int year, int month, int day) {
 constexpr std::uint16_t dos_pack_time(int hour, int minute, int second) {
     return static_cast<std::uint16_t>(((hour & 0x1F) << 11) | ((minute & 0x3F) << 5) | ((second / 2) & 0x1F));
 }
+// The fields back out of the packed forms, unchecked: year 1980-2107,
+// month and day as stored (0 and 13-15 can occur), seconds always even.
+struct dos_date_fields {
+    int year, month, day;
+};
+struct dos_time_fields {
+    int hour, minute, second;
+};
+constexpr dos_date_fields dos_unpack_date(std::uint16_t date) {
+    return {((date >> 9) & 0x7F) + 1980, (date >> 5) & 0xF, date & 0x1F};
+}
+constexpr dos_time_fields dos_unpack_time(std::uint16_t time) {
+    return {(time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2};
+}
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_get_attributes(std::string_view path, std::uint8_t* attr);

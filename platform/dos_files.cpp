@@ -176,13 +176,15 @@ void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time)
 }
 
 std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time) {
+    dos_date_fields d = dos_unpack_date(date);
+    dos_time_fields t = dos_unpack_time(time);
     std::tm tm{};
-    tm.tm_year = ((date >> 9) & 0x7F) + 80;
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = (time >> 11) & 0x1F;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
     tm.tm_isdst = -1;
     return std::mktime(&tm);
 }

@@ -18,6 +18,7 @@
 #include "tui/screen.h"
 #include "tui/ui_state.h"
 #include "tui/window.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -279,17 +280,13 @@ struct dialog {
     std::uint8_t area[volume_area_size] = {};
 };
 
-void upper(char* s) {
-    for (; *s; ++s) *s = static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-}
-
 // Edits one answer until check accepts it; false when the field ended with
 // a key other than Enter.
 template <class Check>
 bool ask(const dialog& g, int row, char* buf, int length, Check check) {
     for (;;) {
         if (edit_field(row, 35, buf, length, g.field, length) != key_enter) return false;
-        upper(buf);
+        text_upper_in_place(buf);
         if (check(buf)) return true;
     }
 }

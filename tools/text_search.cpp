@@ -33,17 +33,6 @@ constexpr int search_stopped = 27;
 
 int attr_of(std::int16_t field) { return field & 0xFF; }
 
-// The current drive and directory, to come back to.
-struct keep_directory {
-    int drive = dos_get_current_drive();
-    std::string dir;
-    keep_directory() { dos_get_current_dir(drive + 1, &dir); }
-    ~keep_directory() {
-        dos_set_current_drive(drive);
-        dos_change_dir("\\" + dir);
-    }
-};
-
 // A one-line field in a window of the given rows; the key that ended it.
 // The field is blank-padded while it is edited; the text comes back trimmed.
 int ask_field(int top, int bottom, const char* title, int field_row, fixed_str<80>& text,
@@ -123,7 +112,7 @@ int run_on_tagged_members(const char* program, const char* parameters, bool swap
 
 int string_search() {
     text_search_state& s = g_search;
-    keep_directory here;
+    keep_current_dir here;
     if (!s.searched) s.pattern.assign("");
     char sgrep[81];
     if (!search_path("sgrep.com", sgrep, sizeof sgrep)) {
@@ -199,7 +188,7 @@ int run_against_tagged() {
     }
     int k = ask_choice("Pause after running your program??", "(Y or N)->", "YN\x1b", 0);
     bool pause = k == 'Y' || k == 'y';
-    keep_directory here;
+    keep_current_dir here;
     change_dir(startup().work_dir.c_str());
     run_on_tagged_members(full, s.parameters.c_str(), swap, pause, scr_clear);
     return 0;

@@ -12,6 +12,7 @@
 #include "tui/screen.h"
 #include "tui/ui_state.h"
 #include "tui/window.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -56,8 +57,7 @@ void break_dialog() {
     open_window(2, 2, 4, 30, attr, attr, style_frame, "CTRL-C/BREAK INTERCEPT", nullptr);
     for (;;) {
         put_text(3, 3, attr, "Exit VELM (Y or N)?->");
-        int ch = bios_key() & 0xFF;
-        if (ch >= 'a' && ch <= 'z') ch -= 32;
+        char ch = text_upper_char(static_cast<char>(bios_key() & 0xFF));
         if (ch == 'N') break;
         if (ch == 'Y') {
             if (ui().input.exit_program) ui().input.exit_program(0);

@@ -1,8 +1,7 @@
 #include "tui/menu.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 
 #include "base/text.h"
 #include "tui/boxes.h"
@@ -15,13 +14,12 @@
 namespace velm {
 
 namespace {
-constexpr int drop_buffer_bytes = 3840;
 constexpr int max_zones = 48;
+constexpr int drop_no_memory = -3;  // menu_drop could not save what it covers
 
 // What the bar shares with its drop-downs while it is open.
 struct menu_session {
     int normal = 0, highlight = 0;
-    std::uint8_t* drop_buf = nullptr;
     mouse_zone zones[max_zones] = {};
     int bar_zones = 0;  // the title zones; the item zone follows them
 };
@@ -34,8 +32,8 @@ void hot_letters(int row, int from, int to) {
     }
 }
 
-// A drop-down of the open bar; the bar's session holds its colours, save
-// buffer and click zones.
+// A drop-down of the open bar; the bar's session holds its colours and click
+// zones.
 int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     int count = 0, width = 0;
     for (; menu->items && menu->items[count].text; ++count) {
@@ -62,12 +60,16 @@ int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
     if (left < 0) left = 0;
     if (right > 79) right = 79;
     int bottom = count + 2;
-    // Saved with the shadow row and column, kept inside the screen and the buffer.
+    // Saved with the shadow row and column, kept inside the screen.
     int save_bottom = bottom + 1 < ui().screen.st.rows ? bottom + 1 : ui().screen.st.rows - 1;
     int save_right = right + 1 < 80 ? right + 1 : 79;
-    while (area_bytes(1, left, save_bottom, save_right) > drop_buffer_bytes) --save_bottom;
+    std::optional<saved_area> under;
+    if (!try_save_area(under, 1, left, save_bottom, save_right)) {
+        error_box("Insufficient Memory to", "perform requested operation");
+        *result = -1;
+        return drop_no_memory;
+    }
     int normal = session.normal, highlight = session.highlight;
-    save_area(0, 1, left, save_bottom, save_right, session.drop_buf);
     open_window(1, left, bottom, right, normal, normal, style_frame_shadow, nullptr, "^=CTL ~=ALT");
     int z = session.bar_zones;
     session.zones[z] = mouse_zone{2, std::int16_t(left + 1), std::int16_t(count + 1), std::int16_t(right - 1),
@@ -130,18 +132,35 @@ int menu_drop(menu_session& session, menu_bar_entry* menu, int* result) {
             }
         }
     }
-    restore_area(0, 1, left, save_bottom, save_right, session.drop_buf);
+    under->restore();
     end_zones(session, session.bar_zones);
     return key;
 }
 
+// The clock must not write into the bar: idle work is off while it is open,
+// and the input record comes back whole when it closes.
+class idle_work_off {
+public:
+    idle_work_off() : rec_(ui().input_rec), idle2_(ui().input.idle2) {
+        ui().input_rec.idle = nullptr;
+        ui().input.idle2 = nullptr;
+    }
+    ~idle_work_off() {
+        ui().input_rec = rec_;
+        ui().input.idle2 = idle2_;
+    }
+    idle_work_off(const idle_work_off&) = delete;
+    idle_work_off& operator=(const idle_work_off&) = delete;
+
+private:
+    input_record rec_;
+    ui_callback idle2_;
+};
+
 }  // namespace
 
 menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
-    input_record saved_rec = ui().input_rec;
-    ui_callback saved_idle2 = ui().input.idle2;
-    ui().input_rec.idle = nullptr;  // the clock must not write into the bar
-    ui().input.idle2 = nullptr;
+    idle_work_off quiet;
     int r0, c0;
     bool hidden = cursor_get(&r0, &c0) != 0;
     cursor_hide();
@@ -151,19 +170,11 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         row0.restore();
         cursor_put(r0, c0);
         if (!hidden) cursor_show(cursor_underline);
-        ui().input_rec = saved_rec;
-        ui().input.idle2 = saved_idle2;
         return chosen;
     };
-    std::unique_ptr<std::uint8_t[]> drop(new (std::nothrow) std::uint8_t[drop_buffer_bytes]);
-    if (!drop) {
-        error_box("Insufficient Memory to", "perform requested operation");
-        return finish(nullptr);
-    }
     menu_session s;
     s.normal = int(colours & 0xFFFF);
     s.highlight = int(colours >> 16);
-    s.drop_buf = drop.get();
 
     clear_area(0, 0, 0, 79, s.normal);
     int n = 0, total = 0;
@@ -212,6 +223,7 @@ menu_item* menu_bar(menu_bar_entry* menus, std::uint32_t colours) {
         if (key == key_enter || key == key_up || key == key_down) {
             int result = -1;
             int r = menu_drop(s, &menus[cur], &result);
+            if (r == drop_no_memory) break;
             if (r == key_enter) {
                 chosen = &menus[cur].items[result];
                 break;

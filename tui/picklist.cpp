@@ -1,8 +1,7 @@
 #include "tui/picklist.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 
 #include "tui/boxes.h"
 #include "tui/keys.h"
@@ -32,14 +31,12 @@ int pick_list(int normal, int highlight, pick_item* items, const char* prompt1, 
     int bottom = top + count + 1, right = column + width + 3;
     if (bottom > ui().screen.st.rows - 1 || right >= 80 || column < 0) return -1;
 
-    std::unique_ptr<std::uint8_t[]> box(new (std::nothrow) std::uint8_t[area_bytes(top, column, bottom, right)]);
-    if (!box) {
+    std::optional<saved_area> box;
+    if (!try_save_area(box, top, column, bottom, right)) {
         error_box("Insufficient Memory to", "perform requested operation");
         return -1;
     }
-    std::uint8_t top_rows[area_bytes(0, 0, 3, 79)];
-    save_area(0, top, column, bottom, right, box.get());
-    save_area(0, 0, 0, 3, 79, top_rows);
+    saved_area top_rows(0, 0, 3, 79);
     cursor_hide();
     bios_output_for_sfi();
     if (prompt1) {
@@ -91,8 +88,8 @@ int pick_list(int normal, int highlight, pick_item* items, const char* prompt1, 
         default: break;
         }
     }
-    restore_area(0, top, column, bottom, right, box.get());
-    restore_area(0, 0, 0, 3, 79, top_rows);
+    box->restore();
+    top_rows.restore();
     cursor_put(r0, c0);
     if (!hidden) cursor_show(cursor_underline);
     return key == key_enter ? cur : -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velm {
@@ -119,6 +120,10 @@ private:
     std::vector<std::uint8_t> cells_;
     bool pending_ = true;
 };
+
+// Saves the rectangle into `into`; false, with `into` empty, when there is no
+// memory for the copy, so that a pop-up that must not open unsaved can say so.
+bool try_save_area(std::optional<saved_area>& into, int t, int l, int b, int r);
 
 // Forces BIOS output while a pop-up draws for a screen reader; put back with
 // bios_output_restore.

@@ -98,9 +98,9 @@ int copy_file(const char* from, const char* to) {
 // is taken; the copy's path, or empty when dir takes no file.
 std::string copy_into(const char* path, std::string dir, const char* name) {
     if (dir.empty()) return {};
-    if (dir.back() != '\\') dir += '\\';
+    path_add_slash(dir);
     std::string target = dir + name;
-    for (char& c : target) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    target = text_upper(target);
     if (copy_file(path, target.c_str()) == 0) return target;
     int h;
     std::string unique;
@@ -141,8 +141,7 @@ int put_back(bool for_editor, std::uint16_t date, std::uint16_t time) {
         if (k == 'N' || k == 'n') return 0;
     }
     archiver_state& ar = archiver();
-    int saved_mode = ar.path_mode;
-    ar.path_mode = path_recurse;
+    path_mode_for_run mode(path_recurse);
     m.date = date;
     m.time = time;
     select_archiver(archive_type());
@@ -160,7 +159,6 @@ int put_back(bool for_editor, std::uint16_t date, std::uint16_t time) {
                       dir.empty() ? nullptr : dir.c_str(), side_change);
         rc = run_compress_program(0);
     }
-    ar.path_mode = saved_mode;
     back_to_start_dir();
     return rc == 0 ? 1 : -1;
 }
@@ -230,8 +228,7 @@ int extract_for_view(int index) {
         ar.uc2_version_pending = true;
         ar.uc2_member_version = static_cast<int>(t.current->packed_size);
     }
-    int saved_mode = ar.path_mode;
-    ar.path_mode = path_recurse;
+    path_mode_for_run mode(path_recurse);
     reset_option_set();
     ar.options.command = exact_extract_command();
     if (archive_type() == 'U') ar.options.extra = "-F";
@@ -247,7 +244,6 @@ int extract_for_view(int index) {
     t.last_result = run_extract_program(0);
     // A member stored as a link would lead out of the work directory.
     dos_remove_links(level);
-    ar.path_mode = saved_mode;
     back_to_start_dir();
     build_extracted_path(cmd.c_str());
     t.current = kept;

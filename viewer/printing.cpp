@@ -460,7 +460,7 @@ bool print_user(int user, const char* path, const char* destination_now) {
     }
     std::string dest = destination_now;
     if (get("port", &port)) {
-        for (auto& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        port = text_upper(port);
         if (port.compare(0, 3, "LPT") != 0 || port.size() < 4 || port[3] < '1' || port[3] > '9') {
             error_box("Printer port invalid.", port.c_str());
             return false;
@@ -499,7 +499,7 @@ void printing_reset() { g_print = print_state{}; }
 std::string decode_printer_codes(std::string_view coded) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = text_upper_char(c);
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
@@ -609,7 +609,7 @@ int print_archive_directory() {
         dos_close(h);
     }
     char when[12], day[9], last[9];
-    format_string(when, "%s", time_text(11, atime >> 11, (atime >> 5) & 0x3F, (atime & 0x1F) * 2, 0));
+    format_string(when, "%s", file_time_text(11, atime));
     format_string(day, "%s", file_date_text(8, adate));
     format_string(last, "%s", file_date_text(8, latest));
     o.putf("Directory of %-65.65s\n", archive);

@@ -500,11 +500,11 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
 
     if (!v.embedded) {
         put_repeat(bottom + 1, 0, highlight, ' ', 80);
-        int year = ((v.date >> 9) + 1980) % 100;
+        dos_date_fields d = dos_unpack_date(v.date);
+        dos_time_fields t = dos_unpack_time(v.time);
         put_fmt(bottom + 1, 1, highlight,
                 "Line:        Col:           %9lu bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
-                static_cast<unsigned long>(len), (v.date >> 5) & 15, v.date & 31, year, v.time >> 11, (v.time >> 5) & 63,
-                (v.time & 31) * 2);
+                static_cast<unsigned long>(len), d.month, d.day, d.year % 100, t.hour, t.minute, t.second);
     }
     go_home();
     draw_status();

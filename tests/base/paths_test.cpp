@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 using test::temp_dir;
 using test::write_file;
 
-// D: is a fresh folder holding ARC\OLD, a file and a hidden file; C: stays
-// the host root.
+// D: is a fresh folder holding ARC\OLD, a file and a hidden file; C: is an
+// empty folder of its own.
 class Paths : public ::testing::Test {
 protected:
     void SetUp() override {
         dos_reset();
+        dos_map_drive(2, c_.path().string());
         fs::create_directories(dir_ / "arc" / "old");
         write_file(dir_ / "readme.txt", "x");
         write_file(dir_ / "arc" / "a.zip", "PK");
@@ -40,6 +41,7 @@ protected:
         return d;
     }
     temp_dir dir_;
+    temp_dir c_;
 };
 
 TEST_F(Paths, ChangeDirDropsTheTrailingBackslashAndSwitchesDrive) {
@@ -57,6 +59,21 @@ TEST_F(Paths, ChangeDirDropsTheTrailingBackslashAndSwitchesDrive) {
     EXPECT_EQ(change_dir("D:\\NOPE"), dos_path_not_found);
     EXPECT_EQ(dos_get_current_drive(), 3);
     EXPECT_EQ(cwd(), "");
+}
+
+TEST_F(Paths, KeepCurrentDirComesBackToTheDriveAndDirectory) {
+    temp_dir other;
+    fs::create_directories(other / "deep" / "er");
+    dos_map_drive(4, other.path().string());
+    ASSERT_EQ(change_dir("D:\\ARC\\OLD"), 0);
+    {
+        keep_current_dir back;
+        ASSERT_EQ(change_dir("D:\\ARC"), 0);
+        ASSERT_EQ(change_dir("E:\\DEEP\\ER"), 0);
+        ASSERT_EQ(dos_get_current_drive(), 4);
+    }
+    EXPECT_EQ(dos_get_current_drive(), 3);
+    EXPECT_EQ(cwd(), "ARC\\OLD");
 }
 
 TEST_F(Paths, FullPathFillsInTheDrivesCurrentDirectory) {
@@ -148,6 +165,21 @@ TEST_F(Paths, SearchLooksHereFirstThenAlongPath) {
     char tiny[8];
     EXPECT_EQ(search_path("tool.exe", tiny, sizeof tiny), 0);  // does not fit
     EXPECT_STREQ(tiny, "");
+}
+
+TEST(AddSlash, EndsEveryPathInOneBackslash) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\DIR", "C:\\DIR\\"}, {"C:\\DIR\\", "C:\\DIR\\"}, {"C:\\", "C:\\"},
+        {"C:", "C:\\"},             {"", "\\"},                    {"DIR/", "DIR/\\"},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.in;
+        path_add_slash(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
 }
 
 TEST(CollapseBackslashes, EveryRunBecomesOne) {

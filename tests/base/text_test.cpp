@@ -20,6 +20,27 @@ TEST(TextUpper, FoldsAsciiLettersOnly) {
     EXPECT_EQ(text_upper_char('{'), '{');
 }
 
+TEST(TextUpper, CaseInsensitiveEqualAndPrefix) {
+    struct {
+        const char* a;
+        const char* b;
+        bool equal, starts;
+    } cases[] = {
+        {"pkzip.exe", "PKZIP.EXE", true, true},
+        {"PKZIP.EXE", "pkzip", false, true},
+        {"pk", "PKZIP", false, false},  // shorter than the prefix
+        {"", "", true, true},
+        {"abc", "", false, true},
+        {"@", "`", false, false},          // 0x40 and 0x60 are not a letter pair
+        {"", "", false, false},    // code page 437 letters are not folded
+        {"[x", "{X", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_iequal(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(text_istarts_with(c.a, c.b), c.starts) << c.a << " / " << c.b;
+    }
+}
+
 TEST(TextFields, CountAndPick) {
     struct {
         const char* s;

@@ -535,6 +535,32 @@ TEST_F(DosFiles, FreeSpaceComesFromTheHostFileSystemBelowTwoGigabytes) {
     dos_set_critical_hook({});
 }
 
+TEST(DosStamp, UnpackGivesBackThePackedFields) {
+    struct {
+        int y, mo, d, h, mi, s;
+        int s_back;  // two-second steps: an odd second comes back one less
+    } cases[] = {{1980, 1, 1, 0, 0, 0, 0},       {2107, 12, 31, 23, 59, 59, 58}, {2001, 7, 15, 13, 45, 58, 58},
+                 {1999, 12, 31, 23, 59, 1, 0}, {2000, 2, 29, 12, 0, 30, 30}};
+    for (const auto& c : cases) {
+        dos_date_fields d = dos_unpack_date(dos_pack_date(c.y, c.mo, c.d));
+        dos_time_fields t = dos_unpack_time(dos_pack_time(c.h, c.mi, c.s));
+        EXPECT_EQ(d.year, c.y);
+        EXPECT_EQ(d.month, c.mo);
+        EXPECT_EQ(d.day, c.d);
+        EXPECT_EQ(t.hour, c.h);
+        EXPECT_EQ(t.minute, c.mi);
+        EXPECT_EQ(t.second, c.s_back) << c.s;
+    }
+    // Fields laid out by hand, as disk directories and archive headers hold them.
+    dos_date_fields d = dos_unpack_date(((2001 - 1980) << 9) | (7 << 5) | 15);
+    EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 20010715);
+    dos_time_fields t = dos_unpack_time((13 << 11) | (45 << 5) | (58 / 2));
+    EXPECT_EQ(t.hour * 10000 + t.minute * 100 + t.second, 134558);
+    // A zero date (no date recorded) keeps its zero month and day.
+    d = dos_unpack_date(0);
+    EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 19800000);
+}
+
 TEST(DosCountry, DateOrderFromTheLocaleFormat) {
     struct row {
         const char* fmt;

@@ -114,6 +114,26 @@ TEST_F(Menu, KeysBetweenMenus) {
     }
 }
 
+// A drop-down taller and wider than 24 rows of 80 columns (50 rows, 36 long
+// items) is put back whole, its shadow row included.
+TEST_F(Menu, ABigDropDownOnFiftyRowsIsPutBackWhole) {
+    ASSERT_EQ(video_set_rows(50), 0);
+    test::fill_pattern();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 36; ++i) texts.push_back("Item " + std::to_string(i) + " " + rep('x', 50));
+    std::vector<menu_item> items;
+    for (const std::string& t : texts) items.push_back({t.c_str(), nullptr, -1, 0, 0});
+    items.push_back({});
+    menu_bar_entry big[2] = {{"Big", nullptr, 'B', 0, 0, items.data()}, {}};
+    std::vector<std::uint8_t> fifty = test::snapshot();
+    static std::string bottom_row;
+    bottom_row.clear();
+    script({key_enter}, [] { bottom_row = row_text(38); }, {key_esc, key_esc});
+    EXPECT_EQ(menu_bar(big, colours), nullptr);
+    EXPECT_EQ(bottom_row.substr(0, 1), "\xD4");  // the frame reached row 38
+    EXPECT_EQ(test::snapshot(), fifty);
+}
+
 TEST_F(Menu, IdleWorkIsOffWhileTheBarIsOpen) {
     static int ticks;
     ticks = 0;
