@@ -251,7 +251,7 @@ void move_up(const std::string& from, const std::string& to, const std::string& 
             std::string ext;
             std::size_t dot = f.rfind('.');
             if (dot != std::string::npos) ext = f.substr(dot);
-            char stem[9];
+            char stem[16];  // "Z#" and three digits; room for any int the compiler fears
             std::snprintf(stem, sizeof stem, "Z#%03d", n);
             target = to + "\\" + stem + ext;
         }

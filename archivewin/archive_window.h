@@ -13,6 +13,8 @@
 
 namespace velm {
 
+struct command_entry;
+
 // Handler result codes: what the loop does after a command.
 enum : int {
     hr_none = 0,      // stay in the key cycle, nothing to redraw
@@ -79,6 +81,7 @@ struct archive_window_state {
     bool macro_started = false;
     bool warned = false;       // warnings of this opening shown
     bool resume_field = false; // a dialog field goes on editing from its end
+    const command_entry* running = nullptr;  // the command whose handler runs now
 
     // Start date of the run for the title line.
     int start_year = 0, start_month = 1, start_day = 1;

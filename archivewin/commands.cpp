@@ -36,8 +36,6 @@ using namespace window_detail;
 
 namespace {
 
-const command_entry* g_running = nullptr;
-
 // ---- handlers of the window's own commands ----
 
 int statistics() {
@@ -309,10 +307,11 @@ const command_entry* find_command(int key) {
     return nullptr;
 }
 
-const command_entry* running_command() { return g_running; }
+const command_entry* running_command() { return archive_window().running; }
 
 int not_available() {
-    const char* what = g_running && g_running->what ? g_running->what : "This command";
+    const command_entry* running = archive_window().running;
+    const char* what = running && running->what ? running->what : "This command";
     info_box(what, "is not available yet.", "Press any key to continue", 0);
     return hr_none;
 }
@@ -335,10 +334,10 @@ int run_command(const command_entry* c, int (*call)(const command_entry*, const 
     operations_state& ops = operations();
     ops.archive_path = w.archive_path;
     ops.current = member_count() > 0 ? w.hl_index : -1;
-    const command_entry* outer = g_running;
-    g_running = c;
+    const command_entry* outer = w.running;
+    w.running = c;
     int r = call(c, arg);
-    g_running = outer;
+    w.running = outer;
     if (w.ended) {
         whole.keep();
         return hr_none;

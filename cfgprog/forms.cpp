@@ -259,17 +259,6 @@ int run_form(form_field* fields, int count, int normal, int field_attr, int firs
 
 namespace {
 
-// Texts the forms edit in place of numbers, flags and joined fields.
-struct form_buffers {
-    char zip_ver[5], unzip_ver[5], lzh_version[5], arj_version[5], zoo_ver[5];
-    char sqz_ver[5], uc_var[5], hap_var[5], rar_ver[5];
-    char lines[3], mouse_sen[4], npaths[4], desc_len[4], f9_dirs[4], scan_mem[7];
-    char xwin[2], cbios[2], cmono[2], swap_zip[2], virus_pause[2], warn_auth[2];
-    char editor[80], editor_parms[80], list_n[80], list_parms[80], virus_p[80], virus_parms[80];
-    char scan_all[2], fact_zip[2], fact_arj[2], fact_uc2[2], fact_rar[2];
-};
-form_buffers buf;
-
 template <std::size_t N>
 void number_text(char (&out)[N], long v) {
     format_string(out, "%ld", v);
@@ -360,6 +349,7 @@ void lines_at(int col, std::initializer_list<std::pair<int, const char*>> lines)
 
 bool joined_fit(int* bad_field) {
     config_record& r = cfgprog().rec;
+    form_buffers& buf = cfgprog().form_buf;
     char editor[80], list_n[80], virus_p[80];
     int bad = !join_program(buf.editor, buf.editor_parms, editor)   ? 0
               : !join_program(buf.list_n, buf.list_parms, list_n)   ? 3
@@ -380,6 +370,7 @@ bool joined_fit(int* bad_field) {
 
 void program_screens() {
     config_record& r = cfgprog().rec;
+    form_buffers& buf = cfgprog().form_buf;
     if (r.unzip_ver < 90) r.unzip_ver = r.zip_ver;
     number_text(buf.zip_ver, r.zip_ver);
     number_text(buf.unzip_ver, r.unzip_ver);
@@ -483,6 +474,7 @@ void program_screens() {
 
 void memory_screens() {
     config_record& r = cfgprog().rec;
+    form_buffers& buf = cfgprog().form_buf;
     yes_no(buf.swap_zip, r.swap_zip == 1);
     r.ev_paging_default = yn_or(r.ev_paging_default, 'Y');
     std::vector<form_field> one = {
@@ -616,34 +608,29 @@ const char* const uc2_methods[] = {"[USE PROGRAM'S DEFAULTS]", "-tf [FAST]", "-t
 const char* const rar_methods[] = {"[USE PROGRAM'S DEFAULTS]", "-m0 [STORE]", "-m1 [FASTEST]", "-m2 [FAST]",
                                    "-m3 [NORMAL]", "-m4 [GOOD]", "-m5 [BEST]", "-m5 -s [BEST/SOLID]"};
 
-struct method_list {
-    const char* const* entries;
-    int count;
-};
 template <std::size_t N>
 method_list list_of(const char* const (&a)[N]) { return {a, int(N)}; }
-
-method_list shown_methods;  // the list the current method screen draws
 
 bool method_screen(const char* title, const char* line1, const char* prompt, char& stored, char (&copy)[2],
                    method_list list) {
     if (stored - '0' < 0 || stored - '0' >= list.count) stored = '0';
     copy[0] = stored;
     copy[1] = 0;
-    shown_methods = list;
+    cfgprog().shown_methods = list;
     std::vector<form_field> fields = {
         {3, 3, prompt, 3, 2, copy, 1, 1, "#", check_method, "ENTER NUMBER FROM ABOVE LIST",
          "Enter the number in parens of the method VELM\nasks the archiver for when it adds files.\n"
          "0 leaves the choice to the program.", nullptr, false},
     };
     fields[0].bound = list.count;
-    static const char* first_line;
-    first_line = line1;
+    // The form calls back without context: what it draws is in the state.
+    cfgprog().method_line = line1;
     auto extra = [] {
-        put_text(1, 1, cfg_normal, first_line);
+        const cfgprog_state& s = cfgprog();
+        put_text(1, 1, cfg_normal, s.method_line);
         put_text(2, 1, cfg_normal, "the table below.  (ENTER THE NUMBER THAT APPEARS IN THE PARENS:)");
-        for (int n = 0; n < shown_methods.count; ++n)
-            put_fmt(4 + n, 1, cfg_normal, "(%1.1d)  %s", n, shown_methods.entries[n]);
+        for (int n = 0; n < s.shown_methods.count; ++n)
+            put_fmt(4 + n, 1, cfg_normal, "(%1.1d)  %s", n, s.shown_methods.entries[n]);
     };
     if (!form_screen(title, fields, extra)) return false;
     stored = copy[0];
@@ -659,6 +646,7 @@ method_list zip_method_list(const config_record& r) {
 
 void misc_screens() {
     config_record& r = cfgprog().rec;
+    form_buffers& buf = cfgprog().form_buf;
     r.sfi = yn_or(r.sfi, 'N');
     yes_no(buf.xwin, r.xwin == 1);
     yes_no(buf.cbios, r.cbios == 1);
