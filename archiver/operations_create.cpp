@@ -15,6 +15,7 @@
 #include "tui/boxes.h"
 #include "tui/keys.h"
 #include "tui/picklist.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -40,7 +41,7 @@ char ask_letter(const char* prompt, const char* allowed, char preset, const char
         char text[2] = {preset, 0};
         if (boxed_line(options_title, backup_footer, prompt, text, 1, 1, nullptr) == key_esc) return 0;
         char c = text[0];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        c = text_upper_char(c);
         if (c == 0 || c == ' ') c = preset;
         if (c != 0 && std::strchr(allowed, c)) return c;
         error_box(wrong1, wrong2);
@@ -245,7 +246,7 @@ int create_archive() {
                                    1, 1, nullptr) == key_esc)
                         break;
                     d = text[0];
-                    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 32);
+                    d = text_upper_char(d);
                     if (d >= 'A' && d <= 'Z') break;
                     d = 0;
                     error_box("MUST ENTER A SINGLE LETTER OR", "A THRU Z");

@@ -22,6 +22,7 @@
 #include "tui/screen.h"
 #include "tui/ui_state.h"
 #include "tui/window.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -170,7 +171,7 @@ int add_volume_label() {
                            "Enter Drive letter to obtain volume label from==>", text, 1, 1, nullptr);
         if (k == key_esc) return op_nothing;
         letter = text[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+        letter = text_upper_char(letter);
         if (letter >= 'A' && letter <= 'Z') break;
         error_box("Drive letter must be a letter", "from A through Z.");
     }

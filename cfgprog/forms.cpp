@@ -72,7 +72,7 @@ const char* class_rule(const form_field& f) {
     if (std::strcmp(cls, "$") == 0 || std::strcmp(cls, "@") == 0) {
         bool blanks = cls[0] == '$';
         for (char* p = v; *p; ++p) {
-            *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            *p = text_upper_char(*p);
             if (!(std::isalpha(static_cast<unsigned char>(*p)) || (blanks && *p == ' ')))
                 return "ONLY THE LETTERS A-Z MAY BE ENTERED";
         }
@@ -225,7 +225,7 @@ int run_form(form_field* fields, int count, int normal, int field_attr, int firs
                 continue;
             }
             for (char* p = f.value; *p; ++p) {
-                *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+                *p = text_upper_char(*p);
                 if (is_single(f)) break;
             }
             show_value(f, field_attr);

@@ -8,6 +8,7 @@
 #include "exec/exec_types.h"
 #include "exec/pc_port.h"
 #include "platform/bytes.h"
+#include "base/text.h"
 
 namespace velm {
 
@@ -431,7 +432,7 @@ const char* parse_fcb(const char* p, std::uint8_t* fcb) {
                 continue;
             }
             if (i < width) {
-                fcb[at_ + i++] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+                fcb[at_ + i++] = static_cast<std::uint8_t>(text_upper_char(c));
             }
         }
     };

@@ -132,7 +132,7 @@ void critical_error_line(char* out, int size, const critical_error_record& rec) 
 int check_drive(const char* path) {
     if (!path || !path[0] || path[1] != ':') return 0;
     char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    letter = text_upper_char(letter);
     if (letter < 'A' || letter > 'Z') return 0;
     critical_hook(1);
     char spec[] = "A:\\*.*";
