@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+// The packed date and time layout, the same one the file services use.
+#include "platform/dos_stamp.h"
+
 namespace velm::platform_seam {
 
 // ---- Files ---------------------------------------------------------------

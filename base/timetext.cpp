@@ -4,7 +4,6 @@
 
 #include "base/format.h"
 #include "base/platform_seam.h"
-#include "platform/dos.h"  // the packed date and time layout only
 
 namespace velm {
 

@@ -67,6 +67,16 @@ while IFS= read -r hit; do
   echo "$rel:$line: $from may not include base/platform_seam.h (the machine's interfaces are its way down)"
   bad=1
 done < <(grep -rn --include='*.h' --include='*.cpp' -E '#[[:space:]]*include[[:space:]]+"base/platform_seam\.h"' "$root" 2>/dev/null)
+for low in base config; do
+  [[ -d $root/$low ]] || continue
+  while IFS= read -r hit; do
+    file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}
+    rel=${file#$root/}
+    [[ $rel == base/platform_seam.h || $rel == base/platform_seam.cpp ]] && continue
+    echo "$rel:$line: $low reaches platform/ through base/platform_seam.h only"
+    bad=1
+  done < <(grep -rn --include='*.h' --include='*.cpp' -E '#[[:space:]]*include[[:space:]]+"platform/' "$root/$low")
+done
 if [[ -d $root/tui ]]; then
   while IFS= read -r hit; do
     file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}

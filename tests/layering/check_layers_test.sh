@@ -6,7 +6,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp"/{platform,base,config,tui,catalogue,cfgprog,dosbin,app,exec,tools}
-printf '#include "platform/dos.h"\n#include <cstdio>\n#include "local.h"\n' > "$tmp/base/ok.cpp"
+printf '#include "platform/dos.h"\n#include <cstdio>\n#include "local.h"\n' > "$tmp/base/platform_seam.cpp"
 printf '#include "config/config.h"\n#include "base/text.h"\n' > "$tmp/cfgprog/ok.cpp"
 "$here/check_layers.sh" "$tmp" || { echo "downward includes were refused"; exit 1; }
 
@@ -26,6 +26,7 @@ check_refused tui/t.cpp '#include "tests/support/test_support.h"' 'tui/t.cpp'
 check_refused exec/s.cpp '#include "base/platform_seam.h"' 'exec/s.cpp:1: exec may not include base/platform_seam.h'
 check_refused tui/keys2.cpp '#include "platform/keyboard.h"' 'tui/keys2.cpp:1: tui reaches platform/ through tui/pc.h only'
 check_refused app/p.cpp '#include "tui/pc.h"' 'app/p.cpp:1: tui/pc.h is the UI library'
+check_refused config/c.cpp '#include "platform/dos.h"' 'config/c.cpp:1: config reaches platform/ through base/platform_seam.h only'
 printf '#include "base/platform_seam.h"\n' > "$tmp/config/ok.cpp"
 printf '#include "base/platform_seam.h"\n#include "platform/machine.h"\n' > "$tmp/tui/pc.h"
 
