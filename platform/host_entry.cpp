@@ -102,9 +102,23 @@ void host_sleep_ms(int ms) {
 }
 
 host_local_time host_now() {
+    // A program waiting for a key reads the clock at every poll: the local
+    // time is worked out once per second and only the hundredths change.
+    struct last_second {
+        std::time_t t = -1;
+        host_local_time fields;
+    };
+    thread_local last_second last;
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    return fields(std::chrono::system_clock::to_time_t(now), static_cast<int>(ms / 10));
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    if (t != last.t) {
+        last.fields = fields(t, 0);
+        last.t = t;
+    }
+    host_local_time out = last.fields;
+    out.hundredths = static_cast<int>(ms / 10);
+    return out;
 }
 
 host_local_time host_local_from_unix(std::int64_t seconds) { return fields(static_cast<std::time_t>(seconds), 0); }

@@ -2,6 +2,7 @@
 
 #include "platform/end_signals.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,10 @@ namespace {
 // A program polling an empty headless keyboard this many times in a row is
 // waiting for a key that will not come.
 constexpr std::uint32_t k_starved_polls = 2000;
+// Polls that always show the screen; after them, a program that keeps
+// polling is shown once a terminal frame.
+constexpr std::uint32_t k_eager_polls = 50;
+constexpr auto k_frame = std::chrono::milliseconds(10);
 
 struct queued_key {
     std::uint16_t word;
@@ -34,6 +39,7 @@ struct keyboard_state {
     break_hook on_break = nullptr;
     starved_hook starved = nullptr;
     std::uint32_t empty_polls = 0;
+    std::chrono::steady_clock::time_point shown{};  // the last refresh of a poll
 };
 
 keyboard_state g_kbd;
@@ -252,11 +258,17 @@ void int16(regs& r) {
         bool have = next_key(extended);
         if (!have) {
             // The program may have drawn since it last looked: show it. The
-            // renderers draw only when something changed.
-            terminal_refresh();
+            // renderers draw only when something changed, but even finding
+            // that out compares the whole screen: a program that keeps
+            // polling is shown once a frame.
+            const auto now = std::chrono::steady_clock::now();
+            if (g_kbd.empty_polls < k_eager_polls || now - g_kbd.shown >= k_frame) {
+                terminal_refresh();
+                g_kbd.shown = now;
+            }
             // Poll the terminal without waiting at first; a program that
             // keeps polling gets short sleeps so that it does not spin.
-            int timeout = g_kbd.empty_polls < 50 ? 0 : 10;
+            int timeout = g_kbd.empty_polls < k_eager_polls ? 0 : 10;
             end_signal_check();
             terminal_poll(timeout);
             have = next_key(extended);
