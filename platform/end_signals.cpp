@@ -49,6 +49,8 @@ void end_signals_remove() {
 
 int end_signal_pending() { return g_end.pending; }
 
+void end_signal_note(int sig) { on_end_signal(sig); }
+
 void end_signal_check() {
     if (!g_end.pending || !g_end.hook || g_end.running_hook) return;
     g_end.running_hook = true;

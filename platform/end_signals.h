@@ -16,6 +16,9 @@ void end_signals_install(std::function<void(int sig)> hook);
 void end_signals_remove();
 // The signal that asked to end, 0 when none.
 int end_signal_pending();
+// The host asked to end another way (the terminal is gone: a hangup): noted
+// as the signal would be.
+void end_signal_note(int sig);
 // A safe point: runs the hook once when a signal is pending.
 void end_signal_check();
 // The child that runs now (0 when none) and whether it leads its own process

@@ -106,6 +106,7 @@ bool next_key(bool extended) {
 }
 
 void starve() {
+    end_signal_check();  // a pending end (a hangup: the terminal is gone) ends the program properly
     if (g_kbd.starved) {
         g_kbd.starved();
         if (keyboard_pending()) return;

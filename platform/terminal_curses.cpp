@@ -1,5 +1,6 @@
 #include "platform/terminal_curses.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/terminal_keys.h"
@@ -370,7 +372,12 @@ bool curses_terminal::poll(int timeout_ms) {
         char buf[256];
         ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), now_ms(), ev);
-        else if (got == 0) eof_ = true;  // the terminal is gone
+        else if (got == 0 || (got < 0 && errno == EIO)) {
+            // The terminal is gone: the program ends as on a hangup, through
+            // its exit routine, not at its next wait for a key.
+            eof_ = true;
+            end_signal_note(SIGHUP);
+        }
     }
     decoder_.expire(now_ms(), ev);
     const bool queued = !mouse_queue_.empty();

@@ -151,6 +151,34 @@ TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
 namespace velm {
 namespace {
 
+// A terminal that goes away (its window closed, the server killed) ends
+// VELM through its exit routine: the work directory does not stay behind.
+TEST(Terminal, ClosedTerminalEndsThroughTheExitRoutine) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    test::temp_dir dir;
+    test::write_file(dir / "readme.txt", "text\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
+    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    std::string d = dir.path().string();
+    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() +
+                      " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" + VELM_BIN +
+                      "' demo.zip; echo ended; sleep 30";
+    auto work_dir = [&] {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.is_directory() && (e.path().filename() == "z#" || e.path().filename() == "Z#")) return true;
+        return false;
+    };
+    {
+        test::tmux_server t("h");
+        ASSERT_EQ(t.start(cmd), 0);
+        ASSERT_TRUE(t.wait_for("readme")) << t.screen();
+        ASSERT_TRUE(work_dir());
+    }  // the server and its terminal are gone
+    EXPECT_TRUE(test::wait_until([&] { return !work_dir(); })) << "the work directory stayed";
+}
+
 // A user-menu line with "~" runs on the real terminal: the pause waits there,
 // under the program's own output, and VELM's screen comes back after a key.
 TEST(Terminal, UserProgramPauseShowsTheOutput) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <memory>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 
@@ -160,6 +163,38 @@ TEST_F(keyboard_test, headless_wait_without_keys_asks_the_starved_hook) {
 
 TEST_F(keyboard_test, starved_without_hook_ends_with_a_message) {
     EXPECT_DEATH(call16(0x0000), "waits for a key");
+}
+
+// A terminal that went away notes a hangup; a program waiting for a key then
+// ends through its own exit routine (the end hook), not with the message.
+struct ended {
+    int sig;
+};
+// A terminal that is there until the program looks for a key, and then gone.
+class vanishing_terminal : public terminal {
+public:
+    void refresh() override {}
+    bool poll(int) override {
+        gone_ = true;
+        end_signal_note(SIGHUP);  // what the real terminal notes when its input ends
+        return false;
+    }
+    bool interactive() const override { return !gone_; }
+
+private:
+    bool gone_ = false;
+};
+TEST_F(keyboard_test, a_terminal_gone_during_a_wait_ends_through_the_end_hook) {
+    terminal_install(std::make_unique<vanishing_terminal>());
+    end_signals_install([](int sig) { throw ended{sig}; });
+    int got = 0;
+    try {
+        call16(0x0000);
+    } catch (const ended& e) {
+        got = e.sig;
+    }
+    end_signals_remove();
+    EXPECT_EQ(got, SIGHUP);
 }
 
 }  // namespace
