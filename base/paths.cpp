@@ -82,13 +82,13 @@ int change_dir(const char* path) {
 
 void full_path(char* path, std::size_t size) {
     if (!path || !has_drive(path) || path[2] == '\\') return;
-    char dir[128];
-    if (platform_seam::current_dir(drive_number(path[0]) + 1, dir, sizeof dir) != 0) return;
+    std::string dir;
+    if (platform_seam::current_dir(drive_number(path[0]) + 1, &dir) != 0) return;
     std::string out;
     out += path[0];
     out += ":\\";
     out += dir;
-    if (dir[0]) out += '\\';
+    if (!dir.empty()) out += '\\';
     out += path + 2;
     out = text_upper(out);
     if (out.size() + 1 > size) return;
@@ -120,9 +120,9 @@ keep_current_dir::~keep_current_dir() {
 
 int dir_usable(const char* path) {
     char here[84];
-    char dir[128];
+    std::string dir;
     int drive = platform_seam::current_drive();
-    if (platform_seam::current_dir(0, dir, sizeof dir) != 0) return 0;
+    if (platform_seam::current_dir(0, &dir) != 0) return 0;
     // The directory to come back to, as the record keeps it: at most 80 characters.
     std::string back;
     back += static_cast<char>('A' + drive);
@@ -175,11 +175,11 @@ int search_path(const char* name, char* out, std::size_t size) {
         full += static_cast<char>('A' + drive);
         full += ':';
         if (rest[0] != '\\') {
-            char cwd[128];
-            if (platform_seam::current_dir(drive + 1, cwd, sizeof cwd) != 0) return 0;
+            std::string cwd;
+            if (platform_seam::current_dir(drive + 1, &cwd) != 0) return 0;
             full += '\\';
             full += cwd;
-            if (cwd[0]) full += '\\';
+            if (!cwd.empty()) full += '\\';
         }
         full += rest;
         return found(full) ? 1 : 0;

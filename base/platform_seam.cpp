@@ -1,6 +1,5 @@
 #include "base/platform_seam.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -57,13 +56,6 @@ int current_drive() { return dos_get_current_drive(); }
 void set_current_drive(int drive) { dos_set_current_drive(drive); }
 
 int current_dir(int drive, std::string* out) { return dos_get_current_dir(drive, out); }
-
-int current_dir(int drive, char* out, std::size_t size) {
-    std::string dir;
-    if (int rc = dos_get_current_dir(drive, &dir)) return rc;
-    std::snprintf(out, size, "%s", dir.c_str());
-    return 0;
-}
 
 int empty_tree(std::string_view dir, const std::vector<std::string>* keep,
                const std::vector<std::string>* spared) {

@@ -39,8 +39,7 @@ int current_drive();            // 0 = A
 void set_current_drive(int drive);
 // Current directory of a drive (0 = default, 1 = A) without the drive and
 // the leading backslash, "" at the root.
-int current_dir(int drive, char* out, std::size_t size);
-int current_dir(int drive, std::string* out);  // the same, of any length
+int current_dir(int drive, std::string* out);
 // Removes everything below a directory (not the directory itself), links as
 // links and never followed; keep: entries of the directory itself to leave,
 // spared: paths anywhere below to leave. 0 or the last DOS error.
