@@ -18,6 +18,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The record a user with Info-ZIP and arj would make, and the help file, in
+// a folder of the test's own.
+bool add_velm_files(const fs::path& d) {
+    if (test::run({VELM_HOSTCFG_BIN, (d / "velm.cfg").string()}) != 0) return false;
+    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", d / "VELM.HLP");
+    return true;
+}
+
+// The shell line of a pane that runs VELM with args in folder d: C: mapped
+// to it, the host's tools on U: and first on PATH; then tail.
+std::string velm_line(const fs::path& d, const std::string& args, const std::string& tail) {
+    const std::string dir = d.string(), tools = test::host_tools_dir();
+    return "cd '" + dir + "' && VELM_DRIVE_C='" + dir + "' VELM_DRIVE_U=" + tools + " PATH=" + tools +
+           ":/usr/bin:/bin TERM=xterm-256color '" + VELM_BIN + "' " + args + "; " + tail;
+}
+
 TEST(Terminal, VelmShowsARealZipInTmux) {
     VELM_REQUIRE_PROGRAM("tmux");
     VELM_REQUIRE_PROGRAM("zip");
@@ -25,14 +41,11 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     test::write_file(dir / "readme.txt", std::string(2000, 'r'));
     test::write_file(dir / "notes.txt", "short notes\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt", "notes.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
-    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    ASSERT_TRUE(add_velm_files(dir.path()));
 
     test::tmux_server t;
     std::string exit_file = (dir / "exit.code").string();
-    std::string d = dir.path().string();
-    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
-                      VELM_BIN + "' demo.zip; echo $? > '" + exit_file + "'; sleep 5";
+    std::string cmd = velm_line(dir.path(), "demo.zip", "echo $? > '" + exit_file + "'; sleep 5");
     ASSERT_EQ(t.start(cmd), 0);
     std::string screen;
     bool shown = t.wait_for("notes    txt", &screen);
@@ -63,15 +76,12 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         test::temp_dir dir;
         test::write_file(dir / "readme.txt", "text\n");
         ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-        ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
-        fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+        ASSERT_TRUE(add_velm_files(dir.path()));
         fs::create_directories(dir / "z#");
         test::write_file(dir / "z#/first.tmp", "the first copy's\n");
 
         test::tmux_server t("ua");
-        std::string d = dir.path().string();
-        std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
-                          VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+        std::string cmd = velm_line(dir.path(), "demo.zip", "echo $? > exit.code; sleep 5");
         ASSERT_EQ(t.start(cmd), 0);
         EXPECT_TRUE(t.wait_for("(U or A?)->")) << t.screen();
         t.keys({"x"});
@@ -121,10 +131,7 @@ TEST(Terminal, MouseOnlyWhenUsedAndAHeldClickEnds) {
             t.tmux({"display", "-p", "-t", "m", f}, &out);
             return out;
         };
-        std::string d = dir.path().string();
-        std::string cmd = "cd '" + d + "' && env -u VELM_MOUSE VELM_DRIVE_C='" + d +
-                          "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" + VELM_BIN +
-                          "' demo.zip; echo $? > exit.code; sleep 5";
+        std::string cmd = "unset VELM_MOUSE; " + velm_line(dir.path(), "demo.zip", "echo $? > exit.code; sleep 5");
         ASSERT_EQ(t.start(cmd), 0);
         EXPECT_TRUE(t.wait_for("readme")) << t.screen();
         const bool help_line = t.screen().find("[PUp][PDn]") != std::string::npos;
@@ -159,12 +166,8 @@ TEST(Terminal, ClosedTerminalEndsThroughTheExitRoutine) {
     test::temp_dir dir;
     test::write_file(dir / "readme.txt", "text\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
-    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
-    std::string d = dir.path().string();
-    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() +
-                      " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" + VELM_BIN +
-                      "' demo.zip; echo ended; sleep 30";
+    ASSERT_TRUE(add_velm_files(dir.path()));
+    std::string cmd = velm_line(dir.path(), "demo.zip", "echo ended; sleep 30");
     auto work_dir = [&] {
         for (const auto& e : fs::directory_iterator(dir.path()))
             if (e.is_directory() && (e.path().filename() == "z#" || e.path().filename() == "Z#")) return true;
@@ -187,8 +190,7 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
     test::temp_dir dir;
     test::write_file(dir / "readme.txt", "text\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
-    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    ASSERT_TRUE(add_velm_files(dir.path()));
     test::write_file(dir / "marker", "#!/bin/sh\necho \"MARKER-OUT $(basename \"$1\")\"\n");
     fs::permissions(dir / "marker", fs::perms::owner_all);
     test::write_file(dir / "velm.ini", "[User-menu]\nname=Marker\nprogram=~C:\\MARKER $F\n");
@@ -197,9 +199,7 @@ TEST(Terminal, UserProgramPauseShowsTheOutput) {
     auto screen = [&] { return t.screen(); };
     auto send = [&](std::vector<std::string> keys) { t.keys(std::move(keys)); };
     auto wait_text = [&](const std::string& text) { return t.wait_for(text); };
-    std::string d = dir.path().string();
-    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=" + test::host_tools_dir() + " PATH=" + test::host_tools_dir() + ":/usr/bin:/bin TERM=xterm-256color '" +
-                      VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+    std::string cmd = velm_line(dir.path(), "demo.zip", "echo $? > exit.code; sleep 5");
     ASSERT_EQ(t.start(cmd), 0);
     EXPECT_TRUE(wait_text("readme")) << screen();
     send({"/"});
@@ -237,13 +237,10 @@ TEST(Terminal, ArchiverPauseShowsTheOutput) {
     test::temp_dir dir;
     test::write_file(dir / "readme.txt", "text\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
-    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
+    ASSERT_TRUE(add_velm_files(dir.path()));
 
     test::tmux_server t("tp");
-    std::string d = dir.path().string();
-    std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
-                      VELM_BIN + "' demo.zip; echo $? > exit.code; sleep 5";
+    std::string cmd = velm_line(dir.path(), "demo.zip", "echo $? > exit.code; sleep 5");
     ASSERT_EQ(t.start(cmd), 0);
     ASSERT_TRUE(t.wait_for("readme")) << t.screen();
     t.keys({"T"});
@@ -279,14 +276,10 @@ TEST(Terminal, CommentKeysTakeWhatIsTypedToTheArchiver) {
     test::write_file(dir / "notes.txt", "notes\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
     ASSERT_EQ(test::run({"arj", "a", "-2d", "-y", "demo.arj", "notes.txt", "readme.txt"}, dir.path()), 0);
-    ASSERT_EQ(test::run({VELM_HOSTCFG_BIN, (dir / "velm.cfg").string()}), 0);
-    fs::copy_file(fs::path(VELM_SOURCE_DIR) / "data" / "VELM.HLP", dir / "VELM.HLP");
-    std::string d = dir.path().string();
+    ASSERT_TRUE(add_velm_files(dir.path()));
     auto start = [&](test::tmux_server& t, const char* archive) {
         fs::remove(dir / "exit.code");
-        std::string cmd = "cd '" + d + "' && VELM_DRIVE_C='" + d + "' VELM_DRIVE_U=/usr/bin TERM=xterm-256color '" +
-                          VELM_BIN + "' " + archive + "; echo $? > exit.code; sleep 5";
-        return t.start(cmd);
+        return t.start(velm_line(dir.path(), archive, "echo $? > exit.code; sleep 5"));
     };
     auto quit = [&](test::tmux_server& t) {
         t.keys({"M-q"});
