@@ -394,7 +394,7 @@ std::string unzip_literal(const std::string& name) {
 }
 
 std::string arj_list_trouble(std::string_view name) {
-    if (name.find_first_of("*?") != std::string_view::npos) return "a wildcard in its name";
+    if (name.find_first_of("*?[]") != std::string_view::npos) return "a wildcard in its name";
     if (name.find_first_of("\r\n") != std::string_view::npos) return "a line end in its name";
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || name.front() == '\t' || name.back() == '\t'))
         return "a blank at the start or end of its name";

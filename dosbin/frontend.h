@@ -128,7 +128,8 @@ std::string zip_literal(const std::string& name);
 std::string unzip_literal(const std::string& name);
 
 // Why arj could not take a name literally in a list file ("" when it can):
-// arj reads "*" and "?" there as wildcards and trims blanks and line ends.
+// arj reads "*", "?" and "[...]" there as wildcards and trims blanks and
+// line ends.
 std::string arj_list_trouble(std::string_view name);
 
 // ---- Member listings ------------------------------------------------------

@@ -210,7 +210,12 @@ int main(int argc, char** argv) {
         }
         std::vector<std::string> args{zip, "-q", action == act_delete ? "-d" : "-c", work, "--"};
         for (const auto& n : names) args.push_back(zip_literal(n));
+        // zip takes a name that is a folder where it runs for that folder's
+        // members: it runs in an empty folder of its own.
+        std::string empty = (fs::path(change.folder()) / "empty").string();
+        fs::create_directory(empty, ec);
         tool_options o;
+        o.cwd = empty;
         if (action == act_delete) o.stdin_closed = true;
         rc = run_tool(args, o);
     } else if (action == act_zip_comment) {

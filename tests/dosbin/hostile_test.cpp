@@ -101,7 +101,14 @@ void patch_arj(std::string* b, const std::vector<std::string>& names) {
         std::size_t end = b->find('\0', name_at);
         if (n > 0 && end != std::string::npos) {
             std::string h = hostile_for(b->substr(name_at, end - name_at), names);
-            if (!h.empty()) b->replace(name_at, h.size(), h);
+            if (!h.empty()) {
+                b->replace(name_at, h.size(), h);
+                // Where the name starts after its path, as arj records it.
+                std::size_t cut = h.find_last_of('/');
+                std::size_t pos = cut == std::string::npos ? 0 : cut + 1;
+                (*b)[hdr + 20] = static_cast<char>(pos & 0xFF);
+                (*b)[hdr + 21] = static_cast<char>(pos >> 8);
+            }
         }
         std::uint32_t c = crc32(*b, hdr, size);
         for (int k = 0; k < 4; ++k) (*b)[hdr + size + k] = static_cast<char>(c >> (8 * k));
@@ -219,6 +226,10 @@ struct op_row {
     const char* program;
     std::vector<std::string> args;  // "ARCH", "LIST", "OUT" are put in
     kind what;
+    bool wildcard_names = true;  // a delete can name members with "*", "?" or "[]"
+    // Names patched to hold a path are not laid out as the archiver writes
+    // them (ARJ): only that nothing else goes is checked for those.
+    bool patched_paths = true;
 };
 
 // One operation per name, as VELM runs it for the highlighted or tagged
@@ -229,7 +240,15 @@ void run_table(hostile_test& t, const fs::path& archive, const std::vector<op_ro
     for (const auto& n : hostile) tags.push_back({n});
     tags.push_back(hostile);
     for (const auto& row : rows)
-        for (const auto& tagged : tags) {
+        for (auto tagged : tags) {
+            // On a command line "@NAME" and "!NAME" are list references,
+            // as DOS reads them: such names reach a front end in a list.
+            if (std::find(row.args.begin(), row.args.end(), "NAME") != row.args.end()) {
+                tagged.erase(std::remove_if(tagged.begin(), tagged.end(),
+                                            [](const std::string& n) { return n[0] == '@' || n[0] == '!'; }),
+                             tagged.end());
+                if (tagged.empty()) continue;
+            }
             std::string name = tagged.size() == 1 ? tagged[0] : "(all)";
             SCOPED_TRACE(std::string(row.program) + " " + row.args[0] + " on member " + name);
             std::string lines;
@@ -247,7 +266,9 @@ void run_table(hostile_test& t, const fs::path& archive, const std::vector<op_ro
                 else if (a == "OUT") args.push_back(t.out.string() + "/");
                 else args.push_back(a);
             }
-            t.front_end(row.program, args, t.out);
+            // Run where the user's folders are: a name that is also a
+            // folder there must still name the member.
+            t.front_end(row.program, args, row.what == kind::remove ? t.d : t.out);
             EXPECT_FALSE(fs::exists(t.marker)) << "a planted command ran";
             EXPECT_EQ(t.outside(archive), outside_before) << "a file outside the target changed";
             for (auto& e : fs::directory_iterator(t.d))
@@ -271,6 +292,15 @@ void run_table(hostile_test& t, const fs::path& archive, const std::vector<op_ro
                     EXPECT_TRUE(std::any_of(tagged.begin(), tagged.end(),
                                             [&](const std::string& n) { return slashes(n) == slashes(g); }))
                         << "a member not named was deleted: " << g;
+                // And every member named went, unless the tool cannot name it.
+                for (auto& n : tagged) {
+                    if (!row.wildcard_names && n.find_first_of("*?[]") != std::string::npos) continue;
+                    if (n[0] == '/') continue;  // zip and arj store no leading "/" and cannot name it
+                    if (!row.patched_paths && n.find_first_of("/\\") != std::string::npos) continue;
+                    EXPECT_TRUE(std::any_of(gone.begin(), gone.end(),
+                                            [&](const std::string& g) { return slashes(n) == slashes(g); }))
+                        << "a member named was not deleted: " << n;
+                }
                 write_file(archive, before);  // the next row starts from the whole archive
             }
             fs::remove_all(t.out);
@@ -307,7 +337,7 @@ TEST_F(hostile_test, arj_names_stay_names) {
                   {"ARJ.EXE", {"e", "ARCH", "!LIST"}, kind::extract},
                   {"ARJ.EXE", {"x", "-jyco", "ARCH", "NAME"}, kind::extract},
                   {"ARJ.EXE", {"t", "ARCH"}, kind::read},
-                  {"ARJ.EXE", {"d", "ARCH", "!LIST"}, kind::remove},
+                  {"ARJ.EXE", {"d", "ARCH", "!LIST"}, kind::remove, false, false},
               });
 }
 
