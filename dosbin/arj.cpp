@@ -398,7 +398,9 @@ int main(int argc, char** argv) {
             // the terminal, member by member for the names given.
             args.insert(args.end(), r.comment.begin(), r.comment.end());
         }
-        args.push_back(work);
+        // Run beside the copy, which arj then names short in its questions
+        // ("demo.arj (C/R ..."), as the user knows the archive.
+        args.push_back(fs::path(work).filename().string());
         if (!names.empty()) {
             if (!write_arj_list(list, names, &refused)) return arj_disk_full;
             if (refused && names.size() == static_cast<std::size_t>(refused)) {
@@ -411,6 +413,7 @@ int main(int argc, char** argv) {
             args.push_back("...");
         }
         tool_options o;
+        o.cwd = change.folder();
         o.stdin_closed = r.command == 'd' || !r.comment.empty();
         rc = run_tool(args, o);
     } else {
