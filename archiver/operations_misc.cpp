@@ -75,6 +75,11 @@ int archive_comment() {
     fill_work_slots();
     bool arj = ar.current.type_letter == 'R';
     build_command(path_of_archive(), nullptr, arj ? "..." : nullptr, nullptr, side_read);
+    // zip reads the comment from the keyboard with no prompt of its own:
+    // without a word the DOS window would just wait.
+    if (ar.current.type_letter == 'Z' && ar.options.command && *ar.options.command)
+        info_box("Type the archive comment in the DOS window that follows;",
+                 "end it with a line holding only a period (.) and Enter.", "Press any key to continue", 0);
     run_compress_program(arj ? scr_clear : scr_window);
     return op_reread;
 }
