@@ -77,10 +77,10 @@ int archive_comment() {
     build_command(path_of_archive(), nullptr, arj ? "..." : nullptr, nullptr, side_read);
     // zip reads the comment from the keyboard with no prompt of its own:
     // without a word the DOS window would just wait.
-    if (ar.current.type_letter == 'Z' && ar.options.command && *ar.options.command)
-        info_box("Type the archive comment in the DOS window that follows;",
-                 "end it with a line holding only a period (.) and Enter.", "Press any key to continue", 0);
+    if (ar.current.type_letter == 'Z')
+        run_window_note("Type the archive comment; end it with a line holding only a period (.).");
     run_compress_program(arj ? scr_clear : scr_window);
+    run_window_note(nullptr);  // not left for another run when this one never started
     return op_reread;
 }
 

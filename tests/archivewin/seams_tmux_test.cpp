@@ -124,7 +124,7 @@ TEST(SeamsTerminal, ViewerOfAFileGivenByNameEndsOnEsc) {
 
 // ADD in the archive window: what is typed replaces the preset C:\*.*; F9
 // there lists the folder, and the three files tagged come back as the
-// words of the field.
+// words of the field. Then the archive comment, typed into the DOS window.
 TEST(SeamsTerminal, AddTypedOverItsPresetAndF9WithThreeTaggedFiles) {
     VELM_REQUIRE_PROGRAM("tmux");
     VELM_REQUIRE_PROGRAM("zip");
@@ -167,6 +167,20 @@ TEST(SeamsTerminal, AddTypedOverItsPresetAndF9WithThreeTaggedFiles) {
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for("r        txt", &screen, 20)) << screen;
     EXPECT_EQ(zip_members(dir / "demo.zip"), "first.txt\nhello.txt\np.txt\nq.txt\nr.txt\n");
+
+    // Alt-C: the DOS window says what to type and how to end it.
+    t.keys({"M-c"});
+    ASSERT_TRUE(t.wait_for("Type the archive comment; end it with a line holding only a period (.).", &screen))
+        << screen;
+    t.keys({"-l", "A note"});
+    t.keys({"Enter"});
+    t.keys({"-l", "."});
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("A note", &screen, 20)) << screen;
+    ASSERT_TRUE(t.wait_for("r        txt", &screen, 20)) << screen;
+    std::string comment;
+    test::run({"unzip", "-z", (dir / "demo.zip").string()}, {}, &comment);
+    EXPECT_NE(comment.find("A note"), std::string::npos) << comment;
     t.keys({"M-q"});
     EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
 }

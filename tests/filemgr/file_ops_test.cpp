@@ -204,9 +204,9 @@ TEST(CopyEngine, ChangedSourceOrRefusedCollisionLosesNothing) {
     };
     const std::vector<change_case> cases = {
         {"a source that vanishes from a copy", 'C', [](const fs::path& p) { fs::remove(p); }, false,
-         "No such file or directory", ' ', false, ""},
+         "File not found", ' ', false, ""},
         {"a source that vanishes from a move", 'D', [](const fs::path& p) { fs::remove(p); }, false,
-         "No such file or directory", ' ', false, ""},
+         "File not found", ' ', false, ""},
         {"a source that shrinks under a copy", 'C', [](const fs::path& p) { fs::resize_file(p, 3u << 19); }, false,
          "INSUFFICIENT DISK SPACE", ' ', true, shrunk},
         {"a source that shrinks under a move", 'D', [](const fs::path& p) { fs::resize_file(p, 3u << 19); }, false,

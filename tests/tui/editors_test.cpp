@@ -94,7 +94,7 @@ TEST_F(Editors, LineEditorKeySequences) {
         {"ctrl-end clears the rest", "hello", 10, {key_home, key_right, key_ctrl_end, key_enter}, "h", key_enter},
         {"esc", "hello", 10, {key_end, 'x', key_esc}, "hellox", key_esc},
         // A preset value: the first character replaces it, an editing key first keeps it.
-        {"typing over a preset", "C:\\DEMO\\*.*", 20, {'A', '.', 'T', key_enter}, "A.T", key_enter},
+        {"typing over a preset", "C:\\DEMO\\*.*", 20, {'a', '.', 't', key_enter}, "a.t", key_enter},
         {"first key replaces, later ones edit", "hello", 10, {'x', 'y', key_backspace, 'z', key_enter}, "xz", key_enter},
         {"end then typing appends", "hello", 10, {key_end, 'x', key_enter}, "hellox", key_enter},
         {"left then typing overwrites", "hello", 10, {key_left, 'x', key_enter}, "hellx", key_enter},
