@@ -185,6 +185,35 @@ TEST(SeamsTerminal, AddTypedOverItsPresetAndF9WithThreeTaggedFiles) {
     EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
 }
 
+// A user-menu line of the directory window, before any archive was opened:
+// $CD and $CP are the specification's drive and folder (behind an X, so
+// that the word reaches the program as typed, not as a host path).
+TEST(SeamsTerminal, UserMenuOfTheDirectoryWindowFillsCdAndCp) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    test::temp_dir dir;
+    fs::create_directories(dir / "t");
+    test::write_file(dir / "t/notes.txt", "hello\n");
+    ASSERT_TRUE(add_velm_files(dir.path()));
+    test::write_file(dir / "where", "#!/bin/sh\necho \"[$1][$2]\" > \"$(dirname \"$0\")/where.out\"\n");
+    fs::permissions(dir / "where", fs::perms::owner_all);
+    test::write_file(dir / "velm.ini", "[User-menu]\nname=Where\nprogram=C:\\WHERE X$CD$CP\n");
+
+    test::tmux_server t("seams5");
+    ASSERT_EQ(t.start(velm_line(dir.path(), "'T\\*.*'")), 0);
+    std::string screen;
+    ASSERT_TRUE(t.wait_for("NOTES    TXT", &screen, 15)) << screen;
+    t.keys({"/"});
+    ASSERT_TRUE(t.wait_for("uSer", &screen)) << screen;
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_for("Where", &screen)) << screen;
+    t.keys({"Enter"});
+    ASSERT_TRUE(test::wait_until([&] { return fs::exists(dir / "where.out"); })) << t.screen();
+    EXPECT_EQ(test::read_file(dir / "where.out"), "[XC:\\T\\][]\n");
+    ASSERT_TRUE(t.wait_for("NOTES    TXT", &screen, 15)) << screen;
+    t.keys({"M-q"});
+    EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
+}
+
 // UUDECODE onto a file that exists: the question comes first; N keeps the
 // file; Y with a text that proves invalid keeps it too (only the decode's
 // own file goes), and a valid one replaces it.
