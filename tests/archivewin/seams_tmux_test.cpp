@@ -214,6 +214,58 @@ TEST(SeamsTerminal, UserMenuOfTheDirectoryWindowFillsCdAndCp) {
     EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
 }
 
+// Names under 13 characters with a short extension are DOS names to the
+// readers: ABCDEFGHIJ.C is viewed and extracted, an inner archive named
+// INNERARCHV.Z is entered, changed and put back, a folder entry
+// "testemptydir" is listed with its name; no non-DOS warning.
+TEST(SeamsTerminal, LongButLegalMemberNamesViewExtractAndNest) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzip");
+    test::temp_dir dir;
+    fs::create_directories(dir / "src/testemptydir");
+    test::write_file(dir / "src/abcdefghij.c", "long base name\n");
+    test::write_file(dir / "src/in.txt", "inner\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "innerarchv.z", "in.txt"}, dir / "src"), 0);
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "-r", "../long.zip", "abcdefghij.c", "innerarchv.z", "testemptydir"},
+                        dir / "src"),
+              0);
+    test::write_file(dir / "extra.txt", "extra\n");
+    ASSERT_TRUE(add_velm_files(dir.path()));
+
+    test::tmux_server t("seams6");
+    ASSERT_EQ(t.start(velm_line(dir.path(), "LONG.ZIP")), 0);
+    std::string screen;
+    ASSERT_TRUE(t.wait_for("testemptydir/", &screen, 15)) << screen;
+    EXPECT_EQ(screen.find("NOTDOS"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("WARNING"), std::string::npos) << screen;
+    // View.
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("long base name", &screen)) << screen;
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("testemptydir/", &screen)) << screen;
+    // Extract to C:\.
+    t.keys({"E"});
+    ASSERT_TRUE(test::wait_until([&] { return fs::exists(dir / "abcdefghij.c"); })) << t.screen();
+    EXPECT_EQ(test::read_file(dir / "abcdefghij.c"), "long base name\n");
+    // Nest, add a file, put back.
+    ASSERT_TRUE(t.wait_for("testemptydir/", &screen)) << screen;
+    t.keys({"Down"});
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("INNERARCHV.Z]", &screen, 15)) << screen;
+    t.keys({"A"});
+    ASSERT_TRUE(t.wait_for("FILESPECS>", &screen)) << screen;
+    t.keys({"C:\\EXTRA.TXT"});
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("extra    txt", &screen, 20)) << screen;
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("[C:\\LONG.ZIP]", &screen, 20)) << screen;
+    test::run({"unzip", "-o", "-q", (dir / "long.zip").string(), "innerarchv.z", "-d", (dir / "check").string()});
+    EXPECT_EQ(zip_members(dir / "check/innerarchv.z"), "in.txt\nextra.txt\n");
+    t.keys({"M-q"});
+    EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
+}
+
 // UUDECODE onto a file that exists: the question comes first; N keeps the
 // file; Y with a text that proves invalid keeps it too (only the decode's
 // own file goes), and a valid one replaces it.
