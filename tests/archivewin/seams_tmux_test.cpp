@@ -266,6 +266,37 @@ TEST(SeamsTerminal, LongButLegalMemberNamesViewExtractAndNest) {
     EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
 }
 
+// Keys that did nothing say what to do instead: F3 in the archive window,
+// Enter on a file in the second window (Tab).
+TEST(SeamsTerminal, KeysThatDidNothingGiveAHint) {
+    VELM_REQUIRE_PROGRAM("tmux");
+    VELM_REQUIRE_PROGRAM("zip");
+    test::temp_dir dir;
+    test::write_file(dir / "first.txt", "first\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "first.txt"}, dir.path()), 0);
+    ASSERT_TRUE(add_velm_files(dir.path()));
+    test::tmux_server t("seams7");
+    ASSERT_EQ(t.start(velm_line(dir.path(), "DEMO.ZIP")), 0);
+    std::string screen;
+    ASSERT_TRUE(t.wait_for("first    txt", &screen, 15)) << screen;
+    t.keys({"F3"});
+    ASSERT_TRUE(t.wait_for("Here V or ENTER views the highlighted member.", &screen)) << screen;
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("first    txt", &screen)) << screen;
+    EXPECT_EQ(screen.find("F3=VIEW belongs"), std::string::npos) << screen;
+    t.keys({"Tab"});
+    ASSERT_TRUE(t.wait_for("TO DISPLAY:", &screen)) << screen;
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("DEMO     ZIP", &screen, 15)) << screen;
+    t.keys({"End"});  // DEMO.ZIP: by extension the last
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("This window cannot open a file with ENTER.", &screen)) << screen;
+    t.keys({"Enter"});
+    t.keys({"Tab"});
+    t.keys({"M-q"});
+    EXPECT_TRUE(ended_with(dir, "0\n")) << t.screen();
+}
+
 // UUDECODE onto a file that exists: the question comes first; N keeps the
 // file; Y with a text that proves invalid keeps it too (only the decode's
 // own file goes), and a valid one replaces it.
