@@ -362,6 +362,7 @@ int dos_configure_from_host() {
         if (host_to_dos(front_ends, &d) != 0 || !dos_form_fits(d)) map_free_letter(front_ends);
         add_dir(front_ends);
     }
+    st.host_path = host_env("PATH") ? host_env("PATH") : "";
     if (const char* v = host_env("PATH")) {
         std::string_view p = v;
         while (!p.empty()) {
@@ -379,10 +380,14 @@ int dos_configure_from_host() {
         dos_set_command_processor(command);
         if (!dos_getenv("COMSPEC")) {
             std::string dos_cmd;
-            if (host_to_dos(command, &dos_cmd) == 0 && dos_cmd.size() + 4 > static_cast<std::size_t>(dos_max_path) - 1) {
-                // Too long for the 80-character program buffer: give its folder a letter.
+            // On no drive (C: mapped elsewhere) or too long for the
+            // 80-character program buffer: its folder gets a letter, as the
+            // front ends' folder does, so F10 and the pipes always have it.
+            if (host_to_dos(command, &dos_cmd) != 0 || dos_cmd.size() + 4 > static_cast<std::size_t>(dos_max_path) - 1) {
+                dos_cmd.clear();
                 auto slash = command.find_last_of('/');
-                if (map_free_letter(command.substr(0, slash ? slash : 1)) >= 0) host_to_dos(command, &dos_cmd);
+                if (map_free_letter(command.substr(0, slash ? slash : 1)) >= 0 && host_to_dos(command, &dos_cmd) != 0)
+                    dos_cmd.clear();
             }
             if (!dos_cmd.empty()) dos_putenv("COMSPEC=" + dos_cmd + ".COM");
         }
