@@ -377,7 +377,7 @@ TEST_P(operations_test, alt_r_renames_a_member_in_its_directory) {
     EXPECT_EQ(names.size(), 3u);
     EXPECT_TRUE(listed(shown, "delta.txt"));
     // The work directory holds nothing of it afterwards.
-    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/velmop")));
 }
 
 TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
@@ -512,8 +512,8 @@ TEST(FailingArchiver, move_rename_and_copy_change_nothing) {
     EXPECT_EQ(test::read_file(env.host("test.zip")), archive);
     EXPECT_EQ(test::read_file(env.host("copy.zip")), target);
     EXPECT_EQ(test::read_file(env.host("moved.txt")), "moved\n");
-    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
-    EXPECT_FALSE(fs::exists(env.host("z#/$z.$")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/velmop")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/$z.$")));
 }
 
 }  // namespace
@@ -747,7 +747,7 @@ TEST(ExecuteMember, r_runs_a_program_member_with_its_parameters) {
     EXPECT_TRUE(asked) << env.out();
     EXPECT_TRUE(paused);
     EXPECT_EQ(test::read_file(marker), "one two\n") << env.out();
-    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/velmop")));
 }
 
 }  // namespace

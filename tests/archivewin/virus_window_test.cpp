@@ -75,7 +75,7 @@ struct virus_window_test : ::testing::Test {
     // No Z## or Z### left anywhere below C:.
     bool folders_left() {
         for (auto& e : fs::recursive_directory_iterator(env.dir().path()))
-            if (e.path().filename() == "z##" || e.path().filename() == "z###") return true;
+            if (e.path().filename() == "Z##" || e.path().filename() == "Z###") return true;
         return false;
     }
 };

@@ -633,8 +633,8 @@ TEST(DirectoryWindowArchives, CtrlF1HandsFileIdDizToDescribe) {
     // One line, cut at the description length (20 when not configured).
     EXPECT_NE(said.find("\nVELM demo files line"), std::string::npos) << said;
     EXPECT_EQ(said.find("two"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(f.env.host("z#/xyz.diz")));
-    EXPECT_FALSE(fs::exists(f.env.host("z#/file_id.diz")));
+    EXPECT_FALSE(fs::exists(f.env.host("Z#/xyz.diz")));
+    EXPECT_FALSE(fs::exists(f.env.host("Z#/file_id.diz")));
 }
 
 // Under 4DOS a tagged copy is one command batch run by the shell: the
@@ -652,7 +652,7 @@ TEST(DirectoryWindowBatch, TaggedCopyUnder4DosRunsOneBatch) {
     EXPECT_EQ(test::read_file(t.d / "x.txt"), "source text\n") << t.env.out();
     EXPECT_EQ(test::read_file(t.d / "y.txt"), "second\n");
     EXPECT_TRUE(fs::exists(t.env.host("a/x.txt")));
-    EXPECT_FALSE(fs::exists(t.env.host("z#/dos4copy.bat")));
+    EXPECT_FALSE(fs::exists(t.env.host("Z#/dos4copy.bat")));
 }
 
 // A tagged move and a tagged delete under 4DOS mark their entries (#) only

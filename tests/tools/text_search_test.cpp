@@ -111,7 +111,7 @@ TEST_P(StringSearch, FindsTheTextInTwoOfThreeTaggedMembers) {
     tag_all();
     e.keys({typed("needle"), {'n'}, {'n'}, {'n'}});
     EXPECT_EQ(string_search(), 0);
-    std::string work = e.env.host("z#/");
+    std::string work = e.env.host("Z#/");
     EXPECT_NE(g_shown.find(work + "a.txt:2:a needle here"), std::string::npos) << g_shown;
     EXPECT_NE(g_shown.find(work + "c.txt:1:another needle"), std::string::npos) << g_shown;
     EXPECT_EQ(g_shown.find("b.txt"), std::string::npos);
@@ -121,7 +121,7 @@ TEST_P(StringSearch, FindsTheTextInTwoOfThreeTaggedMembers) {
     std::string args = test::read_file(e.env.host("args.log"));
     EXPECT_EQ(args, "-flox|needle|" + work + "a.txt\n-flox|needle|" + work + "b.txt\n-flox|needle|" + work +
                         "c.txt\n");
-    EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(e.env.host("Z#")));
     EXPECT_TRUE(member_at(0).tag & 1);  // tags the user set stay
 }
 
@@ -186,10 +186,10 @@ TEST(RunAgainstTagged, AsksUntilProgramAndParametersAreUsableThenRunsEachMember)
     run_against_tagged();
     EXPECT_TRUE(e.shown("Program could not be found."));
     EXPECT_TRUE(e.shown("Your parm line must contain $F to "));
-    std::string work = e.env.host("z#/");
+    std::string work = e.env.host("Z#/");
     EXPECT_EQ(test::read_file(e.env.host("args.log")),
               "[-V][" + work + "a.txt][$F]\n[-V][" + work + "c.txt][$F]\n");
-    EXPECT_FALSE(fs::exists(e.env.host("z#/a.txt")));
+    EXPECT_FALSE(fs::exists(e.env.host("Z#/a.txt")));
 }
 
 TEST(RunAgainstTagged, EscFromTheProgramStopsTheBatch) {
@@ -201,7 +201,7 @@ TEST(RunAgainstTagged, EscFromTheProgramStopsTheBatch) {
     char prog[] = "C:\\STOPPER";
     EXPECT_EQ(run_on_tagged_members(prog, "$F", false, false, 0), 0);
     EXPECT_EQ(test::read_file(e.env.host("args.log")), "run\n");
-    EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(e.env.host("Z#")));
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST(UuMembers, TaggedMembersAreEncodedFromTheirCopies) {
         EXPECT_EQ(test::read_file(env.host("out/x.bin")), test::read_file(env.host(std::string("src/") + n + ".bin")));
     }
     EXPECT_FALSE(fs::exists(env.host("out/c.uue")));
-    EXPECT_TRUE(fs::is_empty(env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(env.host("Z#")));
     EXPECT_TRUE(uu().target.empty());
 }
 

@@ -600,7 +600,7 @@ TEST_F(PrintingKeys, CtrlPInTheArchiveWindowPrintsAnExtractedCopy) {
     env.steps({{{}, nullptr},
                {{key_ctrl_p}, list.take()},
                {pick(1), nullptr},
-               {{'N'}, [&] { work_empty = fs::is_empty(env.host("z#")); }}});
+               {{'N'}, [&] { work_empty = fs::is_empty(env.host("Z#")); }}});
     env.run({"T.ZIP"});
     EXPECT_TRUE(list.has("DOS printer 80col")) << list.dump();
     EXPECT_EQ(test::read_file(env.host("lpt1.out")), "first\r\nsecond\r\n\f");
