@@ -238,6 +238,7 @@ TEST_F(virus_test, batch_scans_a_plain_program_by_itself_and_strips_clean_zips) 
 // the archive's comment alone. No command processor at all, and one that
 // says it worked but copied nothing.
 TEST_F(virus_test, a_file_that_could_not_be_copied_fails) {
+    fs::create_directories(tmp / "K");
     write_file(tmp / "K" / "fake", "#!/bin/sh\nexit 0\n");
     fs::permissions(tmp / "K" / "fake", fs::perms::owner_all);
     dos_map_drive('K' - 'A', (tmp / "K").string());

@@ -102,8 +102,8 @@ TEST(NestingSafety, FailedPutBackKeepsTheChange) {
     std::string before = test::read_file(env.host("outer.zip"));
     round_trip r = enter_change_leave(env);
     EXPECT_EQ(test::read_file(env.host("outer.zip")), before);
-    ASSERT_TRUE(fs::exists(env.host("in01.zip")));
-    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("in01.zip")}), "a.txt\nb.txt\n");
+    ASSERT_TRUE(fs::exists(env.host("IN01.ZIP")));
+    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("IN01.ZIP")}), "a.txt\nb.txt\n");
     bool told = false;
     for (const auto& row : r.rows) told = told || row.find("C:\\IN01.ZIP") != std::string::npos;
     EXPECT_TRUE(told);

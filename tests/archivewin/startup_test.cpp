@@ -144,13 +144,13 @@ TEST(Startup, VelmworkIsEmptiedOfWhatVelmPutThere) {
     EXPECT_EQ(startup().work_dir, "C:\\WORK");
     fs::create_directories(env.host("work/nest1"));
     test::write_file(env.host("work/nest1/in.zip"), "z");
-    test::write_file(env.host("work/$z.$"), "list");
+    test::write_file(env.host("work/$Z.$"), "list");
     program_exit();
     EXPECT_TRUE(fs::is_directory(env.host("work")));
     EXPECT_TRUE(fs::exists(env.host("work/left.txt")));
     EXPECT_TRUE(fs::exists(env.host("work/docs/a.txt")));
     EXPECT_FALSE(fs::exists(env.host("work/nest1")));
-    EXPECT_FALSE(fs::exists(env.host("work/$z.$")));
+    EXPECT_FALSE(fs::exists(env.host("work/$Z.$")));
 }
 
 // A VELMWORK that would empty a drive or the user's own folders is refused.

@@ -466,7 +466,7 @@ TEST(DirectoryOps, MakeDirectoryPaths) {
     type_text("C:\\N1\\N2\\N3");
     test::press_key(key_enter);
     EXPECT_EQ(make_directory(), 0);
-    EXPECT_TRUE(fs::is_directory(env.host("n1/n2/n3")));
+    EXPECT_TRUE(fs::is_directory(env.host("N1/N2/N3")));
     // No drive: refused with the two lines, and the prompt comes back.
     type_text("TEMP");
     test::press_key(key_enter);
@@ -667,16 +667,17 @@ TEST(DirectoryWindowBatch, TaggedMoveAndDeleteUnder4DosMarkOnlyWhatWent) {
     t.env.put_help_file();
     machine().cfg.shell = dos_shell::four_dos;
     t.env.use_command_processor(VELM_COMMAND);
+    // The entry's line: its name, padded to eight, and its extension.
     auto row_of = [](const char* name) {
         for (int r = 0; r < 25; ++r)
-            if (screen_row(r).find(name) != std::string::npos) return screen_row(r);
+            if (screen_row(r).find(std::string(name) + "        TXT") != std::string::npos) return screen_row(r);
         return std::string();
     };
     std::string x_row, y_row;
     t.env.steps({{{key_down, ' ', ' ', key_shift_f3}, [&] { type_destination("D:\\"); }},
                  {{}, [&] {
-                      x_row = row_of("X.TXT");
-                      y_row = row_of("Y.TXT");
+                      x_row = row_of("X");
+                      y_row = row_of("Y");
                   }},
                  {{key_esc}, nullptr}});
     t.env.run({"/4", "C:\\A\\*.*"});
@@ -685,6 +686,8 @@ TEST(DirectoryWindowBatch, TaggedMoveAndDeleteUnder4DosMarkOnlyWhatWent) {
     EXPECT_FALSE(fs::exists(t.env.host("a/x.txt")));
     EXPECT_EQ(test::read_file(t.env.host("a/y.txt")), "second\n");
     EXPECT_EQ(test::read_file(t.d / "y.txt"), "read-only target\n");
+    ASSERT_FALSE(x_row.empty());
+    ASSERT_FALSE(y_row.empty());
     EXPECT_NE(x_row.find('#'), std::string::npos) << x_row;
     EXPECT_EQ(y_row.find('#'), std::string::npos) << y_row;
     ::chmod((t.d / "y.txt").c_str(), 0644);

@@ -282,7 +282,7 @@ TEST(StringSearchInTheProgram, ResultsAreSavedWhereTheCopyBoxSays) {
     ASSERT_EQ(shots.size(), 3u) << env.out();
     EXPECT_NE(shots[0].find("a needle here"), std::string::npos) << shots[0];
     EXPECT_NE(shots[1].find("COPYFILE"), std::string::npos) << shots[1];
-    EXPECT_NE(test::read_file(env.host("found.txt")).find("a.txt:2:a needle here"), std::string::npos);
+    EXPECT_NE(test::read_file(env.host("FOUND.TXT")).find("a.txt:2:a needle here"), std::string::npos);
 }
 
 }  // namespace

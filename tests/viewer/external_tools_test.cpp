@@ -238,7 +238,7 @@ TEST(EditMember, FailedPutBackKeepsTheEditedCopy) {
     EXPECT_EQ(edit_member(), 0);
     EXPECT_TRUE(e.shown("Could not put the edited file back. It is saved as")) << e.env.out();
     EXPECT_TRUE(e.shown("C:\\ALPHA.TXT"));
-    EXPECT_EQ(test::read_file(e.env.host("alpha.txt")), "alpha\nprecious edit\n");
+    EXPECT_EQ(test::read_file(e.env.host("ALPHA.TXT")), "alpha\nprecious edit\n");
 }
 
 // Root writes anywhere, so as root this test runs itself again as the user
