@@ -262,15 +262,26 @@ bool executable(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
 }
 
+// A program path with its folder made canonical (no "..", no links on the
+// way), so that a drive can be mapped to the folder and the path found on
+// it; the program's own name stays.
+std::string canonical_folder(const std::string& program) {
+    auto slash = program.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return program;
+    char real[4096];
+    if (!::realpath(program.substr(0, slash).c_str(), real)) return program;
+    return std::string(real) + program.substr(slash);
+}
+
 // Our COMMAND.COM: the setting, beside the running program, or where the
 // build put it.
 std::string find_command_processor_host() {
-    if (const char* v = host_env("VELM_COMSPEC")) return v;
+    if (const char* v = host_env("VELM_COMSPEC")) return canonical_folder(v);
     std::string self = host_self_path();
     if (!self.empty()) {
         std::string dir = host_parent(self);
         for (const char* rel : {"/command", "/../platform/command/command", "/../lib/velm/command"})
-            if (executable(dir + rel)) return dir + rel;
+            if (executable(dir + rel)) return canonical_folder(dir + rel);
     }
 #ifdef VELM_COMMAND_HOST
     if (executable(VELM_COMMAND_HOST)) return VELM_COMMAND_HOST;

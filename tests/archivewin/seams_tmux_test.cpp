@@ -62,14 +62,16 @@ TEST(SeamsTerminal, F10RunsAHostCommandWithDriveCMapped) {
     std::string screen;
     ASSERT_TRUE(f.t.wait_for("one      txt", &screen, 15)) << screen;
     f.t.keys({"F10"});
-    // The shell's own prompt on the plain terminal; ls is a host program.
-    ASSERT_TRUE(f.t.wait_for("$", &screen, 15)) << screen;
+    // The login shell on the plain terminal, with the DOS prompt; ls is a
+    // host program, found on the host's PATH after the DOS folders.
+    ASSERT_TRUE(f.t.wait_for("Type EXIT to return to VELM", &screen, 15)) << screen;
+    ASSERT_TRUE(f.t.wait_for("C:\\>", &screen, 15)) << screen;
     f.t.keys({"ls -1 > LISTING.OUT; exit", "Enter"});
     ASSERT_TRUE(test::wait_until([&] { return fs::exists(f.dir / "LISTING.OUT"); }, 15)) << f.t.screen();
-    test::wait_until([&] { return test::read_file(f.dir / "LISTING.OUT").find("velm.cfg") != std::string::npos; });
+    test::wait_until([&] { return test::read_file(f.dir / "LISTING.OUT").find("VELM.CFG") != std::string::npos; });
     std::string listing = test::read_file(f.dir / "LISTING.OUT");
     EXPECT_NE(listing.find("demo.zip\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("velm.cfg\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("VELM.CFG\n"), std::string::npos) << listing;
     EXPECT_TRUE(f.t.wait_for("one      txt", &screen, 15)) << screen;
     f.quit();
 }

@@ -721,6 +721,23 @@ TEST(DosSetup, MappedDriveCStillReachesTheCommandProcessorAndTheHostPath) {
             EXPECT_LT(at(d), static_cast<long>(dirs.size())) << path;
         }
     }
+
+    // The processor named by a path with ".." in it (as found beside the
+    // running program in a build tree) is reached all the same.
+    fs::path cmd = VELM_COMMAND;
+    std::string roundabout = (cmd.parent_path() / ".." / cmd.parent_path().filename() / cmd.filename()).string();
+    fs::current_path(tmp.path());
+    ::setenv("VELM_DRIVE_C", tmp.path().c_str(), 1);
+    ::setenv("VELM_COMSPEC", roundabout.c_str(), 1);
+    dos_reset();
+    dos_configure_from_host();
+    ::unsetenv("VELM_COMSPEC");
+    ::unsetenv("VELM_DRIVE_C");
+    fs::current_path(old);
+    comspec = dos_getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr) << roundabout;
+    ASSERT_EQ(dos_exec(comspec, "/C EXIT 5"), 0) << comspec;
+    EXPECT_EQ(dos_get_return_code(), 5);
     dos_reset();
 }
 
