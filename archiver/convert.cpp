@@ -383,6 +383,8 @@ bool convert_nested(const std::string& top, const std::string& target, char targ
 // name) goes only once the new one is in place.
 bool install(const std::string& made, const std::string& final_name, const std::string& ext) {
     if (!file_exists(final_name.c_str())) return dos_rename(made, final_name) == 0;
+    // One step where the host allows it: the source keeps its host name.
+    if (dos_replace(made, final_name) == 0) return true;
     std::string old = temporary_beside(final_name, ext, "VELMOLD");
     if (old.empty() || dos_rename(final_name, old) != 0) return false;
     if (dos_rename(made, final_name) != 0) {

@@ -142,9 +142,19 @@ int examine(check_run& run, const std::string& path, int level, const std::strin
     const fixed_str<12> sfx_label = catalogue().sfx_label;  // what this file's detection found
     if (level == 0 && run.file_name) {
         std::string line = "copy " + path + " " + scan_dir;
-        if (archiver().services.run_program) archiver().services.run_program(line.c_str(), run_system, scr_window, nullptr);
+        int copied = -1;
+        if (archiver().services.run_program)
+            copied = archiver().services.run_program(line.c_str(), run_system, scr_window, nullptr);
+        std::string copy_path = scan_dir + "\\" + name_part(path);
+        std::uint8_t attr = 0;
+        if (copied != 0 || dos_get_attributes(copy_path, &attr) != 0) {
+            // A file the scanner never saw has not been checked: it fails.
+            if (logging()) log_fmt("  ***COULD NOT COPY %s TO %s FOR THE SCAN - FAILED\n", path.c_str(), scan_dir.c_str());
+            else error_box("Could not copy the file to be checked:", path.c_str());
+            return virus_failed;
+        }
         run.copied = true;
-        run.copy_path = scan_dir + "\\" + name_part(path);
+        run.copy_path = copy_path;
         if (name.empty()) {
             log_fmt("  File %s not a compressed file.\n", path.c_str());
             run.not_archive = true;

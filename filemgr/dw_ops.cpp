@@ -100,10 +100,21 @@ int one_file(dwin& w, char op, int status_after) {
     return op == 'R' || op == 'C' ? act_reread : act_redraw;
 }
 
-// The command batch of a tagged operation under 4DOS.
+// The command batch of a tagged operation under 4DOS. Entries are marked
+// moved or deleted only after the batch ran, and only those whose file has
+// gone: a line that failed leaves its entry as it was.
 struct command_batch {
     std::string text;
+    std::vector<std::pair<int, std::string>> sources;  // entry index, its path
     void add(const std::string& line) { text += line; }
+    void add(const std::string& line, int entry, const std::string& path) {
+        text += line;
+        sources.emplace_back(entry, path);
+    }
+    void mark_gone(dwin& w, std::uint8_t status) {
+        for (const auto& [i, path] : sources)
+            if (!file_exists(path.c_str())) w.table[i].status = status;
+    }
     // Writes dos4copy.bat in the work directory and runs it there.
     void run(dwin& w) {
         const startup_state& su = startup();
@@ -151,14 +162,18 @@ int tagged_operation(dwin& w, char op) {
             continue;
         }
         if (four_dos()) {
-            batch.add(std::string(op == 'C' ? "copy " : "move ") + path + " " + dest.c_str() + "\n");
-            if (op == 'D') e.status = entry_moved;
+            std::string line = std::string(op == 'C' ? "copy " : "move ") + path + " " + dest.c_str() + "\n";
+            if (op == 'D') batch.add(line, i, path);
+            else batch.add(line);
             continue;
         }
         if (copy_move_file(path.c_str(), op == 'C' ? 'c' : 'd', nullptr, 0) != 0) break;
         if (op == 'D') e.status = entry_moved;
     }
-    if (four_dos()) batch.run(w);
+    if (four_dos()) {
+        batch.run(w);
+        batch.mark_gone(w, entry_moved);
+    }
     copy_move_file(nullptr, 'Z', nullptr, 0);
     return op == 'R' ? act_reread : act_redraw;
 }
@@ -178,13 +193,15 @@ int dw::delete_tagged(dwin& w) {
         std::string path = path_of(w, e);
         dos_set_attributes(path, dos_attr_archive);
         if (four_dos()) {
-            batch.add("del " + path + " \n");
-            e.status = entry_deleted;
+            batch.add("del " + path + " \n", i, path);
         } else if (dos_delete(path) == 0) {
             e.status = entry_deleted;
         }
     }
-    if (four_dos()) batch.run(w);
+    if (four_dos()) {
+        batch.run(w);
+        batch.mark_gone(w, entry_deleted);
+    }
     return act_redraw;
 }
 

@@ -191,6 +191,33 @@ int run_on_pty(pid_t pid, int master, const exec_io& io) {
     return status;
 }
 
+// list (host form, ":"-separated) followed by the folders of extra it lacks.
+std::string path_with_host_dirs(std::string list, std::string_view extra) {
+    auto has = [&](std::string_view dir) {
+        std::string_view l = list;
+        while (!l.empty()) {
+            auto colon = l.find(':');
+            if (l.substr(0, colon) == dir) return true;
+            if (colon == std::string_view::npos) break;
+            l.remove_prefix(colon + 1);
+        }
+        return false;
+    };
+    while (!extra.empty()) {
+        auto colon = extra.find(':');
+        std::string_view dir = extra.substr(0, colon);
+        // Only absolute folders: "." or "" would make the current DOS
+        // directory a program folder behind the user's back.
+        if (!dir.empty() && dir.front() == '/' && !has(dir)) {
+            if (!list.empty()) list += ":";
+            list += dir;
+        }
+        if (colon == std::string_view::npos) break;
+        extra.remove_prefix(colon + 1);
+    }
+    return list;
+}
+
 }  // namespace
 
 void dos_mark_console() {
@@ -252,6 +279,7 @@ std::string translate_argument(std::string_view word, std::vector<std::string>* 
 
 std::vector<std::string> child_environment(const std::vector<std::string>& dos_env) {
     std::vector<std::string> out;
+    bool have_path = false;
     for (const auto& e : dos_env) {
         std::string up = e.substr(0, e.find('='));
         for (auto& c : up) c = dos_upper(c);
@@ -271,11 +299,17 @@ std::vector<std::string> child_environment(const std::vector<std::string>& dos_e
                 if (semi == std::string_view::npos) break;
                 v.remove_prefix(semi + 1);
             }
+            // Host programs (the login shell, front ends, archivers) run
+            // host commands too: the host's folders follow the DOS ones.
+            host = path_with_host_dirs(host, dos_st().host_path);
             out.push_back("PATH=" + host);
+            have_path = true;
             continue;
         }
         out.push_back(e);
     }
+    // An empty DOS PATH (no folder of the host's on a drive) is no entry at all.
+    if (!have_path && !dos_st().host_path.empty()) out.push_back("PATH=" + path_with_host_dirs({}, dos_st().host_path));
     const auto& st = dos_st();
     for (int i = 0; i < 26; ++i) {
         const auto& d = st.drives[i];

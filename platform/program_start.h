@@ -71,7 +71,8 @@ std::vector<std::string> split_tail(std::string_view tail);
 // translated copy whose host path is added to temp_files (the caller removes
 // them after the run).
 std::string translate_argument(std::string_view word, std::vector<std::string>* temp_files);
-// The environment a child gets: PATH in host form, the drive map added.
+// The environment a child gets: PATH in host form followed by the host's own
+// PATH folders it lacks (host programs run host commands), the drive map added.
 std::vector<std::string> child_environment(const std::vector<std::string>& dos_env);
 
 }  // namespace velm

@@ -311,7 +311,7 @@ TEST(nested_conversion, an_arj_inside_a_zip_becomes_an_lzh_inside_the_new_lzh) {
 
     fs::path in = t.env.host("inner");
     fs::create_directories(in);
-    ASSERT_EQ(test::run({"unar", "-q", "-f", "-D", "-o", in.string(), (out / "inner.lzh").string()}), 0);
+    ASSERT_EQ(test::run({"unar", "-q", "-f", "-D", "-o", in.string(), (out / "INNER.LZH").string()}), 0);
     tree inner = files_below(in);
     tree want = files_below(t.src);
     ASSERT_EQ(inner.size(), 2u);

@@ -75,7 +75,7 @@ struct virus_window_test : ::testing::Test {
     // No Z## or Z### left anywhere below C:.
     bool folders_left() {
         for (auto& e : fs::recursive_directory_iterator(env.dir().path()))
-            if (e.path().filename() == "z##" || e.path().filename() == "z###") return true;
+            if (e.path().filename() == "Z##" || e.path().filename() == "Z###") return true;
         return false;
     }
 };
@@ -125,6 +125,9 @@ TEST_F(virus_window_test, directory_window_alt_s_scans_a_folder_and_alt_z_logs_t
     fs::create_directories(env.host("qdir"));
     test::write_file(env.host("qdir/bad.com"), marker);
     dos_putenv("VELMLOG=C:\\VIRUS.LOG");
+    // The batch copies each tagged file for the scan through the command
+    // processor, as VELM always has one.
+    env.use_command_processor(VELM_COMMAND);
     std::string scan_box, after_batch;
     // Alt-S on the folder QDIR (no log open yet: the scanner's box); then
     // X.ZIP tagged and Alt-Z, whose messages go to the log.
@@ -132,7 +135,7 @@ TEST_F(virus_window_test, directory_window_alt_s_scans_a_folder_and_alt_z_logs_t
                {{key_enter, 'X', key_space, key_alt_z}, [&] { after_batch = screen_text(); }}});
     env.run({"C:\\*.*"});
     EXPECT_NE(scan_box.find("ERROR CODE=1"), std::string::npos) << scan_box << env.out();
-    std::string log = fs::exists(env.host("virus.log")) ? test::read_file(env.host("virus.log")) : "";
+    std::string log = fs::exists(env.host("VIRUS.LOG")) ? test::read_file(env.host("VIRUS.LOG")) : "";
     EXPECT_NE(log.find("Running virus check on dir C:\\\n"), std::string::npos) << log << after_batch;
     EXPECT_NE(log.find("**CHECKING C:\\X.ZIP Nest-level=0"), std::string::npos) << log;
     EXPECT_NE(log.find("ONE OR MORE PROGRAM MAY BE INFECTED"), std::string::npos) << log;

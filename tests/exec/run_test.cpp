@@ -104,7 +104,7 @@ TEST_F(runner, screen_modes) {
     auto before = snapshot();
     EXPECT_EQ(run_program("CHILD -o C:\\WORK\\OUT.TXT twenty", run_spawn, scr_none), 0);
     EXPECT_TRUE(snapshot() == before);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:twenty\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:twenty\n");
     // Any other value behaves like 10.
     EXPECT_EQ(run_program("CHILD odd", run_spawn, 55), 0);
     ASSERT_EQ(waits.size(), 1u);
@@ -132,18 +132,18 @@ TEST_F(runner, system_and_switch_runs) {
     dos_putenv("COMSPEC=C:\\BIN\\CHILD.EXE -o C:\\WORK\\CMD.TXT");
     // SYSTEM: the whole line goes to the command processor after "/c".
     EXPECT_EQ(run_program("dir a b", run_system, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/c\nARG:dir\nARG:a\nARG:b\n");
+    EXPECT_EQ(read_file(host("work/CMD.TXT")), "ARG:/c\nARG:dir\nARG:a\nARG:b\n");
     // SWITCH: swapped, screen cleared, "Swapping Enabled" on standard output.
     fill_pattern();
     exec().swap_flags = swap_file;
     EXPECT_EQ(run_program("CHILD -x 9 sw >out.txt", run_switch, scr_window_pause), 9);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:sw\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:sw\n");
     EXPECT_EQ(row_text(10), std::string(80, ' '));
     EXPECT_TRUE(waits.empty());  // no DOS window, no pause
     EXPECT_NE(stdout_text.find("Swapping Enabled\r\n"), std::string::npos);
     // An internal command is not found and runs as "/c" + the line.
     EXPECT_EQ(run_program("COPY a b", run_switch, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/cCOPY\nARG:a\nARG:b\n");
+    EXPECT_EQ(read_file(host("work/CMD.TXT")), "ARG:/cCOPY\nARG:a\nARG:b\n");
     // Screen mode 20 prints no "Swapping Enabled".
     stdout_text.clear();
     EXPECT_EQ(run_program("CHILD quiet >out.txt", run_switch, scr_none), 0);
@@ -179,11 +179,11 @@ TEST_F(runner, archiver_lines_never_reach_the_command_processor) {
     dos_putenv("COMSPEC=C:\\BIN\\CHILD.EXE -o C:\\WORK\\CMD.TXT");
     exec().swap_flags = swap_file;
     EXPECT_EQ(run_program("NOSUCH -x a|b", run_switch, scr_none, run_no_command_processor), -1);
-    EXPECT_FALSE(std::filesystem::exists(host("work/cmd.txt")));
+    EXPECT_FALSE(std::filesystem::exists(host("work/CMD.TXT")));
     EXPECT_EQ(stdout_text, "");  // no swap failure report either
     // Other callers keep the retry through "/c".
     EXPECT_EQ(run_program("NOSUCH -x", run_switch, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/cNOSUCH\nARG:-x\n");
+    EXPECT_EQ(read_file(host("work/CMD.TXT")), "ARG:/cNOSUCH\nARG:-x\n");
 }
 
 TEST_F(runner, exit_code_through_the_error_box) {
@@ -236,7 +236,7 @@ TEST_F(runner, directory_backslashes_and_break_hooks) {
         return real_exec(p, t, e, c);
     };
     EXPECT_EQ(run_program("C:\\\\BIN\\\\\\CHILD.EXE -o C:\\WORK\\\\OUT.TXT a\\\\b", run_spawn, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:a\\b\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:a\\b\n");
     std::string cwd;
     dos_get_current_dir(0, &cwd);
     EXPECT_EQ(cwd, "WORK");
