@@ -5,6 +5,7 @@
 #include "archiver/archiver.h"
 #include "config/config.h"
 #include "tui/boxes.h"
+#include "tui/console.h"
 #include "tui/ui_state.h"
 
 namespace velm {
@@ -24,6 +25,23 @@ bool has_text(const char* p) { return p != nullptr && p[0] != '\0'; }
 
 bool memory_is_short(archiver_state& s) {
     return s.services.free_memory && s.services.free_memory() < swap_threshold;
+}
+
+// A DOS front end says why it refused a request in a line "NAME: text" (its
+// program name); such a line makes even a warning code worth the box.
+bool front_end_refused(const char* program) {
+    std::string name(program ? program : "");
+    std::size_t cut = name.find_last_of("\\:/");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    std::size_t dot = name.find('.');
+    if (dot != std::string::npos) name.erase(dot);
+    if (name.empty()) return false;
+    for (char& ch : name)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    name += ": ";
+    for (const std::string& line : console_kept())
+        if (line.compare(0, name.size(), name) == 0) return true;
+    return false;
 }
 
 // The three memory options of the PKZIP 2.04 programs, which older ones refuse.
@@ -121,8 +139,9 @@ int run_extract_program(int screen_mode) {
     int rc = run(s, line, run_mode, swap ? 11 : screen_mode, pause);
 
     if (rc != 0) {
-        if (t == 'Z' && c.zip_ver > 192 && rc == 1) {
-            // PKUNZIP's warning code: returned, not shown.
+        if (t == 'Z' && c.zip_ver > 192 && rc == 1 && !front_end_refused(r.extract_program)) {
+            // PKUNZIP's warning code: returned, not shown (unless the front
+            // end said it refused something).
         } else if (t == 'L' && rc == 1) {
             rc = 0;  // LHA's 1 is a warning
         } else if (s.services.program_error_box) {
