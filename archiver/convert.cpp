@@ -308,7 +308,7 @@ bool pack_and_test(const std::string& folder, const std::string& made, char sour
     const std::string type = type_name ? type_name : "";
     int rc = 1;
     if (change_to(folder)) {
-        box_step step("Conversion of " + shown + ": packing into " + type + " failed");
+        box_step step("Conversion failed while packing the new " + type + " file " + shown);
         rc = pack(made, source);
     }
     if (rc != 0) {
@@ -319,7 +319,7 @@ bool pack_and_test(const std::string& folder, const std::string& made, char sour
     }
     int tested;
     {
-        box_step step("Conversion of " + shown + ": testing the new " + type + " failed");
+        box_step step("Conversion failed while testing the new " + type + " file " + shown);
         tested = test_new(made);
     }
     if (tested != 0) {
@@ -374,7 +374,7 @@ bool convert_nested(const std::string& top, const std::string& target, char targ
         ar.path_mode = path_mode_for(source_type);
         int unpacked = 1;
         if (is_directory(z.path.c_str())) {
-            box_step step("Conversion: unpacking the inner archive " + name + " failed");
+            box_step step("Conversion failed while unpacking the inner archive " + name);
             unpacked = unpack(p.c_str(), z.path);
         }
         if (unpacked != 0) {
@@ -492,7 +492,7 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
     }
     int unpacked;
     {
-        box_step step("Conversion of " + source + ": unpacking failed");
+        box_step step("Conversion failed while unpacking " + source);
         unpacked = unpack(source.c_str(), folder.path);
     }
     if (unpacked != 0) {

@@ -1,11 +1,14 @@
 // The two runners: prefix the right program, choose the run mode, run the
 // command built by build_command and report a failing exit code.
+#include <optional>
 #include <string>
 
 #include "archiver/archiver.h"
 #include "config/config.h"
+#include "exec/exec_types.h"
 #include "tui/boxes.h"
 #include "tui/console.h"
+#include "tui/screen.h"
 #include "tui/ui_state.h"
 
 namespace velm {
@@ -61,7 +64,17 @@ int run(archiver_state& s, const std::string& line, int run_mode, int screen_mod
         ui().boxes.start_error = 2;  // ENOENT, for the box that names the program
         return -1;
     }
-    return s.services.run_program(line.c_str(), run_mode, screen_mode, pause_text);
+    // A run on the whole screen clears it: when it fails, VELM's screen comes
+    // back before the box, which would otherwise stand on an empty screen
+    // (a run that went well leaves the screen to its caller, as ever).
+    std::optional<saved_area> screen;
+    if (run_mode == run_switch || screen_mode == scr_clear) {
+        const int rows = ui().screen.st.rows ? ui().screen.st.rows : 25;
+        screen.emplace(0, 0, rows - 1, 79);
+    }
+    int rc = s.services.run_program(line.c_str(), run_mode, screen_mode, pause_text);
+    if (screen && rc == 0) screen->keep();
+    return rc;
 }
 
 // The program to start: as found before the command changed directory.

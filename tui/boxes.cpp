@@ -132,7 +132,23 @@ int program_error_box(int code, const char* program, const char* meaning, const 
     if (has_headline) rows.push_back(headline);
     if (!subject.empty() && !(has_headline && std::strstr(headline, subject.c_str())))
         rows.push_back("FILE: " + subject);
-    for (const std::string& l : said) rows.push_back(l);
+    // Long lines wrap at a blank where one is near; the newest words matter
+    // most, so the oldest go when the box has no more room.
+    constexpr std::size_t width = 76;
+    std::vector<std::string> words;
+    for (const std::string& l : said) {
+        std::string rest = l;
+        while (rest.size() > width) {
+            std::size_t cut = rest.rfind(' ', width);
+            if (cut == std::string::npos || cut < width / 2) cut = width;
+            words.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+            while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        }
+        if (!rest.empty()) words.push_back(rest);
+    }
+    if (words.size() > said_max) words.erase(words.begin(), words.end() - static_cast<long>(said_max));
+    rows.insert(rows.end(), words.begin(), words.end());
     if (said.empty() && code == -1) {
         char line[160];
         format_string_n(line, sizeof line, "Program %s %s", program ? program : "",

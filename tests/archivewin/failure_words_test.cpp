@@ -84,7 +84,7 @@ TEST(FailureWords, each_box_holds_the_code_and_the_reason_f3_shows_the_output_an
         // The RAR writer is not here: the front end says so (swapped run on the
         // whole screen, its standard error kept); the box names the step.
         {"conversion to RAR", "C:\\ARCS\\*.*", {key_down}, {key_alt_v, key_end, key_enter, 'N', 'N'}, {},
-         "ERROR CODE=7", {"RAR:", "packing into RAR failed"}},
+         "ERROR CODE=7", {"RAR:", "Conversion failed while packing the new RAR file", "FILE: C:\\ARCS\\TEST.ZIP"}},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
