@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "archiver/archiver.h"
@@ -24,6 +25,7 @@
 #include "tui/boxes.h"
 #include "tui/console.h"
 #include "tui/keys.h"
+#include "tui/screen.h"
 #include "tui/ui_state.h"
 
 namespace velm {
@@ -311,11 +313,20 @@ int run_virus_scanner(const char* scan_dir, int screen_mode, const char* subject
     // The scanner has the whole screen: its report can only be read there,
     // before VELM's screen comes back.
     run_pause_text("Pausing VELM to View results - Press any key to continue");
+    // A scan on the whole screen clears it: VELM's screen comes back after
+    // it, so the next level's boxes and a failure's box stand over the window,
+    // not over an empty screen.
+    std::optional<saved_area> screen;
+    if (mode == run_switch || mode == run_spawn_switch) {
+        const int rows = ui().screen.st.rows ? ui().screen.st.rows : 25;
+        screen.emplace(0, 0, rows - 1, 79);
+    }
     int rc = run_program(line.c_str(), mode, screen_mode, run_no_command_processor | (pause ? run_pause_after : 0));
     bool paused = run_paused();
     run_pause_text(nullptr);
     g_virus.last_words.clear();
     g_virus.last_found = false;
+    if (screen) screen->restore();
     if (rc == 0) {
         if (pause && !paused) info_box("Pausing VELM to", "View results", "Press any key to continue", 0);
         return virus_clean;
