@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // UC2 names carry ";version": the version of a name is not chosen here.
-    std::vector<std::string> specs = expand_specs(r.names, false);
+    std::vector<std::string> specs;
+    if (!expand_specs(r.names, false, &specs)) return fmt.refused;
     for (auto& s : specs) {
         auto semi = s.find(';');
         if (program == prog_uc && semi != std::string::npos) s.erase(semi);
