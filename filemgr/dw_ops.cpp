@@ -439,8 +439,9 @@ int dw::extract_whole_key(dwin& w) {
     }
     // One line for the whole batch: the boxes of the failures have gone by.
     if (done + failed > 1 || failed > 0) {
-        char line[80];
-        std::snprintf(line, sizeof line, "Extracted %d of %d archive(s), %d failed", done, done + failed, failed);
+        char line[100];
+        std::snprintf(line, sizeof line, "Extracted %d of %d archive(s) without errors; %d failed or incomplete", done,
+                      done + failed, failed);
         const std::string dir(startup().extract_dir.view());
         std::string where = dir.empty() ? std::string("into the current directory") : "into " + dir;
         info_box(line, where.c_str(), "Press any key to continue", 0);

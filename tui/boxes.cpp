@@ -158,7 +158,7 @@ int program_error_box(int code, const char* program, const char* meaning, const 
     const int bottom = 2 + static_cast<int>(rows.size());
     saved_area saved(0, 0, bottom + 1, 79);
     open_window(0, 0, bottom, 79, error_attr, error_attr, ui().screen.st.style_base + 1, "ERROR MESSAGE",
-                can_show ? "F3=SHOW OUTPUT  Any other key to continue" : "Press any key to continue");
+                can_show ? "F3=SHOW OUTPUT -- Press any key to continue" : "Press any key to continue");
     if (said.empty() && meaning && *meaning) put_fmt(1, 2, error_attr, "ERROR CODE=%d (%.40s)", code, meaning);
     else put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
     for (std::size_t i = 0; i < rows.size(); ++i)

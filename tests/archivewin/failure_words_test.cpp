@@ -52,6 +52,15 @@ void default_record_with(velm_env& env, bool console = true) {
     test::write_file(env.host("src/alpha.txt"), std::string(500, 'a'));
     test::write_file(env.host("src/beta.txt"), "beta\n");
     ASSERT_EQ(test::run({"zip", "-q", "-X", "../arcs/test.zip", "alpha.txt", "beta.txt"}, env.host("src")), 0);
+    // H.ZIP in C:\HOSTILE: a good member and one named "../evil.txt" (made
+    // under a name of the same length, then renamed in both headers).
+    fs::create_directories(env.host("hostile"));
+    test::write_file(env.host("src/abcevil.txt"), "evil\n");
+    ASSERT_EQ(test::run({"zip", "-q", "-X", "../hostile/h.zip", "beta.txt", "abcevil.txt"}, env.host("src")), 0);
+    std::string bytes = test::read_file(env.host("hostile/h.zip"));
+    for (std::size_t at = bytes.find("abcevil.txt"); at != std::string::npos; at = bytes.find("abcevil.txt"))
+        bytes.replace(at, 11, "../evil.txt");
+    test::write_file(env.host("hostile/h.zip"), bytes);
     config_record rec = default_config();
     rec.velm_ver = config_version;
     env.write_config(rec);
@@ -69,32 +78,40 @@ struct failure_case {
     const char* start;            // VELM's file specification
     std::vector<int> before;      // keys that reach the window the failure starts from
     std::vector<int> fail;        // keys that make the program fail
-    std::vector<int> to_box;      // keys after a first box, to the box with the words ("" none)
     const char* code;             // "ERROR CODE=n"
     std::vector<const char*> words;  // what the box must say besides the code
+    const char* next;             // what the operation shows after the box ("" nothing)
 };
 
 TEST(FailureWords, each_box_holds_the_code_and_the_reason_f3_shows_the_output_and_esc_gives_the_window_back) {
     for (const char* p : {"zip", "unzip"}) VELM_REQUIRE_PROGRAM(p);
     const failure_case cases[] = {
-        {"add of a missing file", "C:\\ARCS\\TEST.ZIP", {}, typed({'A'}, "C:\\NOSUCH.TXT"), {},
-         "ERROR CODE=12", {"PKZIP: no files found"}},
+        {"add of a missing file", "C:\\ARCS\\TEST.ZIP", {}, typed({'A'}, "C:\\NOSUCH.TXT"), "ERROR CODE=12",
+         {"PKZIP: no files found"}, ""},
         {"a pattern that matches nothing", "C:\\ARCS\\TEST.ZIP", {}, typed({key_alt_e}, "NOSUCH.*"),
-         {}, "ERROR CODE=11", {"PKUNZIP: no matching members found"}},
+         "ERROR CODE=11", {"PKUNZIP: no matching members found"}, ""},
+        // PKUNZIP's warning code alone shows no box; its refusal does, and the
+        // batch (Alt-X) ends with its summary.
+        {"a refused hostile member", "C:\\HOSTILE\\*.*", {key_down}, {key_alt_x}, "ERROR CODE=1",
+         {"PKUNZIP: member ../evil.txt refused", "FILE: C:\\HOSTILE\\H.ZIP"},
+         "Extracted 0 of 1 archive(s) without errors; 1 failed or incomplete"},
         // The RAR writer is not here: the front end says so (swapped run on the
         // whole screen, its standard error kept); the box names the step.
-        {"conversion to RAR", "C:\\ARCS\\*.*", {key_down}, {key_alt_v, key_end, key_enter, 'N', 'N'}, {},
-         "ERROR CODE=7", {"RAR:", "Conversion failed while packing the new RAR file", "FILE: C:\\ARCS\\TEST.ZIP"}},
+        {"conversion to RAR", "C:\\ARCS\\*.*", {key_down}, {key_alt_v, key_end, key_enter, 'N', 'N'},
+         "ERROR CODE=7", {"RAR:", "Conversion failed while packing the new RAR file", "FILE: C:\\ARCS\\TEST.ZIP"},
+         "deleted the unfinished file"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         velm_env env;
         default_record_with(env);
-        std::string before, box, viewer, after, outcome;
-        env.steps({{c.before, [&] { before = whole_screen(); }},
-                   {c.fail, [&] { box = whole_screen(); }},
-                   {{key_f3}, [&] { viewer = whole_screen(); }},
-                   {{key_esc}, [&] { after = whole_screen(); }}});
+        std::string before, box, viewer, next, after;
+        std::vector<velm_env::step> steps{{c.before, [&] { before = whole_screen(); }},
+                                          {c.fail, [&] { box = whole_screen(); }},
+                                          {{key_f3}, [&] { viewer = whole_screen(); }},
+                                          {{key_esc}, [&] { next = after = whole_screen(); }}};
+        if (*c.next) steps.push_back({{key_esc}, [&] { after = whole_screen(); }});
+        env.steps(steps);
         env.run({c.start});
         EXPECT_NE(box.find(c.code), std::string::npos) << box << env.out();
         for (const char* w : c.words) EXPECT_NE(box.find(w), std::string::npos) << w << "\n" << box;
@@ -102,13 +119,8 @@ TEST(FailureWords, each_box_holds_the_code_and_the_reason_f3_shows_the_output_an
         // The viewer holds the program's whole output, the reason among it.
         EXPECT_NE(viewer.find("PROGRAM OUTPUT"), std::string::npos) << viewer;
         EXPECT_NE(viewer.find(c.words[0]), std::string::npos) << viewer;
-        // No DOS window frame left behind: after the box (and, for the
-        // conversion, the box saying which file was deleted) the window is back.
-        if (std::string(c.name) == "conversion to RAR") {
-            EXPECT_NE(after.find("deleted the unfinished file"), std::string::npos) << after;
-            EXPECT_NE(after.find("VELMCV00.RAR"), std::string::npos) << after;
-            continue;
-        }
+        if (*c.next) EXPECT_NE(next.find(c.next), std::string::npos) << next;
+        // No DOS window frame left behind: the window is back as it was.
         EXPECT_EQ(after.find("DOS WINDOW"), std::string::npos) << after;
         EXPECT_EQ(after, before);
     }
