@@ -144,6 +144,28 @@ TEST(FailureWords, a_failed_conversion_gives_the_directory_window_back) {
         EXPECT_EQ(e.path().filename().string().find("VELMCV"), std::string::npos) << e.path();
 }
 
+// Ctrl-V over two tagged archives to a format the host cannot write: each
+// box names its file, and the batch ends with one line that counts them.
+TEST(FailureWords, a_conversion_batch_names_each_file_and_ends_with_a_summary) {
+    for (const char* p : {"zip", "unzip"}) VELM_REQUIRE_PROGRAM(p);
+    velm_env env;
+    default_record_with(env);
+    fs::copy_file(env.host("arcs/test.zip"), env.host("arcs/two.zip"));
+    std::string first, second, summary;
+    env.steps({{{key_ctrl_space, key_ctrl_v, key_end, key_enter, 'N', 'N'}, [&] { first = whole_screen(); }},
+               {{key_esc}, nullptr},
+               {{key_esc}, [&] { second = whole_screen(); }},
+               {{key_esc}, nullptr},
+               {{key_esc}, [&] { summary = whole_screen(); }},
+               {{key_enter}, nullptr}});
+    env.run({"C:\\ARCS\\*.*"});
+    EXPECT_NE(first.find("FILE: C:\\ARCS\\TEST.ZIP"), std::string::npos) << first;
+    EXPECT_NE(second.find("FILE: C:\\ARCS\\TWO.ZIP"), std::string::npos) << second;
+    EXPECT_NE(summary.find("Converted 0 of 2 file(s) to RAR, 2 failed"), std::string::npos) << summary;
+    EXPECT_TRUE(fs::exists(env.host("arcs/test.zip")));
+    EXPECT_TRUE(fs::exists(env.host("arcs/two.zip")));
+}
+
 // A program that said nothing in the window: the code is named in words.
 TEST(FailureWords, a_code_without_words_is_named_in_words) {
     for (const char* p : {"zip", "unzip"}) VELM_REQUIRE_PROGRAM(p);
