@@ -185,6 +185,7 @@ struct fill_ctx {
     std::string arj, archive, password;
     std::vector<member> members;
     int refused = 0;
+    bool every = false;  // every member chosen: arj is given no names
 };
 
 int fill(const std::string& stage, void* p) {
@@ -192,11 +193,14 @@ int fill(const std::string& stage, void* p) {
     std::vector<std::string> names;
     for (const auto& m : c->members) names.push_back(m.name);
     std::string list = (fs::path(stage) / ".names").string();
-    if (!write_arj_list(list, names, &c->refused)) return arj_disk_full;
-    std::vector<std::string> args{c->arj, "x", "-y", "-p"};
+    if (!c->every && !write_arj_list(list, names, &c->refused)) return arj_disk_full;
+    // -p: a listed name matches its own path only; with no names arj
+    // would then take the root's files alone.
+    std::vector<std::string> args{c->arj, "x", "-y"};
+    if (!c->every) args.push_back("-p");
     if (!c->password.empty()) args.push_back("-g" + c->password);
     args.push_back(c->archive);
-    args.push_back("!" + list);
+    if (!c->every) args.push_back("!" + list);
     tool_options o;
     o.cwd = stage;
     o.stdin_closed = true;
@@ -215,7 +219,8 @@ int extract(const request& r, const std::string& arj, const std::string& archive
         return arj_not_arj;
     }
     int refused = 0;
-    fill_ctx ctx{arj, archive, r.password, select_members(all, specs, false, &refused)};
+    fill_ctx ctx{arj, archive, r.password, {}};
+    ctx.members = select_members(all, specs, false, &refused, &ctx.every);
     // A name arj would read as a wildcard could bring out members not chosen.
     std::vector<member> literal;
     for (auto& m : ctx.members) {
@@ -225,6 +230,7 @@ int extract(const request& r, const std::string& arj, const std::string& archive
         } else {
             say("member " + m.name + " refused: " + why);
             ++refused;
+            ctx.every = false;
         }
     }
     ctx.members = literal;

@@ -973,7 +973,7 @@ std::vector<add_group> group_add_files(const std::vector<std::string>& specs, bo
 }
 
 int unar_extract(const std::string& archive, const std::vector<member>& members, const std::string& password,
-                 const std::string& stage) {
+                 const std::string& stage, bool every) {
     std::string unar = host_tool("unar", "unar");
     if (unar.empty()) return -1;
     // -nr: an archive inside is a member like any other, never unpacked too.
@@ -982,10 +982,11 @@ int unar_extract(const std::string& archive, const std::vector<member>& members,
         args.push_back("-p");
         args.push_back(password);
     }
-    args.push_back("-i");
+    if (!every) args.push_back("-i");
     args.push_back("--");
     args.push_back(archive);
-    for (const auto& m : members) args.push_back(std::to_string(m.index));
+    if (!every)
+        for (const auto& m : members) args.push_back(std::to_string(m.index));
     tool_options o;
     o.stdin_closed = true;
     o.quiet = true;

@@ -282,9 +282,10 @@ std::vector<add_group> group_add_files(const std::vector<std::string>& specs, bo
                                        const std::string& archive, const std::vector<std::string>& excludes = {});
 
 // Extraction of selected members through unar (every format it reads), by
-// listing index, so no name is taken for a pattern. Returns unar's code.
+// listing index, so no name is taken for a pattern; every member with no
+// index at all. Returns unar's code.
 int unar_extract(const std::string& archive, const std::vector<member>& members, const std::string& password,
-                 const std::string& stage);
+                 const std::string& stage, bool every = false);
 
 // Integrity test through lsar -t: 0 when every member passes.
 int lsar_test(const std::string& archive, const std::string& password);

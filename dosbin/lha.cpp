@@ -108,11 +108,12 @@ bool read_members(const std::string& archive, const std::string& shown, std::vec
 struct fill_ctx {
     std::string archive;
     std::vector<member> members;
+    bool every = false;
 };
 
 int fill(const std::string& stage, void* p) {
     auto* c = static_cast<fill_ctx*>(p);
-    int rc = unar_extract(c->archive, c->members, "", stage);
+    int rc = unar_extract(c->archive, c->members, "", stage, c->every);
     return rc == 0 ? lha_ok : lha_fatal;
 }
 
@@ -120,7 +121,9 @@ int extract(const request& r, const std::string& archive, const std::vector<std:
     std::vector<member> all;
     if (!read_members(archive, r.archive_word, &all)) return lha_fatal;
     int refused = 0;
-    fill_ctx ctx{archive, select_members(all, specs, true, &refused)};
+    fill_ctx ctx;
+    ctx.archive = archive;
+    ctx.members = select_members(all, specs, true, &refused, &ctx.every);
     if (ctx.members.empty()) {
         say("no matching members found");
         return lha_warning;
