@@ -1,5 +1,6 @@
 // The directory window's commands that act on files: they take the
 // highlighted or tagged entries and hand them to the file operations.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -422,7 +423,10 @@ int diz_keys(dwin& w, int key) {
     if (key == key_ctrl_f1 && needs_4dos()) return act_none;
     std::vector<std::pair<std::string, std::string>> which = chosen_files(w);
     int last = 0;
-    for (const auto& [path, name] : which) last = file_id_diz(path.c_str(), name.c_str(), key);
+    for (const auto& [path, name] : which) {
+        box_subject about(path);
+        last = file_id_diz(path.c_str(), name.c_str(), key);
+    }
     if (key == key_ctrl_f1) {
         reload_descriptions(w);
     } else if (which.size() == 1) {
@@ -444,7 +448,21 @@ int dw::extract_path_key(dwin&) {
 
 // Alt-X: each chosen archive extracted whole into the extract directory.
 int dw::extract_whole_key(dwin& w) {
-    for (const auto& [path, name] : chosen_files(w)) extract_whole_archive(path.c_str());
+    int done = 0, failed = 0;
+    for (const auto& [path, name] : chosen_files(w)) {
+        box_subject about(path);
+        if (extract_whole_archive(path.c_str()) == op_failed) ++failed;
+        else ++done;
+    }
+    // One line for the whole batch: the boxes of the failures have gone by.
+    if (done + failed > 1 || failed > 0) {
+        char line[100];
+        std::snprintf(line, sizeof line, "Extracted %d of %d archive(s) without errors; %d failed or incomplete", done,
+                      done + failed, failed);
+        const std::string dir(startup().extract_dir.view());
+        std::string where = dir.empty() ? std::string("into the current directory") : "into " + dir;
+        info_box(line, where.c_str(), "Press any key to continue", 0);
+    }
     return act_reread;
 }
 
@@ -552,7 +570,10 @@ int dw::make_sfx_key(dwin& w) {
         paths.push_back(path_of(w, *e));
     }
     keeping_the_screen([&] {
-        for (const auto& p : paths) make_sfx(p.c_str());
+        for (const auto& p : paths) {
+            box_subject about(p);
+            make_sfx(p.c_str());
+        }
     });
     return act_reread;
 }

@@ -218,6 +218,50 @@ std::string path_with_host_dirs(std::string list, std::string_view extra) {
     return list;
 }
 
+// Waits for a full-screen child whose standard error comes through a pipe:
+// each piece goes on to our own standard error and to the caller.
+int wait_relaying_errors(pid_t pid, int from, const exec_io& io) {
+    ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) | O_NONBLOCK);
+    int status = 0;
+    bool exited = false, open = true;
+    char buf[4096];
+    for (;;) {
+        bool got = false;
+        if (open) {
+            pollfd p{from, POLLIN, 0};
+            int n = ::poll(&p, 1, exited ? 0 : 20);
+            if (n > 0 && (p.revents & (POLLIN | POLLHUP))) {
+                ssize_t r = ::read(from, buf, sizeof buf);
+                if (r > 0) {
+                    got = true;
+                    ssize_t off = 0;
+                    while (off < r) {
+                        ssize_t wr = ::write(2, buf + off, static_cast<std::size_t>(r - off));
+                        if (wr < 0 && errno == EINTR) continue;
+                        if (wr <= 0) break;
+                        off += wr;
+                    }
+                    io.errors(buf, static_cast<std::size_t>(r), io.ctx);
+                } else if (r == 0) {
+                    open = false;  // every writer has gone
+                }
+            }
+        } else if (!exited) {
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            exited = true;
+        }
+        if (!exited) {
+            pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) exited = true;
+        }
+        // A program left running in the background may hold the pipe: once
+        // the child has ended, what is there is read and no more is awaited.
+        if (exited && !got) break;
+    }
+    return status;
+}
+
 }  // namespace
 
 void dos_mark_console() {
@@ -471,6 +515,8 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
         for (auto& t : temp_files) ::unlink(t.c_str());
         return dos_fail(dos_too_many_open_files);
     }
+    int errpipe[2] = {-1, -1};
+    if (!pty && io.errors && ::pipe2(errpipe, O_CLOEXEC) != 0) errpipe[0] = errpipe[1] = -1;
     if (!pty && io.leave_screen) io.leave_screen(io.ctx);
 
     struct sigaction ign {}, old_int {}, old_quit {};
@@ -498,6 +544,7 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
                 if (console[i]) ::dup2(slave, i);
             if (slave > 2) ::close(slave);
         }
+        if (errpipe[1] >= 0) ::dup2(errpipe[1], 2);
         int e = 0;
         if (::chdir(cwd.c_str()) != 0) e = errno;
         if (e == 0) {
@@ -509,6 +556,7 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
     }
     ::close(report[1]);
     if (pty) ::close(slave);
+    if (errpipe[1] >= 0) ::close(errpipe[1]);
     int result = 0;
     if (pid < 0) {
         result = dos_fail(dos_insufficient_memory);
@@ -524,6 +572,8 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
         end_signal_child(pid, pty);
         if (pty) {
             status = run_on_pty(pid, master, io);
+        } else if (errpipe[0] >= 0) {
+            status = wait_relaying_errors(pid, errpipe[0], io);
         } else {
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -536,6 +586,7 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
         }
     }
     if (pty) ::close(master);
+    if (errpipe[0] >= 0) ::close(errpipe[0]);
     if (!pty) {
         ::sigaction(SIGINT, &old_int, nullptr);
         ::sigaction(SIGQUIT, &old_quit, nullptr);

@@ -34,6 +34,10 @@ struct exec_io {
     // Terminal: around the run, so the screen can hand the terminal over.
     void (*leave_screen)(void* ctx) = nullptr;
     void (*enter_screen)(void* ctx) = nullptr;
+    // Terminal: when set, the program's standard error comes through a pipe
+    // and is handed here as well as written on to the terminal, so that what
+    // a program said before it failed can still be shown afterwards.
+    void (*errors)(const char* bytes, std::size_t n, void* ctx) = nullptr;
     void* ctx = nullptr;
     std::uint16_t rows = 25;  // size of the pseudo-terminal
     std::uint16_t cols = 80;

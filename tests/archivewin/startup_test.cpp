@@ -188,6 +188,34 @@ TEST(Startup, VelmworkAtARootOrAboveTheStartIsRefused) {
     }
 }
 
+// VELMWORK given as a host path: one below a drive is taken in its DOS form
+// (as VELMLOG is); one outside every drive is refused with the form wanted.
+TEST(Startup, VelmworkAsAHostPathIsTranslatedOrToldWhatFormIsWanted) {
+    {
+        velm_env env;
+        env.write_config();
+        env.put_help_file();
+        fs::create_directories(env.host("hw"));
+        dos_putenv("VELMWORK=" + env.host("hw"));
+        ASSERT_EQ(env.startup({}), 0) << env.out();
+        EXPECT_EQ(std::string(startup().work_dir.view()), "C:\\HW");
+        program_exit();
+    }
+    {
+        velm_env env;
+        env.write_config();
+        env.put_help_file();
+        dos_putenv("VELMWORK=/nonexistent-velm-test/col/work");
+        test::press_char(' ');
+        EXPECT_EQ(env.startup({}), 0);
+        EXPECT_NE(env.out().find("specified by environment variable VELMWORK, does not exist."), std::string::npos)
+            << env.out();
+        EXPECT_NE(env.out().find("VELMWORK takes a DOS path with a drive letter, such as C:\\WORK."),
+                  std::string::npos)
+            << env.out();
+    }
+}
+
 // Links extracted into the work directory go as links: their targets, and
 // the folders they lead to, stay as they are.
 TEST(Startup, ExitRemovesLinksWithoutFollowingThem) {

@@ -12,6 +12,7 @@
 #include "tests/exec/exec_fixture.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/boxes.h"
+#include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/ui_state.h"
@@ -20,6 +21,12 @@ namespace velm::test {
 namespace {
 
 std::vector<std::vector<std::string>>* g_waits = nullptr;
+// The whole screen, attributes too, at each wait.
+std::vector<std::vector<std::uint8_t>> g_wait_cells;
+
+int attr_then(const std::vector<std::uint8_t>& cells, int row, int col) {
+    return cells[static_cast<std::size_t>((row * 80 + col) * 2 + 1)];
+}
 
 // Every time the program waits for a key, the screen rows are kept and a
 // key is typed, so no run can hang on a pause.
@@ -28,6 +35,7 @@ void record_wait() {
     std::vector<std::string> rows;
     for (int r = 0; r < 25; ++r) rows.push_back(row_text(r));
     g_waits->push_back(rows);
+    g_wait_cells.push_back(snapshot());
     press_key(key_enter);
 }
 
@@ -44,6 +52,7 @@ protected:
         reset_screen();
         dos_mark_console();  // handles 0-2 as they are now are the console
         g_waits = &waits;
+        g_wait_cells.clear();
         ui().input.time_slice = record_wait;
         // What the program prints to DOS standard output outside the window.
         port().console_out = [this](const char* text) { stdout_text += text; };
@@ -74,8 +83,25 @@ TEST_F(runner, dos_window_with_pause) {
     EXPECT_NE(s[4].find("ARG:world"), std::string::npos) << s[4];
     EXPECT_EQ(s[23].substr(1, press_any.size()), press_any);
     EXPECT_EQ(static_cast<unsigned char>(s[23][40]), 0xCD);
-    EXPECT_EQ(attr_at(23, 1), 0x70);
-    EXPECT_EQ(attr_at(3, 5), exec().dos_attr);
+    ASSERT_EQ(g_wait_cells.size(), 1u);
+    EXPECT_EQ(attr_then(g_wait_cells[0], 23, 1), 0x70);
+    EXPECT_EQ(attr_then(g_wait_cells[0], 3, 5), exec().dos_attr);
+}
+
+// The window goes with the run: what it covered comes back whole, and what
+// the program wrote there is kept for the error box of a failure.
+TEST_F(runner, the_window_gives_back_the_screen_and_keeps_the_words) {
+    fill_pattern();
+    auto before = snapshot();
+    EXPECT_EQ(run_program("CHILD -x 3 kept words", run_spawn, scr_window), 3);
+    EXPECT_TRUE(snapshot() == before);
+    std::vector<std::string> kept = console_kept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], "ARG:kept");
+    EXPECT_EQ(kept[1], "ARG:words");
+    // The next run forgets them.
+    EXPECT_EQ(run_program("CHILD -o C:\\WORK\\OUT.TXT quiet", run_spawn, scr_window), 0);
+    EXPECT_TRUE(console_kept().empty());
 }
 
 TEST_F(runner, keys_typed_reach_the_child_in_the_window) {
@@ -86,11 +112,14 @@ TEST_F(runner, keys_typed_reach_the_child_in_the_window) {
 }
 
 TEST_F(runner, screen_modes) {
-    // 0: the window closes without a pause.
+    // 0: the window closes without a pause (and gives back what it covered;
+    // its words are kept).
     EXPECT_EQ(run_program("CHILD -x 1 zero", run_spawn, scr_window), 1);
     EXPECT_TRUE(waits.empty());
-    EXPECT_TRUE(screen_has(screen_rows(), "ARG:zero"));
+    EXPECT_FALSE(screen_has(screen_rows(), "DOS WINDOW"));
     EXPECT_FALSE(screen_has(screen_rows(), press_any));
+    ASSERT_FALSE(console_kept().empty());
+    EXPECT_EQ(console_kept()[0], "ARG:zero");
     // 11: the whole screen is cleared in the normal colour, no window.
     fill_pattern();
     exec().normal_attr = 0x1E;

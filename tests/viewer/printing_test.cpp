@@ -289,7 +289,8 @@ TEST_F(Printing, PromptsChangeThePortAndPrintTwoUpShaded) {
     EXPECT_EQ(test::read_file(env.host("OUT.PRN")),
               laser_start + separator + left_margins + bars + laser_header("C:\\IN.TXT", 1) + "L\r\n" +
                   right_margins + laser_header("C:\\IN.TXT", 2) + "R\f" + laser_end);
-    EXPECT_TRUE(test::screen_row(1).find("Printing in progress") != std::string::npos) << test::screen_row(1);
+    // The "Printing in progress" box went with the job.
+    EXPECT_TRUE(test::screen_row(1).find("Printing in progress") == std::string::npos) << test::screen_row(1);
     // The next file of the batch asks nothing and keeps the shading.
     test::write_file(env.host("in2.txt"), "S");
     EXPECT_EQ(print_files(0, "C:\\IN2.TXT"), print_next);
