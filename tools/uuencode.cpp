@@ -175,7 +175,9 @@ int uu_decode_file(const char* input, fixed_str<81>& target) {
     dos_close(in);
     dos_close(out);
     if (!write_ok) result = uu_cannot_create;
-    if (result == uu_done && ((existed && dos_delete(target.c_str()) != 0) || dos_rename(temp, target.c_str()) != 0))
+    // An existing file is replaced in one step and keeps its host name.
+    if (result == uu_done &&
+        (existed ? dos_replace(temp, target.c_str()) != 0 : dos_rename(temp, target.c_str()) != 0))
         result = uu_cannot_create;
     // Only the file this decode made goes; the user's own stays as it was.
     if (result != uu_done) dos_delete(temp);

@@ -101,7 +101,9 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         }
         test::wait_until([&] { return fs::exists(dir / "exit.code"); });
         EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
-        if (std::string(answer) == "a") EXPECT_TRUE(fs::exists(dir / "Z#/first.tmp"));
+        if (std::string(answer) == "a") {
+            EXPECT_TRUE(fs::exists(dir / "Z#/first.tmp"));
+        }
     }
 }
 
@@ -311,8 +313,7 @@ TEST(Terminal, CommentKeysTakeWhatIsTypedToTheArchiver) {
         // s: arj asks for the archive's comment (of the copy it works on;
         // an empty line keeps it empty), then for the highlighted member's.
         t.keys({"s"});
-        // (The line names the copy's path, which the pane may wrap anywhere.)
-        ASSERT_TRUE(t.wait_for("Enter up to 25 comment lines for /")) << t.screen();
+        ASSERT_TRUE(t.wait_for("demo.arj (C/R")) << t.screen();
         t.keys({"Enter"});
         ASSERT_TRUE(t.wait_for("comment lines for notes.txt")) << t.screen();
         t.keys({"-l", "Member note by VELM"});
@@ -326,8 +327,7 @@ TEST(Terminal, CommentKeysTakeWhatIsTypedToTheArchiver) {
         EXPECT_NE(after_s.find("Member note by VELM"), std::string::npos) << after_s;
         // S: every member in turn.
         t.keys({"S"});
-        // (The line names the copy's path, which the pane may wrap anywhere.)
-        ASSERT_TRUE(t.wait_for("Enter up to 25 comment lines for /")) << t.screen();
+        ASSERT_TRUE(t.wait_for("demo.arj (C/R")) << t.screen();
         t.keys({"Enter"});
         ASSERT_TRUE(t.wait_for("comment lines for notes.txt")) << t.screen();
         t.keys({"-l", "First of all"});

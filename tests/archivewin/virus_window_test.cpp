@@ -162,6 +162,8 @@ TEST_F(virus_window_test, a_find_is_said_in_words_in_the_box) {
 TEST_F(virus_window_test, a_logged_batch_ends_with_a_summary_line_on_screen) {
     nested("x.zip", true);
     nested("y.zip", false);
+    // The copy of a plain program for the scan goes through the command processor.
+    env.use_command_processor(VELM_COMMAND);
     dos_putenv("VELMLOG=C:\\VIRUS.LOG");
     std::string summary;
     // X.ZIP and Y.ZIP tagged, Alt-Z: the messages go to the log, one line
@@ -172,7 +174,7 @@ TEST_F(virus_window_test, a_logged_batch_ends_with_a_summary_line_on_screen) {
     EXPECT_NE(summary.find("Virus check: 2 checked, 1 failed, 1 with a virus found"), std::string::npos)
         << summary << env.out();
     EXPECT_NE(summary.find("Log: C:\\VIRUS.LOG"), std::string::npos) << summary;
-    std::string log = fs::exists(env.host("virus.log")) ? test::read_file(env.host("virus.log")) : "";
+    std::string log = fs::exists(env.host("VIRUS.LOG")) ? test::read_file(env.host("VIRUS.LOG")) : "";
     // The old lines stay; the words are added.
     EXPECT_NE(log.find("ONE OR MORE PROGRAM MAY BE INFECTED\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Virus found in C:\\X.ZIP"), std::string::npos) << log;

@@ -380,6 +380,25 @@ TEST_F(front_end_test, zip_hostile_member_names) {
         EXPECT_NE(said.find(std::string("member ") + n + " refused"), std::string::npos) << said;
 }
 
+// PAK's /I (what a conversion of a ZIP with folders asks for): the files of
+// the sub-folders come in under their own names, PAK holding no folders;
+// two files that would share a stored name stop the run before anything
+// is written.
+TEST_F(front_end_test, pak_takes_sub_folders_under_their_names) {
+    VELM_REQUIRE_PROGRAM("arc");
+    VELM_REQUIRE_PROGRAM("lsar");
+    std::string said;
+    EXPECT_EQ(direct("PAK.EXE", {"A", "/I", (d / "T.PAK").string(), "*.*"}, d / "SRC", &said), 0) << said;
+    auto names = lsar_names("T.PAK");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "DEEP.TXT", "README"}));
+    write_file(d / "SRC" / "SUB" / "A.TXT", "another alpha\n");
+    EXPECT_NE(direct("PAK.EXE", {"A", "/I", (d / "T2.PAK").string(), "*.*"}, d / "SRC", &said), 0);
+    EXPECT_NE(said.find("two files would be stored as A.TXT"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(d / "T2.PAK"));
+    no_work_folders_left();
+}
+
 // Members named like zip's and unzip's options, tagged and run through
 // VELM's list file: a delete removes exactly them (no shell runs on the
 // archive), an extraction stays in the target.

@@ -92,7 +92,7 @@ TEST(CopyEngine, OperationLetters) {
         {"rename across drives copies and deletes", 'R', "D:\\Z.TXT", {' '}, 'Y', "", 0, {{"d/Z.TXT", src}},
          {"c/a/x.txt"}},
         // C:'s current directory is its root: a bare new name stays beside the source.
-        {"rename to a bare name", 'R', "Z.TXT", {' '}, 'Y', "", 0, {{"c/a/z.txt", src}}, {"c/a/x.txt", "c/z.txt"}},
+        {"rename to a bare name", 'R', "Z.TXT", {' '}, 'Y', "", 0, {{"c/a/Z.TXT", src}}, {"c/a/x.txt", "c/Z.TXT"}},
         {"Esc cancels", 'C', "", {key_esc}, 'Y', "", 1, {{"c/a/x.txt", src}}, {"c/b/x.txt"}},
         {"ask only remembers", 'O', "C:\\B", {}, 'Y', "", 0, {{"c/a/x.txt", src}}, {"c/b/x.txt"}},
     };

@@ -61,8 +61,8 @@ void check(velm_env& env, const sfx_case& c, const std::string& dos) {
 
 TEST(Unsfx, CorpusSelfExtractorsBecomePlainArchives) {
     const std::vector<sfx_case> cases = {
-        {"lhasa_lha213_sfx.exe", "lha213.exe", "lha213.lzh", {"lhasa", "l"}, ""},
-        {"rar_sfx_stub4000.exe", "stub4000.exe", "stub4000.rar", {"unrar", "l"}, "test.txt"},
+        {"lhasa_lha213_sfx.exe", "lha213.exe", "LHA213.LZH", {"lhasa", "l"}, ""},
+        {"rar_sfx_stub4000.exe", "stub4000.exe", "STUB4000.RAR", {"unrar", "l"}, "test.txt"},
     };
     for (const sfx_case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -195,7 +195,7 @@ TEST(Uudecode, AnExistingOutputIsAskedForAndNeverLost) {
     fixed_str<81> target("C:\\OUT\\");
     EXPECT_EQ(uu_decode_file("C:\\IN.UUE", target), uu_done);
     EXPECT_EQ(g_asked, 0);
-    EXPECT_EQ(test::read_file(e.out("readme.txt")), "hi");
+    EXPECT_EQ(test::read_file(e.out("README.TXT")), "hi");  // a new file: the DOS name
 }
 
 // The question itself, from the command: N keeps the file with no error box.
