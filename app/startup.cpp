@@ -108,6 +108,8 @@ void repair_settings(config_record& cfg) {
         copy_field(cfg.awork_dsk, "");
     }
     if (cfg.f9_dirs < 100 || cfg.f9_dirs > 500) cfg.f9_dirs = 100;
+    // The member count velmcfg offers is the most start-up takes.
+    if (cfg.f_per_arc > f_per_arc_max) cfg.f_per_arc = static_cast<std::int16_t>(f_per_arc_max);
     if (cfg.scan_mem > 500000 || cfg.scan_mem < 200000) cfg.scan_mem = 4000000;
     if (!yn(cfg.time_slice)) cfg.time_slice = 'Y';
     if (!yn(cfg.list_4dos)) cfg.list_4dos = 'N';

@@ -231,8 +231,35 @@ TEST(DirectoryWindow, ReadDirectoryFillsCapacityMinusOne) {
     int n = 0;
     while (n < 5 && table[n].name[0]) ++n;
     EXPECT_EQ(n, 4);
+    // What did not fit is counted: the listing has all eight.
+    int held = 0;
+    ASSERT_EQ(read_directory(table.data(), 5, "D:\\*.*", dw_manager, &held), 0);
+    EXPECT_EQ(held, 8);
+    ASSERT_EQ(read_directory(table.data(), 5, "D:\\F1.*", dw_manager, &held), 0);
+    EXPECT_EQ(held, 1);
     EXPECT_EQ(read_directory(table.data(), 5, "D:\\NONE\\*.*", dw_manager), 1);
     dos_reset();
+}
+
+// A folder with more files than the window's table holds says how many it
+// shows, once, over the drawn window.
+TEST(DirectoryWindow, TellsWhenItShowsFewerFilesThanTheFolderHolds) {
+    velm_env env;
+    for (int i = 0; i < 30; ++i) test::write_file(env.host("file" + std::to_string(i) + ".txt"), "x");
+    config_record rec = base_config();
+    rec.file1_s = 12;
+    env.write_config(rec);
+    env.put_help_file();
+    std::vector<std::string> box, after;
+    env.steps({{{}, [&] { for (int r = 0; r < 4; ++r) box.push_back(screen_row(r)); }},
+               {{' '}, [&] { after = list_rows(); }}});
+    env.run({"*.*"});
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NE(box[1].find("Directory area full."), std::string::npos) << box[1];
+    // 30 files, velm.cfg and VELM.HLP; room for 11.
+    EXPECT_NE(box[2].find("Showing 11 of 32 entries: raise the files per directory."), std::string::npos) << box[2];
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(listed(after, "FILE"));  // the box went away and the list is there
 }
 
 TEST(DirectoryWindow, SortKeysPutDirectoriesFirst) {
