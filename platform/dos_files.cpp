@@ -274,9 +274,12 @@ int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
     return 0;
 }
 
-int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, std::size_t* got) {
+int dos_read_at(int handle, std::uint64_t offset, void* buf, std::size_t count, std::size_t* got) {
     *got = 0;
-    if (image_handle(handle)) return image_read_at(handle, offset, buf, count, got);
+    if (image_handle(handle)) {
+        if (offset > 0xFFFFFFFFu) return 0;  // past any diskette's end
+        return image_read_at(handle, static_cast<std::uint32_t>(offset), buf, count, got);
+    }
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     ssize_t n;
     do {
@@ -285,6 +288,23 @@ int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, 
     if (n < 0 && errno == ESPIPE) return dos_read(handle, buf, count, got);
     if (n < 0) return dos_fail(errno == EISDIR ? dos_access_denied : dos_error_from_errno(errno));
     *got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int dos_file_length(int handle, std::uint64_t* length) {
+    *length = 0;
+    if (image_handle(handle)) {
+        std::uint32_t cur = 0, end = 0;
+        if (int rc = image_seek(handle, 0, dos_seek_cur, &cur)) return rc;
+        if (int rc = image_seek(handle, 0, dos_seek_end, &end)) return rc;
+        image_seek(handle, static_cast<std::int32_t>(cur), dos_seek_set, &cur);
+        *length = end;
+        return 0;
+    }
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    *length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return 0;
 }
 
@@ -385,7 +405,9 @@ int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* positio
         }
         return dos_fail(dos_seek_error);
     }
-    if (position) *position = static_cast<std::uint32_t>(pos);
+    // Past 4 GB the answer is the most DOS can say, never a wrapped-round
+    // small number.
+    if (position) *position = pos > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(pos);
     return 0;
 }
 

@@ -588,6 +588,8 @@ int view_growing_file(const char* path, const view_feed& feed, int normal, int h
         put_fmt(bottom + 1, 1, highlight,
                 "Line:        Col:           %9lu bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
                 static_cast<unsigned long>(len), d.month, d.day, d.year % 100, t.hour, t.minute, t.second);
+        // A file past 4 GB: the first 4 GB are shown, and the size says it is more.
+        if (len == 0xFFFFFFFFu) put_text(bottom + 1, 29, highlight, "    >4 GB");
     }
     go_home();
     draw_status();

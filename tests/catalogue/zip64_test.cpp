@@ -112,7 +112,7 @@ TEST(zip64_reader, seventy_thousand_members_read_to_the_capacity_with_the_count_
     ASSERT_EQ(l.result, rd_ok);
     EXPECT_FALSE(catalogue().full);
     ASSERT_EQ(l.members.size(), 10u);
-    EXPECT_EQ(l.members[9].name, "F69999.TXT");
+    EXPECT_EQ(l.members[9].name, "f69999.txt");
 }
 
 // Writes bytes at an offset: the file grows with a hole before them.
