@@ -117,6 +117,7 @@ struct dos_state {
     bool no_getxattrat = false;              // the kernel has no getxattrat: by path instead
     int dir_watch_fd = -1;                   // the change watches of racy folders
     bool watch_hand_off_set = false;         // its end at exit is handed to a child
+    timespec last_unwatch{};                 // when a watch was last removed
     // Per host directory: the aliases given so far (host name to DOS name).
     std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS

@@ -254,6 +254,14 @@ void hand_off_watches() {
     auto& st = dos_st();
     const int fd = st.dir_watch_fd;
     if (fd < 0) return;
+    // Long after its last watch went the kernel has let go already: the
+    // program's own end closes it at no cost.
+    bool live = false;
+    for (const auto& [key, slot] : st.names_cache) live = live || slot.watch >= 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const long long since_ms = (now.tv_sec - st.last_unwatch.tv_sec) * 1000LL + (now.tv_nsec - st.last_unwatch.tv_nsec) / 1000000;
+    if (!live && since_ms > 100) return;
     st.dir_watch_fd = -1;
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -281,7 +289,10 @@ int watch_dir(const std::string& host_dir) {
 }
 
 void unwatch(dos_names_slot& slot) {
-    if (slot.watch >= 0 && dos_st().dir_watch_fd >= 0) ::inotify_rm_watch(dos_st().dir_watch_fd, slot.watch);
+    if (slot.watch >= 0 && dos_st().dir_watch_fd >= 0) {
+        ::inotify_rm_watch(dos_st().dir_watch_fd, slot.watch);
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &dos_st().last_unwatch);
+    }
     slot.watch = -1;
 }
 

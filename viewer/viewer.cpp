@@ -493,6 +493,7 @@ void search(int key) {
 
 void close_viewer() {
     viewer_state& v = g_view;
+    v.feed = nullptr;  // the writer's record lives no longer than the view
     if (v.handle >= 0) dos_close(v.handle);
     v.handle = -1;
     if (v.buffer_seg) mem_free(v.buffer_seg);
@@ -585,11 +586,12 @@ int view_growing_file(const char* path, const view_feed& feed, int normal, int h
         put_repeat(bottom + 1, 0, highlight, ' ', 80);
         dos_date_fields d = dos_unpack_date(v.date);
         dos_time_fields t = dos_unpack_time(v.time);
-        put_fmt(bottom + 1, 1, highlight,
-                "Line:        Col:           %9lu bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
-                static_cast<unsigned long>(len), d.month, d.day, d.year % 100, t.hour, t.minute, t.second);
         // A file past 4 GB: the first 4 GB are shown, and the size says it is more.
-        if (len == 0xFFFFFFFFu) put_text(bottom + 1, 29, highlight, "    >4 GB");
+        char size[16];
+        if (len == 0xFFFFFFFFu) format_string(size, "%9s", ">4 GB");
+        else format_string(size, "%9lu", static_cast<unsigned long>(len));
+        put_fmt(bottom + 1, 1, highlight, "Line:        Col:           %s bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
+                size, d.month, d.day, d.year % 100, t.hour, t.minute, t.second);
     }
     go_home();
     draw_status();

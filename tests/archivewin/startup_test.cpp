@@ -380,8 +380,15 @@ TEST(Startup, LoweredCapacityIsStoredAndTheNoticeComesOnce) {
     const int cap = catalogue().capacity;
     EXPECT_LT(cap, 14000);
     EXPECT_GE(cap, 50);
-    EXPECT_NE(env.out().find("Files per compressed file adjusted to " + std::to_string(cap) + "."), std::string::npos)
-        << env.out();
+    // Said on the screen start-up has taken.
+    auto screen_text = [] {
+        std::string all;
+        for (int row = 0; row < 25; ++row) all += test::screen_row(row) + "\n";
+        return all;
+    };
+    EXPECT_NE(screen_text().find("Files per compressed file adjusted to " + std::to_string(cap) + "."),
+              std::string::npos)
+        << screen_text();
     // Room is left for the viewer's buffer.
     EXPECT_GE(mem_largest_free() * 16u, static_cast<unsigned>(viewer_buffer_size));
     program_exit();
@@ -396,7 +403,7 @@ TEST(Startup, LoweredCapacityIsStoredAndTheNoticeComesOnce) {
     again.put_help_file();
     ASSERT_EQ(again.startup({}), 0) << again.out();
     EXPECT_EQ(catalogue().capacity, cap);
-    EXPECT_EQ(again.out().find("adjusted"), std::string::npos) << again.out();
+    EXPECT_EQ(screen_text().find("adjusted"), std::string::npos) << screen_text();
     program_exit();
 
     // Above the most velmcfg offers: taken as that most.

@@ -251,13 +251,21 @@ TEST(DirectoryWindow, TellsWhenItShowsFewerFilesThanTheFolderHolds) {
     env.write_config(rec);
     env.put_help_file();
     std::vector<std::string> box, after;
-    env.steps({{{}, [&] { for (int r = 0; r < 4; ++r) box.push_back(screen_row(r)); }},
+    int on_disk = 0;
+    env.steps({{{}, [&] {
+                    for (int r = 0; r < 4; ++r) box.push_back(screen_row(r));
+                    // The 30 files, velm.cfg, VELM.HLP and what start-up made there.
+                    for (const auto& e : fs::directory_iterator(env.dir().path())) on_disk += e.path().filename() != ".velm-label";
+                }},
                {{' '}, [&] { after = list_rows(); }}});
     env.run({"*.*"});
     ASSERT_EQ(box.size(), 4u);
     EXPECT_NE(box[1].find("Directory area full."), std::string::npos) << box[1];
-    // 30 files, velm.cfg and VELM.HLP; room for 11.
-    EXPECT_NE(box[2].find("Showing 11 of 32 entries: raise the files per directory."), std::string::npos) << box[2];
+    EXPECT_GE(on_disk, 32);
+    // Room for 11 of them.
+    EXPECT_NE(box[2].find("Showing 11 of " + std::to_string(on_disk) + " entries: raise the files per directory."),
+              std::string::npos)
+        << box[2];
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(listed(after, "FILE"));  // the box went away and the list is there
 }

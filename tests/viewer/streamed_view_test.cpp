@@ -47,9 +47,11 @@ struct stream_env {
         test::write_file(env.host("src/big.txt"), text);
         test::write_file(env.host("src/small.txt"), "small\n");
         EXPECT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "big.txt", "small.txt"}, env.host("src")), 0);
-        // Writes the first 8 KB, waits for "go", writes the rest, then "done".
+        // Notes its words, writes the first 8 KB, waits for "go", writes the
+        // rest, then "done".
         test::write_file(env.host("slowunz"),
-                         "#!/bin/sh\nd=$(dirname \"$0\")\necho $$ > \"$d/slow.pid\"\nhead -c 8192 \"$d/src/big.txt\"\n"
+                         "#!/bin/sh\nd=$(dirname \"$0\")\necho $$ > \"$d/slow.pid\"\nprintf '%s\\n' \"$@\" > \"$d/args.log\"\n"
+                         "head -c 8192 \"$d/src/big.txt\"\n"
                          "while [ ! -f \"$d/go\" ]; do sleep 0.02; done\ntail -c +8193 \"$d/src/big.txt\"\n"
                          "touch \"$d/done\"\n");
         fs::permissions(env.host("slowunz"), fs::perms::owner_all);
@@ -103,6 +105,9 @@ TEST(StreamedView, FirstPageBeforeTheUnpackingEndsThenEndWaitsForTheRest) {
     EXPECT_FALSE(done_at_first) << "the page waited for the whole member";
     EXPECT_TRUE(copy_at_first);
     EXPECT_EQ(first[1].substr(1, 24), "line 00001 of the member");
+    // Info-ZIP's unzip unpacks to standard output with -p, the member named as stored.
+    EXPECT_EQ(test::read_file(s.env.host("args.log")).substr(0, 3), "-p\n");
+    EXPECT_NE(test::read_file(s.env.host("args.log")).find("big.txt\n"), std::string::npos);
     // The status line gives the member's whole size while it unpacks.
     EXPECT_NE(first[23].find("1250000 bytes"), std::string::npos) << first[23];
     ASSERT_EQ(last.size(), 25u);
@@ -149,18 +154,21 @@ TEST(StreamedView, EscOnTheFirstPageEndsTheProgramToo) {
     EXPECT_TRUE(fs::is_empty(s.env.host("z#")));
 }
 
-// A small member is unpacked whole as before: the stand-in is not used for
-// it in the background, and the page shows it all.
+// A small member is unpacked whole as before, with the record's plain
+// extract command, before anything is shown.
 TEST(StreamedView, SmallMemberIsUnpackedWholeFirst) {
     VELM_REQUIRE_PROGRAM("zip");
     stream_env s;
     for (int i = 0; i < member_count(); ++i)
         if (strcasecmp(member_at(i).name, "SMALL.TXT") == 0) tools().current = &member_at(i);
     test::write_file(s.env.host("go"), "");
-    bool done_at_first = false;
-    s.env.steps({{{}, [&] { done_at_first = s.exists("done"); }}, {{key_esc}, nullptr}, {{key_esc}, nullptr}});
+    s.env.steps({{{}, nullptr}, {{key_esc}, nullptr}, {{key_esc}, nullptr}});
     EXPECT_EQ(view_member(key_enter), 0);
-    EXPECT_TRUE(done_at_first);  // the whole run ended before anything was shown
+    // The plain extract command ran to its end, not the one to standard output.
+    EXPECT_TRUE(s.exists("done"));
+    std::string args = test::read_file(s.env.host("args.log"));
+    EXPECT_EQ(args.find("-p\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("small.txt\n"), std::string::npos) << args;
 }
 
 }  // namespace
