@@ -144,6 +144,7 @@ struct dos_state {
     // Programs running in the background, by process id: the list-file
     // copies to remove when each ends.
     std::map<int, std::vector<std::string>> background;
+    bool background_end_set = false;  // the program's end cancels them
 };
 
 dos_state& dos_st();

@@ -580,7 +580,13 @@ int dos_exec_background(std::string_view program, std::string_view tail, int out
         drop_temps();
         return dos_fail(exec_error(child_errno));
     }
-    dos_st().background[pid] = std::move(temp_files);
+    auto& st = dos_st();
+    st.background[pid] = std::move(temp_files);
+    if (!st.background_end_set) {
+        // However the program ends, what it started in the background ends with it.
+        st.background_end_set = true;
+        std::atexit(dos_background_cancel_all);
+    }
     *id = pid;
     return 0;
 }
@@ -608,6 +614,12 @@ int dos_background_poll(int id, std::uint16_t* code) {
     if (code) *code = r == id ? return_word(status) : 0xFF;
     background_ended(id);
     return 0;
+}
+
+void dos_background_cancel_all() {
+    std::vector<int> ids;
+    for (const auto& [id, temps] : dos_st().background) ids.push_back(id);
+    for (int id : ids) dos_background_cancel(id);
 }
 
 void dos_background_cancel(int id) {

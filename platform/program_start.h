@@ -60,6 +60,8 @@ int dos_exec_background(std::string_view program, std::string_view tail, int out
 int dos_background_poll(int id, std::uint16_t* code);
 // Ends it and what it started, and waits for them.
 void dos_background_cancel(int id);
+// Ends every one still running (the program's end does this too).
+void dos_background_cancel_all();
 
 // Function 4Dh: exit code in the low byte, termination kind in the high byte
 // (0 normal, 1 Ctrl-C).

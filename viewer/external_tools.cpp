@@ -371,6 +371,9 @@ bool view_member_streamed(int key) {
     feed.running = stream_running;
     feed.cancel = stream_cancel;
     feed.expected = t.current->size;
+    // The copy written to standard output has no stamp of its own: the member's is shown.
+    feed.date = t.current->date;
+    feed.time = t.current->time;
     feed.ctx = &st;
     int r = internal_view(t.extracted_path.c_str(), feed);
     // Leaving the viewer ends the unpacking: the copy goes away.

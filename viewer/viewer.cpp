@@ -565,6 +565,10 @@ int view_growing_file(const char* path, const view_feed& feed, int normal, int h
     }
     v.handle = h;
     dos_get_file_time(h, &v.date, &v.time);
+    if (v.feed && (v.feed->date || v.feed->time)) {
+        v.date = v.feed->date;
+        v.time = v.feed->time;
+    }
     // A file still being written is shown once its first block is there.
     if (v.feed) wait_for_bytes(viewer_block);
     if (v.cancelled) {

@@ -18,6 +18,7 @@ struct view_feed {
     bool (*running)(void* ctx) = nullptr;  // true while more may come
     void (*cancel)(void* ctx) = nullptr;   // ends the writing (Esc during a wait)
     std::uint32_t expected = 0;            // the size it will reach, 0 unknown
+    std::uint16_t date = 0, time = 0;      // the stamp to show (a copy has its own), 0 0: the file's
     void* ctx = nullptr;
 };
 

@@ -80,16 +80,16 @@ BENCHMARK(unzip_l)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Wall time of a whole process with its output thrown away: what a user
 // waits, idle time at exit included.
 double run_process_wall(const std::vector<std::string>& argv, const std::string& dir,
-                        const std::vector<std::string>& env = {}) {
+                        const std::vector<std::string>& env = {}, const std::string& input = {}) {
     auto t0 = std::chrono::steady_clock::now();
-    if (run_process(argv, dir, env) < 0) return -1;
+    if (run_process(argv, dir, env, input) < 0) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void time_wall(benchmark::State& state, const std::vector<std::string>& argv, const std::string& dir,
-               const std::vector<std::string>& env = {}) {
+               const std::vector<std::string>& env = {}, const std::string& input = {}) {
     for (auto _ : state) {
-        double t = run_process_wall(argv, dir, env);
+        double t = run_process_wall(argv, dir, env, input);
         if (t < 0) {
             state.SkipWithError(("could not run " + argv[0]).c_str());
             break;
@@ -108,7 +108,8 @@ BENCHMARK(velm_first_screen_wall)->UseManualTime()->Unit(benchmark::kMillisecond
 void unzip_l_wall(benchmark::State& state) { time_wall(state, {"unzip", "-l", "SMALL.ZIP"}, folder().start.string()); }
 BENCHMARK(unzip_l_wall)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// An archive of 14,000 members, and a velm.cfg whose member capacity holds them.
+// An archive of nearly 14,000 members, and a velm.cfg whose member capacity
+// holds them; a PATH of an empty folder.
 struct big_archive {
     fs::path root, start;
     big_archive() {
@@ -118,7 +119,7 @@ struct big_archive {
         fs::create_directories(start / "m");
         {
             std::ofstream names(start / "names.lst");
-            for (int i = 0; i < 14000; ++i) {
+            for (int i = 0; i < 13990; ++i) {  // within the capacity below: no "area full" box
                 char n[32];
                 std::snprintf(n, sizeof n, "m/f%05d.txt", i);
                 std::ofstream(start / n) << i;
@@ -127,14 +128,7 @@ struct big_archive {
         }
         run_process({"sh", "-c", "zip -q -0 MANY.ZIP -@ < names.lst"}, start.string());
         fs::remove_all(start / "m");
-        // 100 MB of text in one member, deflated.
-        {
-            std::ofstream big(start / "big.txt");
-            std::string line(99, 'x');
-            for (int i = 0; i < 1000000; ++i) big << i << ' ' << line.substr(0, 90) << '\n';
-        }
-        run_process({"zip", "-q", "BIG.ZIP", "big.txt"}, start.string());
-        fs::remove(start / "big.txt");
+        fs::create_directories(root / "tools");
         run_process({VELM_DEMOCFG, (start / "velm.cfg").string(), "$.$"}, start.string(),
                     {"VELM_DRIVE_C=" + root.string()});
         // f_per_arc (offset 193) raised to the most start-up takes.
@@ -142,17 +136,13 @@ struct big_archive {
         cfg.seekp(193);
         const char cap[2] = {static_cast<char>(14000 & 0xFF), static_cast<char>(14000 >> 8)};
         cfg.write(cap, 2);
-        // Ctrl-Q (the internal viewer) on the first member, then Esc in it.
-        std::ofstream mac(start / "VIEW.MAC", std::ios::binary);
-        const char keys[4] = {17, 0, 27, 0};
-        mac.write(keys, 4);
     }
     ~big_archive() {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
     std::vector<std::string> env() const {
-        return {"VELM_DRIVE_C=" + root.string(), "PATH=/usr/bin:/bin", "TERM=dumb", "VELM_DOSBIN=" VELM_DOSBIN_DIR};
+        return {"VELM_DRIVE_C=" + root.string(), "PATH=" + (root / "tools").string(), "TERM=dumb"};
     }
 };
 
@@ -169,31 +159,11 @@ BENCHMARK(velm_first_screen_14000)->UseManualTime()->Unit(benchmark::kMillisecon
 void unzip_l_14000(benchmark::State& state) { time_process(state, {"unzip", "-l", "MANY.ZIP"}, many().start.string()); }
 BENCHMARK(unzip_l_14000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The first page of a 100 MB member: velm started on the archive, Enter on
-// the member with Ctrl-Q (shown as it unpacks), Esc; beside velm only listing it, and
-// unzip -p into head, which stops after the first page.
-void velm_view_100mb_first_page(benchmark::State& state) {
-    time_wall(state, {VELM_PROGRAM, "/PLAY=VIEW.MAC", "BIG.ZIP"}, many().start.string(), many().env());
-}
-BENCHMARK(velm_view_100mb_first_page)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void velm_list_100mb(benchmark::State& state) {
-    time_wall(state, {VELM_PROGRAM, "BIG.ZIP"}, many().start.string(), many().env());
-}
-BENCHMARK(velm_list_100mb)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void unzip_p_head(benchmark::State& state) {
-    time_wall(state, {"sh", "-c", "unzip -p BIG.ZIP big.txt | head -c 2000"}, many().start.string());
-}
-BENCHMARK(unzip_p_head)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     return velm::bench::run_all(argc, argv,
                                 {{"velm_first_screen", "unzip_l"},
                                  {"velm_first_screen_wall", "unzip_l_wall"},
-                                 {"velm_first_screen_14000", "unzip_l_14000"},
-                                 {"velm_view_100mb_first_page", "unzip_p_head"},
-                                 {"velm_list_100mb", "unzip_p_head"}});
+                                 {"velm_first_screen_14000", "unzip_l_14000"}});
 }

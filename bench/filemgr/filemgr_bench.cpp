@@ -93,9 +93,12 @@ void dir_window_10000(benchmark::State& state) {
         velm::dos_reset();
         velm::dos_map_drive(3, f.dir.path);
         double t0 = cpu_now();
-        int rc = velm::read_directory(table.data(), big_folder::files + 2, "D:\*.*", velm::dw_manager);
+        int rc = velm::read_directory(table.data(), big_folder::files + 2, "D:\\*.*", velm::dw_manager);
         state.SetIterationTime(cpu_now() - t0);
-        benchmark::DoNotOptimize(rc);
+        if (rc != 0) {
+            state.SkipWithError("the folder could not be read");
+            break;
+        }
     }
 }
 BENCHMARK(dir_window_10000)->UseManualTime()->Unit(benchmark::kMillisecond);

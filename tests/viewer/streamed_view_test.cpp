@@ -46,6 +46,7 @@ struct stream_env {
         }
         test::write_file(env.host("src/big.txt"), text);
         test::write_file(env.host("src/small.txt"), "small\n");
+        EXPECT_EQ(test::run({"touch", "-d", "2024-03-05 12:34:56", "big.txt"}, env.host("src")), 0);
         EXPECT_EQ(test::run({"zip", "-q", "-X", "../test.zip", "big.txt", "small.txt"}, env.host("src")), 0);
         // Notes its words, writes the first 8 KB, waits for "go", writes the
         // rest, then "done".
@@ -110,6 +111,8 @@ TEST(StreamedView, FirstPageBeforeTheUnpackingEndsThenEndWaitsForTheRest) {
     EXPECT_NE(test::read_file(s.env.host("args.log")).find("big.txt\n"), std::string::npos);
     // The status line gives the member's whole size while it unpacks.
     EXPECT_NE(first[23].find("1250000 bytes"), std::string::npos) << first[23];
+    // And the member's own stamp, not the moment the copy was made.
+    EXPECT_NE(first[23].find(" 3/ 5/24 12:34:56"), std::string::npos) << first[23];
     ASSERT_EQ(last.size(), 25u);
     bool end_shown = false;
     for (const auto& r : last) end_shown = end_shown || r.find("line 50000 of the member") != std::string::npos;
