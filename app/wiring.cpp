@@ -95,6 +95,8 @@ void connect_program() {
 
     // UUENCODE and UUDECODE ask for their target with the OUTPUT DIR prompt;
     // Escape there leaves no target, so nothing is written.
+    // An existing output file is replaced only when the user says so.
+    uu().may_replace = uu_ask_replace;
     uu().ask_output_dir = [] {
         int r = output_dir();
         if (r == op_nothing) startup().extract_dir.clear();

@@ -90,6 +90,25 @@ bool pick_file_for(char* text, int length) {
     const operations_hooks& h = operations().hooks;
     std::vector<std::string> words = split_words(text);
     std::string spec = words.empty() ? archive_dir() + "*.*" : words.back();
+    if (h.tag_files) {
+        // Every file tagged in the list (or the highlighted one) becomes a
+        // word; those of the archive's own folder need no path.
+        std::vector<std::string> files;
+        if (!h.tag_files(spec.c_str(), &files) || files.empty()) return false;
+        std::string here = archive_dir(), joined;
+        for (const std::string& f : files) {
+            if (!joined.empty()) joined += ' ';
+            bool local = !here.empty() && f.size() > here.size() && text_iequal(f.substr(0, here.size()), here) &&
+                         f.find('\\', here.size()) == std::string::npos;
+            joined += local ? f.substr(here.size()) : f;
+        }
+        if (joined.size() > static_cast<std::size_t>(length - 1)) {
+            error_box("Too many file specifications", "for one command line.");
+            return false;
+        }
+        std::snprintf(text, static_cast<std::size_t>(length), "%s", joined.c_str());
+        return true;
+    }
     char chosen[81] = {};
     bool got = h.pick_file ? h.pick_file(spec.c_str(), chosen, sizeof chosen)
                            : ops_detail::pick_one_file(spec.c_str(), chosen, sizeof chosen);
@@ -176,12 +195,13 @@ bool pick_one_file(const char* spec, char* out, int size) {
 bool ask_filespecs(const char* title, bool single) {
     operations_state& o = operations();
     bool extract = std::strcmp(title, "EXTRACT") == 0;
-    char text[81] = {};
+    // Room for the several words F9 may bring; the field scrolls.
+    char text[256] = {};
     // Members carry no drive: the extraction field starts with the members' own wildcard.
     std::string start = extract ? std::string("*.*") : archive_dir() + "*.*";
-    std::strncpy(text, start.c_str(), 80);
-    int k = boxed_line(title, "PRESS ENTER WHEN DONE, F9 FOR LIST", single ? "FILESPEC=>" : "FILESPECS>", text, 81,
-                       64, pick_file_for);
+    std::strncpy(text, start.c_str(), sizeof text - 1);
+    int k = boxed_line(title, "PRESS ENTER WHEN DONE, F9 FOR LIST", single ? "FILESPEC=>" : "FILESPECS>", text,
+                       static_cast<int>(sizeof text), 64, pick_file_for);
     if (k == key_esc) return false;
     std::vector<std::string> words = split_words(text);
     if (words.empty()) return false;

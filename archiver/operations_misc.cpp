@@ -75,7 +75,12 @@ int archive_comment() {
     fill_work_slots();
     bool arj = ar.current.type_letter == 'R';
     build_command(path_of_archive(), nullptr, arj ? "..." : nullptr, nullptr, side_read);
+    // zip reads the comment from the keyboard with no prompt of its own:
+    // without a word the DOS window would just wait.
+    if (ar.current.type_letter == 'Z')
+        run_window_note("Type the archive comment; end it with a line holding only a period (.).");
     run_compress_program(arj ? scr_clear : scr_window);
+    run_window_note(nullptr);  // not left for another run when this one never started
     return op_reread;
 }
 

@@ -174,6 +174,9 @@ open_result open_spec() {
         w.wildcard_mode = true;
         fill_window_background();
         draw_title_line();
+        // The directory window's user-menu lines name the specification's
+        // drive and folder ($CD, $CP) before any archive was opened.
+        tools().file_spec = w.spec.c_str();
         char chosen[81];
         std::strncpy(chosen, w.spec.c_str(), 80);
         chosen[80] = '\0';
@@ -229,6 +232,13 @@ open_result open_spec() {
     c.non_dos = 0;
     dir_table_lookup({}, dir_reset_only);
     int r = read_catalogue(w.archive_path.c_str());
+    if (!c.first_volume.empty()) {
+        // A backup set entered by a later disk: the window shows, and later
+        // reads, the first disk's file that was opened after the prompt.
+        if (w.chosen_archive == w.spec.view()) w.chosen_archive = c.first_volume;
+        w.archive_path = c.first_volume;
+        w.spec = c.first_volume;
+    }
     if (c.full) {
         // How far the reader came, and of how many when the archive says.
         char line[80];
@@ -251,6 +261,10 @@ open_result open_spec() {
                 end_program(1);
                 return open_end;
             }
+            // Start over at the list: opening the same file again would show
+            // it again, and the viewer's Esc would lead nowhere else.
+            if (!w.list_spec.empty()) w.spec = w.list_spec;
+            w.chosen_archive.clear();
             return open_again;
         }
         pop_nesting();
@@ -463,6 +477,13 @@ int leave_archive() {
     return hr_none;
 }
 
+// F3 views in the directory window; here it would otherwise do nothing.
+int view_key_hint() {
+    info_box("F3=VIEW belongs to the directory window.", "Here V or ENTER views the highlighted member.",
+             "Press any key to continue", 0);
+    return hr_none;
+}
+
 int mouse_click() {
     archive_window_state& w = g_window;
     zone_click(w.zones, w.hl_row, w.thumb_row, key_mouse);
@@ -489,6 +510,7 @@ constexpr key_command window_keys[] = {
     {key_alt_equals, toggle_then_up},
     {key_alt_t, switch_totals_line},
     {key_f2, new_specification},
+    {key_f3, view_key_hint},
     {key_esc, leave_archive},
     {'/', run_menu},
     {'\\', run_menu},

@@ -1,5 +1,6 @@
 // Uuencoding and printing members: each is extracted into the work
 // directory, the copy is encoded, decoded or printed, and the copy is deleted.
+#include <string>
 #include <vector>
 
 #include "archivewin/archive_window.h"
@@ -58,7 +59,11 @@ int print_members() {
     for (int index : which) {
         if (extract_for_view(index) == -1) continue;
         fixed_str<81> copy = tools().extracted_path;
+        // The header names the member, not its copy in the work folder.
+        const member_record* m = index < 0 ? tools().current : &member_at(index);
+        if (m) printing().header_name.assign(std::string(dir_text(m->dir)) + m->name);
         int r = print_files(first, copy.c_str());
+        printing().header_name.clear();
         dos_delete(copy.c_str());
         first = 0;
         if (r == print_batch_end) break;

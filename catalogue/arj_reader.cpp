@@ -46,17 +46,19 @@ std::uint32_t crc32(const unsigned char* p, std::size_t n) {
     return ~c;
 }
 
-// Finds the first position below the limit holding a header whose CRC is right.
-std::int64_t search(byte_source& src) {
-    std::int64_t limit = std::min<std::int64_t>(src.size() - 2, search_limit);
+// Finds the first position from `from` on, below from + the limit, holding a
+// header whose CRC is right.
+std::int64_t search(byte_source& src, std::int64_t from = 0) {
+    if (from < 0) from = 0;
+    std::int64_t limit = std::min<std::int64_t>(src.size() - 2 - from, search_limit);
     if (limit <= 0) return -1;
     const unsigned char* buf = nullptr;
-    std::size_t got = src.view(0, static_cast<std::size_t>(limit) + 4 + max_basic + 4, &buf);
+    std::size_t got = src.view(from, static_cast<std::size_t>(limit) + 4 + max_basic + 4, &buf);
     for (std::size_t p = 0; p < static_cast<std::size_t>(limit) && p + 4 <= got; ++p) {
         if (buf[p] != arj_id[0] || buf[p + 1] != arj_id[1]) continue;
         std::size_t n = get_u16le(&buf[p + 2]);
         if (n == 0 || n > max_basic || p + 4 + n + 4 > got) continue;
-        if (crc32(&buf[p + 4], n) == get_u32le(&buf[p + 4 + n])) return static_cast<std::int64_t>(p);
+        if (crc32(&buf[p + 4], n) == get_u32le(&buf[p + 4 + n])) return from + static_cast<std::int64_t>(p);
     }
     return -1;
 }
@@ -115,8 +117,12 @@ int arj_find_header(const char* path, std::int32_t* pos) {
 }
 
 int arj_find_header(byte_source& src, const char* path, std::int32_t* pos) {
+    return arj_find_header_from(src, path, 0, pos);
+}
+
+int arj_find_header_from(byte_source& src, const char* path, std::int32_t from, std::int32_t* pos) {
     if (!src.is_open() && !src.open(path)) return rd_cannot_open;
-    std::int64_t p = search(src);
+    std::int64_t p = search(src, from);
     if (p < 0) return rd_bad_header;
     *pos = static_cast<std::int32_t>(p);
     return rd_ok;
@@ -127,10 +133,12 @@ int read_arj(const char* path, std::int32_t start) {
     return read_arj(src, path, start);
 }
 
-int read_arj(byte_source& src, const char* path, std::int32_t /*start: the header search finds it*/) {
+int read_arj(byte_source& src, const char* path, std::int32_t start) {
     begin_read();
     if (!src.is_open() && !src.open(path)) return rd_cannot_open;
-    std::int64_t first = search(src);
+    // The search finds the header again from where detection found it (a
+    // stub longer than the search's reach has it far in).
+    std::int64_t first = search(src, start);
     if (first < 0) return rd_bad_header;
     cursor cur{src, first};
     unsigned char basic[max_basic];

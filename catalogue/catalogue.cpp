@@ -238,10 +238,14 @@ void mark_non_dos(member_record& m) {
 
 bool is_dos_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
+    // The readers' length rule, not 8.3: 13 characters or more, or more than
+    // three after the dot, make a name non-DOS; ABCDEFGHIJ.C and a folder
+    // "testemptydir" are kept. Host names that long are reached as typed.
+    if (name.size() >= 13) return false;
     std::size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (base.empty() || ext.size() > 3) return false;
     if (dot != std::string_view::npos && ext.empty()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (i == dot) continue;

@@ -102,6 +102,9 @@ struct catalogue_state {
     fixed_str<12> sfx_label;          // "[ZIP204g  ]" or empty
     int sfx_index = 0;                // self-extractor stub table index, 0 = plain
     char type = 0;                    // detection code of the open archive
+    // Set by detection when a backup set was given by a later volume: the
+    // first volume's path, which was opened (and is read) in its place.
+    fixed_str<81> first_volume;
     // Directory-name table.
     std::uint32_t dirs_addr = 0;
     int npaths = 0;
@@ -137,9 +140,10 @@ std::string_view dir_text(std::uint32_t entry);
 bool mask_match(std::string_view name, std::string_view mask);
 
 // Names from archives reach archiver command lines, so only what DOS itself
-// would accept as a path is kept: each component a legal 8.3 name of DOS
-// characters (no blank, no < > | " + , ; = [ ] * ?, no control character, no
-// "." or ".." step, no drive letter, no leading separator). sep is the
+// would accept as a path is kept: each component a name of DOS characters
+// (no blank, no < > | " + , ; = [ ] * ? :, no control character, no second
+// dot, no "." or ".." step, no drive letter, no leading separator) of at most
+// 12 characters with at most three after its dot. sep is the
 // archive's directory separator; dir is empty or ends with it.
 bool is_dos_name(std::string_view name);
 bool is_dos_member_path(std::string_view dir, std::string_view name, char sep);
@@ -175,6 +179,11 @@ struct sfx_stub {
 };
 extern const sfx_stub sfx_stubs[];
 extern const int sfx_stub_count;  // entries including the placeholder and the end mark
+// A ZIP behind a Linux program (Info-ZIP's unzipsfx and the like): found
+// from the program's own headers, not at a fixed offset. Its index follows
+// the table's.
+extern const sfx_stub host_zip_sfx;
+extern const int host_zip_sfx_index;
 
 // Type detection and reading.
 int detect_archive_type(const char* path);

@@ -1,6 +1,9 @@
 // Archive type detection: signatures at offset 0, the self-extractor stub
 // table, then the ARJ header search and the RAR marker search.
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +11,7 @@
 #include "catalogue/cat_io.h"
 #include "catalogue/reader_table.h"
 #include "catalogue/catalogue.h"
+#include "platform/bytes.h"
 
 namespace velm {
 
@@ -84,6 +88,8 @@ bool extension_is_pak(std::string_view path) {
 
 // Backup sets on drive A: or B: need their first volume in the drive.
 // Returns false when it cannot be had.
+// When the path named a later volume, the first one is what gets opened:
+// its path goes into the catalogue's first_volume.
 bool first_volume_ready(const char* path) {
     char drive = static_cast<char>(path[0] & ~0x20);
     if (path[1] != ':' || (drive != 'A' && drive != 'B')) return true;
@@ -97,7 +103,53 @@ bool first_volume_ready(const char* path) {
     }
     char first[] = "A:\\PKBACK#.001";
     first[0] = drive;
-    return cat_file_exists(first);
+    if (!cat_file_exists(first)) return false;
+    // A set entered by its .002 (or any later) file: reading that one would
+    // start in the middle of a member.
+    const char* name = path + 2;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    if (text_iequal(std::string_view(name).substr(0, 8), "PKBACK#.") || text_iequal(std::string_view(name).substr(0, 8), "PKBACK# "))
+        if (!text_iequal(name, "PKBACK#.001")) catalogue().first_volume.assign(first);
+    return true;
+}
+
+// Where the image of a Linux program (ELF, little-endian) ends: the furthest
+// of its segments, its sections and its section table. 0 when the file is
+// no such program. A self-extractor made on this host (Info-ZIP's unzipsfx,
+// arj's modules) carries its archive right behind that point.
+std::int64_t elf_image_end(byte_source& src) {
+    unsigned char h[64];
+    if (src.read_at(0, h, sizeof h) != sizeof h) return 0;
+    if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[5] != 1) return 0;
+    bool wide = h[4] == 2;
+    if (!wide && h[4] != 1) return 0;
+    auto word = [&](const unsigned char* p) -> std::uint64_t {
+        return wide ? (std::uint64_t{get_u32le(p + 4)} << 32) | get_u32le(p) : get_u32le(p);
+    };
+    std::uint64_t phoff = word(h + (wide ? 0x20 : 0x1C)), shoff = word(h + (wide ? 0x28 : 0x20));
+    unsigned phsize = get_u16le(h + (wide ? 0x36 : 0x2A)), phnum = get_u16le(h + (wide ? 0x38 : 0x2C));
+    unsigned shsize = get_u16le(h + (wide ? 0x3A : 0x2E)), shnum = get_u16le(h + (wide ? 0x3C : 0x30));
+    const std::uint64_t size = static_cast<std::uint64_t>(src.size());
+    std::uint64_t end = 0;
+    auto reach = [&](std::uint64_t at, std::uint64_t len) {
+        if (at <= size && len <= size - at) end = std::max(end, at + len);
+    };
+    unsigned char e[64];
+    if (phsize >= (wide ? 56u : 32u) && phsize <= sizeof e && phnum <= 512)
+        for (unsigned i = 0; i < phnum; ++i) {
+            if (src.read_at(static_cast<std::int64_t>(phoff + std::uint64_t{i} * phsize), e, phsize) != phsize) return 0;
+            reach(word(e + (wide ? 8 : 4)), word(e + (wide ? 32 : 16)));
+        }
+    if (shsize >= (wide ? 64u : 40u) && shsize <= sizeof e && shnum <= 4096) {
+        for (unsigned i = 0; i < shnum; ++i) {
+            if (src.read_at(static_cast<std::int64_t>(shoff + std::uint64_t{i} * shsize), e, shsize) != shsize) return 0;
+            constexpr std::uint32_t no_bits = 8;  // .bss: takes no room in the file
+            if (get_u32le(e + 4) != no_bits) reach(word(e + (wide ? 0x18 : 0x10)), word(e + (wide ? 0x20 : 0x14)));
+        }
+        reach(shoff, std::uint64_t{shnum} * shsize);
+    }
+    return end < size ? static_cast<std::int64_t>(end) : 0;
 }
 
 }  // namespace
@@ -141,8 +193,10 @@ int detect_archive_type(byte_source& src, const char* path) {
     cat.start_offset = 0;
     cat.sfx_index = 0;
     cat.sfx_label.clear();
+    cat.first_volume.clear();
 
     if (!first_volume_ready(path)) return detect_cannot_open;
+    if (!cat.first_volume.empty()) path = cat.first_volume.c_str();
     if (extension_is_pak(path)) return 'k';
 
     char result = 0;
@@ -187,6 +241,24 @@ int detect_archive_type(byte_source& src, const char* path) {
         cat.sfx_label.assign(sfx_stubs[2].label);
         cat.sfx_index = 2;
         return 'q';
+    }
+    // Self-extractors of this host: a ZIP right behind the program image
+    // (offsets made absolute, as zip -A leaves them), or an ARJ archive a
+    // few bytes on, beyond the reach of the search from the start.
+    if (std::int64_t end = elf_image_end(src); end > 0 && end < INT32_MAX) {
+        unsigned char w[4];
+        if (src.read_at(end, w, sizeof w) == sizeof w && starts_with(w, sig_zip_local)) {
+            cat.start_offset = static_cast<std::int32_t>(end);
+            cat.sfx_label.assign(host_zip_sfx.label);
+            cat.sfx_index = host_zip_sfx_index;
+            return 'z';
+        }
+        if (arj_find_header_from(src, path, static_cast<std::int32_t>(end), &pos) == 0) {
+            cat.start_offset = pos;
+            cat.sfx_label.assign(sfx_stubs[1].label);
+            cat.sfx_index = 1;
+            return 'r';
+        }
     }
     return detect_unknown;
 }

@@ -26,6 +26,8 @@ int read_catalogue(const char* path) {
     cat.full = false;
     cat.authenticity = 0;
     cat.non_dos = 0;
+    // A backup set given by a later volume is read from its first.
+    if (!cat.first_volume.empty()) path = cat.first_volume.c_str();
     return r->read(src, path, cat.start_offset);
 }
 

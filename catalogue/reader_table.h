@@ -24,6 +24,8 @@ const reader_entry* find_reader(char code);
 
 int detect_archive_type(byte_source& src, const char* path);
 int arj_find_header(byte_source& src, const char* path, std::int32_t* pos);
+// The same search begun at from instead of the file's start.
+int arj_find_header_from(byte_source& src, const char* path, std::int32_t from, std::int32_t* pos);
 int rar_find_marker(byte_source& src, const char* path, std::int32_t* pos);
 int read_zip(byte_source& src, const char* path, std::int32_t start);
 int read_zip_spanned(byte_source& src, const char* path, std::int32_t start);

@@ -12,7 +12,7 @@ namespace velm {
 // Clears the comment and empties the member list, as every reader does first.
 void begin_read();
 
-// The name rule all readers share: a name that is not a DOS 8.3 name
+// The name rule all readers share: a name that is not a DOS name
 // (is_dos_name) becomes "NOTDOS.$$$" and raises the non-DOS name state.
 // Everything else is stored as it stands.
 void set_member_name(member_record& m, std::string_view name);

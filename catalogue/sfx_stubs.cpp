@@ -53,5 +53,7 @@ const sfx_stub sfx_stubs[] = {
     {0, "", ' '},
 };
 const int sfx_stub_count = sizeof sfx_stubs / sizeof sfx_stubs[0];
+const sfx_stub host_zip_sfx = {0, "[ZIP-ELF  ]", 'z'};
+const int host_zip_sfx_index = sfx_stub_count;
 
 }  // namespace velm

@@ -46,6 +46,9 @@ void show_value(const form_field& f, int attr) {
 // The program class: found here or along PATH; a name with a directory must
 // already be the full name of the file found.
 bool program_found(const char* value) {
+    // A drive and a name ("C:PKZIP.EXE"): the file in that drive's current
+    // directory, as VELM's program start finds it.
+    if (value[0] && value[1] == ':' && value[2] && !std::strchr(value, '\\')) return file_exists(value) != 0;
     if (std::strchr(value, '\\') || std::strchr(value, ':')) {
         std::string full;
         if (!file_exists(value) || dos_full_path(value, &full) != 0) return false;

@@ -6,6 +6,7 @@
 #include "base/fixed_str.h"
 #include "base/format.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/platform_seam.h"
 
 namespace velm {
@@ -99,6 +100,15 @@ void convert_old_record(config_record& rec) {
                 sizeof rec - old_config_record_size);
     std::memset(rec.zip2exe_p, 0, sizeof rec.zip2exe_p);
     search_path("zip2exe.exe", rec.zip2exe_p, sizeof rec.zip2exe_p);
+    // Found on a letter given out for this run only (a folder no mapped
+    // drive holds gets the first free one): that letter may name another
+    // folder next time, while PATH finds it by its name every time.
+    char letter = text_upper_char(rec.zip2exe_p[0]);
+    if (rec.zip2exe_p[1] == ':' && letter >= 'D' && letter <= 'Z') {
+        char mapped[] = "VELM_DRIVE_?";
+        mapped[sizeof mapped - 2] = letter;
+        if (!ps::get_env(mapped)) copy_field(rec.zip2exe_p, "zip2exe.exe");
+    }
     std::memset(rec.sqz_p, 0, sizeof rec.sqz_p);
     rec.sqz_ver = 1082;
     rec.npaths = 10;

@@ -43,6 +43,7 @@ struct request {
     op what = op::none;
     overwrite_mode overwrite = overwrite_mode::ask;
     std::string password;
+    bool recurse = false;  // PAK's /I: files of the sub-folders too
     std::string home;
     std::string archive_word;
     std::vector<std::string> names;
@@ -53,67 +54,108 @@ int usage(const std::string& why) {
     return arc_usage;
 }
 
-// "-xgSECRET", "-r", "-vc", "-bC:\TMP": PKPAK and PKUNPAK switches.
-int take_dash(const std::string& w, request* r) {
-    for (std::size_t i = 1; i < w.size(); ++i) {
-        char c = static_cast<char>(w[i] | 0x20);
-        if (c == 'g') {
-            r->password = w.substr(i + 1);
-            return -1;
-        }
-        if (c == 'b') return -1;  // work folder: the copy is made beside the archive
-        if (c == 'k' || c == 'o' || c == 's' || c == 'w') continue;  // dates, methods, warnings
-        op o = op::none;
-        if (program == prog_pkunpak) {
-            switch (c) {
-                case 'x': case 'e': o = op::extract; break;
-                case 'r': o = op::extract; r->overwrite = overwrite_mode::always; break;
-                case 'n': o = op::extract; r->overwrite = overwrite_mode::newer; break;
-                case 't': o = op::test; break;
-                case 'v': o = op::view; break;
-                case 'c': o = r->what == op::view ? op::view_comments : op::view; break;
-                case 'p': o = op::print; break;
-                default: return usage("unknown option " + w);
-            }
-        } else {
-            switch (c) {
-                case 'a': o = op::add; break;
-                case 'm': o = op::move; break;
-                case 'u': o = op::update; break;
-                case 'f': o = op::freshen; break;
-                case 'd': o = op::remove; break;
-                case 'v': o = op::view; break;
-                case 'c': o = r->what == op::view ? op::view_comments : op::comment; break;
-                case 'x': o = op::comment; break;
-                case 'p': o = op::print; break;
-                default: return usage("unknown option " + w);
-            }
-        }
-        r->what = o;
-    }
-    return -1;
+// PKPAK's and PKUNPAK's switches: one command letter, the letters that may
+// follow it ("-vc": view with comments, never a second command), "g" with
+// the password after any of them ("-xgSECRET"), "-b<dir>" the work folder.
+enum : int {
+    act_add = 1, act_move, act_update, act_freshen, act_delete, act_view, act_comment, act_archive_comment,
+    act_print, act_extract, act_overwrite, act_newer, act_test,
+    sw_password, sw_work, sw_keep_date, sw_store, sw_warnings,
+};
+const switch_def pkpak_switches[] = {
+    {'a', switch_role::action, act_add, "g"},
+    {'m', switch_role::action, act_move, "g"},
+    {'u', switch_role::action, act_update, "g"},
+    {'f', switch_role::action, act_freshen, "g"},
+    {'d', switch_role::action, act_delete, ""},
+    {'v', switch_role::action, act_view, "c"},
+    {'c', switch_role::action, act_comment, ""},
+    {'x', switch_role::action, act_archive_comment, ""},
+    {'p', switch_role::action, act_print, "g"},
+    {'k', switch_role::flag, sw_keep_date, "osw"},
+    {'o', switch_role::flag, sw_keep_date, "ksw"},
+    {'s', switch_role::flag, sw_store, "kow"},
+    {'w', switch_role::flag, sw_warnings, "kos"},
+    {'g', switch_role::value, sw_password, nullptr},
+    {'b', switch_role::value, sw_work, nullptr},
+};
+const switch_def pkunpak_switches[] = {
+    {'x', switch_role::action, act_extract, "g"},
+    {'e', switch_role::action, act_extract, "g"},
+    {'r', switch_role::action, act_overwrite, "g"},
+    {'n', switch_role::action, act_newer, "g"},
+    {'t', switch_role::action, act_test, "g"},
+    {'v', switch_role::action, act_view, "c"},
+    {'p', switch_role::action, act_print, "g"},
+    {'k', switch_role::flag, sw_keep_date, "osw"},
+    {'o', switch_role::flag, sw_keep_date, "ksw"},
+    {'s', switch_role::flag, sw_store, "kow"},
+    {'w', switch_role::flag, sw_warnings, "kos"},
+    {'g', switch_role::value, sw_password, nullptr},
+    {'b', switch_role::value, sw_work, nullptr},
+};
+
+int take_dash(const std::string& w, parsed_switches* sw) {
+    std::string why = program == prog_pkunpak ? parse_switch_word(std::string_view(w).substr(1), pkunpak_switches, sw)
+                                              : parse_switch_word(std::string_view(w).substr(1), pkpak_switches, sw);
+    return why.empty() ? -1 : usage(why);
 }
 
-// "/WA", "/WO", "/G=SECRET", "/T=C:\TMP", "/R", "/I", "/EXE": PAK switches.
+void apply_dash(const parsed_switches& sw, request* r) {
+    if (const std::string* p = sw.value(sw_password)) r->password = *p;
+    bool comments = sw.modifiers.find_first_of("cC") != std::string::npos;
+    switch (sw.action) {
+        case act_add: r->what = op::add; break;
+        case act_move: r->what = op::move; break;
+        case act_update: r->what = op::update; break;
+        case act_freshen: r->what = op::freshen; break;
+        case act_delete: r->what = op::remove; break;
+        case act_view: r->what = comments ? op::view_comments : op::view; break;
+        case act_comment: case act_archive_comment: r->what = op::comment; break;
+        case act_print: r->what = op::print; break;
+        case act_extract: r->what = op::extract; break;
+        case act_overwrite: r->what = op::extract; r->overwrite = overwrite_mode::always; break;
+        case act_newer: r->what = op::extract; r->overwrite = overwrite_mode::newer; break;
+        case act_test: r->what = op::test; break;
+        default: break;
+    }
+}
+
+// "/WA", "/WO", "/G=SECRET", "/T=C:\TMP", "/R", "/I", "/EXE": PAK switches,
+// each checked against the command it is given with.
 int take_slash(const std::string& w, request* r) {
     std::string u = velm::text_upper(w);
-    if (u.rfind("/G=", 0) == 0) r->password = w.substr(3);
-    else if (u == "/WA") r->overwrite = overwrite_mode::always;
-    else if (u == "/WO") r->overwrite = overwrite_mode::newer;
-    else if (u == "/WN") r->overwrite = overwrite_mode::ask;
-    else if (u.rfind("/T=", 0) == 0 || u == "/I" || u == "/EXE") {
-        // Work folder, sub-folders (PAK stores none here), the self-extractor's form.
-    } else if (u == "/R") {
-        if (r->what == op::view) r->what = op::view_comments;
-    } else {
-        return usage("unknown switch " + w);
+    auto with = [&](std::initializer_list<op> ops) {
+        for (op o : ops)
+            if (r->what == o) return -1;
+        return usage("switch " + w + " does not go with this command: nothing was done");
+    };
+    if (u.rfind("/G=", 0) == 0) {
+        r->password = w.substr(3);
+        return -1;
     }
-    return -1;
+    if (u == "/WA" || u == "/WO" || u == "/WN") {
+        r->overwrite = u == "/WA" ? overwrite_mode::always : u == "/WO" ? overwrite_mode::newer : overwrite_mode::ask;
+        // "M /WO": the record's move spells it so; it changes nothing there.
+        return with({op::extract, op::move});
+    }
+    if (u.rfind("/T=", 0) == 0) return -1;  // work folder: the copy is made beside the archive
+    if (u == "/I") {
+        r->recurse = true;
+        return with({op::add, op::move, op::update, op::freshen});
+    }
+    if (u == "/EXE") return with({op::sfx});
+    if (u == "/R") {
+        if (r->what == op::view) r->what = op::view_comments;
+        return with({op::view_comments});
+    }
+    return usage("unknown switch " + w);
 }
 
 int parse(int argc, char** argv, request* r) {
     bool have_command = program != prog_pak;
     if (program == prog_pkunpak) r->what = op::extract;
+    parsed_switches dash;
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
         if (!have_command) {
@@ -133,7 +175,7 @@ int parse(int argc, char** argv, request* r) {
         // Switches stand before the archive, where VELM's templates put them.
         if (r->archive_word.empty() && w.size() >= 2) {
             if (w[0] == '-' && program != prog_pak) {
-                if (int rc = take_dash(w, r); rc >= 0) return rc;
+                if (int rc = take_dash(w, &dash); rc >= 0) return rc;
                 continue;
             }
             // A host path handed over for a DOS path has further separators.
@@ -146,6 +188,11 @@ int parse(int argc, char** argv, request* r) {
         if (r->archive_word.empty()) r->archive_word = w;
         else if (w.back() == '\\' || w.back() == '/') r->home = host_path(w);
         else r->names.push_back(w);
+    }
+    if (program != prog_pak) {
+        // PKPAK without a command adds, as PKPAK did.
+        if (!dash.action && program == prog_pkpak) dash.action = act_add;
+        apply_dash(dash, r);
     }
     if (r->what == op::none || r->archive_word.empty())
         return usage(program == prog_pak ? "usage: PAK command [/switches] archive [names]"
@@ -279,7 +326,7 @@ int change(const request& r, const std::string& arc, const std::string& archive,
     archive_change ch(archive);
     std::string work = ch.begin();
     if (work.empty()) return arc_cannot_write;
-    std::string dir = fs::path(work).parent_path().string();
+    std::string dir = ch.folder();
     std::string answers = answers_file(dir);
     // arc would add ".arc" to a name without an extension; "NAME." keeps it bare.
     std::string arc_name = work;
@@ -290,14 +337,19 @@ int change(const request& r, const std::string& arc, const std::string& archive,
 
     std::vector<std::string> expect_in, expect_out;
     std::vector<fs::path> sources;
-    int rc = 0;
+    int rc = 0, refused_delete = 0;
     if (r.what == op::remove) {
         std::vector<std::string> names;
-        for (const auto& m : all) {
-            bool want = false;
-            for (const auto& s : specs) want = want || member_match(s, m.name);
-            if (want && m.name.find_first_of("*?") == std::string::npos) names.push_back(m.name);
-        }
+        if (!specs.empty())
+            for (const auto& m : match_members(all, specs, false, true)) {
+                // arc would take these for wildcards and delete other members too.
+                if (m.name.find_first_of("*?") != std::string::npos) {
+                    say("member " + m.name + " refused: a wildcard in its name");
+                    ++refused_delete;
+                } else {
+                    names.push_back(m.name);
+                }
+            }
         if (names.empty()) {
             say("no matching members: nothing to do");
             return arc_warning;
@@ -325,14 +377,21 @@ int change(const request& r, const std::string& arc, const std::string& archive,
         fs::path stage = fs::path(dir) / ".files";
         fs::create_directory(stage, ec);
         std::vector<std::string> names;
-        for (const auto& g : group_add_files(files, false, false, archive)) {
+        // ARC and PAK store names only: files of the sub-folders (PAK's /I)
+        // come in under their own names, and two files that would be stored
+        // under one name stop the run before anything is written.
+        for (const auto& g : group_add_files(files, r.recurse, false, archive)) {
             for (const auto& rel : g.rel) {
                 fs::path file = fs::path(g.base) / rel;
                 std::string name = dos_short_name(file.string());
+                for (const auto& n : names)
+                    if (n == name) {
+                        say("two files would be stored as " + name + " (" + file.string() +
+                            " is one): nothing was done");
+                        return arc_cannot_write;
+                    }
                 if (!stage_file(file, stage / name)) return arc_cannot_write;
-                bool seen = false;
-                for (const auto& n : names) seen = seen || n == name;
-                if (!seen) names.push_back(name);
+                names.push_back(name);
                 if (r.what == op::move) sources.push_back(file);
             }
         }
@@ -369,11 +428,10 @@ int change(const request& r, const std::string& arc, const std::string& archive,
     // The last member deleted: the archive goes with it.
     if (now.empty() && fs::exists(work, ec)) fs::remove(work, ec);
     if (!ch.commit()) return arc_cannot_write;
-    for (const auto& s : sources) {
-        fs::remove(s, ec);
-        if (ec) say("cannot remove " + s.string() + ": " + ec.message());
-    }
-    return arc_ok;
+    std::vector<std::string> moved;
+    for (const auto& s : sources) moved.push_back(s.string());
+    if (!remove_moved(moved)) return arc_cannot_write;
+    return refused_delete ? arc_warning : arc_ok;
 }
 
 }  // namespace
@@ -382,8 +440,9 @@ int main(int argc, char** argv) {
     set_program_name(program == prog_pak ? "PAK" : program == prog_pkpak ? "PKPAK" : "PKUNPAK");
     request r;
     if (int rc = parse(argc, argv, &r); rc >= 0) return rc;
-    std::string archive = host_path(r.archive_word);
-    std::vector<std::string> specs = expand_specs(r.names, false);
+    std::string archive = archive_path(r.archive_word, program == prog_pak ? ".PAK" : ".ARC");
+    std::vector<std::string> specs;
+    if (!expand_specs(r.names, false, &specs)) return arc_usage;
     switch (r.what) {
         case op::comment:
         case op::view_comments:

@@ -28,21 +28,42 @@ std::uint16_t le16(const std::string& s, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
+std::uint32_t le32(const std::string& s, std::size_t at) {
+    return le16(s, at) | static_cast<std::uint32_t>(le16(s, at + 2)) << 16;
+}
+
 bool write_all(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
+    if (!out) say("cannot write " + path + ": the disk may be full or write-protected");
     return static_cast<bool>(out);
 }
 
-int msexpand(const std::string& in, const std::string& out) {
+// msexpand's output, checked against the length the SZDD header states:
+// msexpand ends with 0 on a file cut short.
+int msexpand(const std::string& in, const std::string& out, const std::string& shown) {
     std::string tool = host_tool("msexpand", "mscompress");
     if (tool.empty()) return ex_error;
+    std::string header;
+    {
+        std::ifstream f(in, std::ios::binary);
+        header.resize(14);
+        if (!f.read(header.data(), 14)) {
+            say(shown + " is a damaged compressed file");
+            return ex_error;
+        }
+    }
+    std::uint32_t want = le32(header, 10);
     tool_options o;
     o.stdin_file = in;
     std::string bytes;
     o.capture = &bytes;
-    if (run_tool({tool}, o) != 0) return ex_error;
+    if (run_tool({tool}, o) != 0 || bytes.size() != want) {
+        say(shown + " is damaged: it gave " + std::to_string(bytes.size()) + " of the " + std::to_string(want) +
+            " bytes its header states");
+        return ex_error;
+    }
     return write_all(out, bytes) ? ex_ok : ex_error;
 }
 
@@ -72,12 +93,9 @@ int kwaj(const std::string& data, const std::string& src, const std::string& out
             szdd += '\0';
             szdd += data.substr(14, 4);
             szdd += body;
-            std::string tmp = work + ".szdd";
-            if (!write_all(tmp, szdd)) return ex_error;
-            int rc = msexpand(tmp, out);
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return rc;
+            private_file tmp(work + ".szdd");
+            if (!write_all(tmp.path(), szdd)) return ex_error;
+            return msexpand(tmp.path(), out, src);
         }
         default: break;
     }
@@ -110,10 +128,10 @@ int main(int argc, char** argv) {
         return ex_error;
     }
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string work = (fs::path(dest).parent_path() / ("." + fs::path(dest).filename().string() + ".velm")).string();
-    if (fs::path(dest).parent_path().empty()) work = "." + fs::path(dest).filename().string() + ".velm";
+    private_file work_file((fs::path(dest).parent_path() / ("." + fs::path(dest).filename().string() + ".velm")).string());
+    const std::string& work = work_file.path();
     int rc;
-    if (data.compare(0, 8, szdd_magic, 8) == 0) rc = msexpand(src, work);
+    if (data.compare(0, 8, szdd_magic, 8) == 0) rc = msexpand(src, work, words[0]);
     else if (data.compare(0, 8, kwaj_magic, 8) == 0) rc = kwaj(data, words[0], work, work);
     else rc = write_all(work, data) ? ex_ok : ex_error;
     if (rc == ex_ok) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/dos.h"
 #include "platform/host_exec.h"
@@ -61,18 +62,28 @@ void split_ext(std::string_view s, std::string_view* base, std::string_view* ext
     }
 }
 
-std::string temp_name(const std::string& dir, const char* prefix) {
+// ".velm-x" + process id + "-" + a random part: the id tells a later run
+// whether the owner is still alive.
+std::string private_name(const char* prefix) {
     static std::mt19937_64 rng(static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int i = 0; i < 100; ++i) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%08llx", prefix,
-                      static_cast<unsigned long long>(rng() & 0xFFFFFFFFull));
-        fs::path p = fs::path(dir.empty() ? "." : dir) / buf;
-        std::error_code ec;
-        if (fs::create_directory(p, ec) && !ec) return p.string();
+        std::chrono::steady_clock::now().time_since_epoch().count()) ^ static_cast<std::uint64_t>(host_pid()));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%d-%08llx", prefix, host_pid(),
+                  static_cast<unsigned long long>(rng() & 0xFFFFFFFFull));
+    return buf;
+}
+
+// The owner's process id of a private folder's name, 0 when the name is none.
+int private_owner(const std::string& name) {
+    for (const char* prefix : {".velm-x", ".velm-a"}) {
+        std::size_t n = std::strlen(prefix);
+        if (name.compare(0, n, prefix) != 0) continue;
+        std::size_t i = n, pid = 0;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000) pid = pid * 10 + (name[i++] - '0');
+        if (i == n || i >= name.size() || name[i] != '-') return 0;
+        return static_cast<int>(pid);
     }
-    return {};
+    return 0;
 }
 
 // "\uXXXX" and the other JSON escapes of a string that starts after its quote.
@@ -148,7 +159,10 @@ bool ask_overwrite(const std::string& name) {
 
 }  // namespace
 
-void set_program_name(const char* name) { g_name = name; }
+void set_program_name(const char* name) {
+    g_name = name;
+    host_guard_interrupts();
+}
 const char* program_name() { return g_name; }
 
 void say(const std::string& text) {
@@ -309,7 +323,8 @@ std::string host_path(const std::string& word) {
     std::replace(w.begin(), w.end(), '\\', '/');
     if (w.size() > 1 && w.back() == '.' && w[w.size() - 2] != '.' && w[w.size() - 2] != '/') w.pop_back();
     std::error_code ec;
-    if (w.empty() || fs::exists(w, ec)) return w;
+    if (w.empty()) return w;
+    if (fs::exists(w, ec)) return fs::absolute(w, ec).string();
     fs::path p = w[0] == '/' ? fs::path("/") : fs::path();
     std::size_t i = w[0] == '/' ? 1 : 0;
     while (i <= w.size()) {
@@ -329,21 +344,130 @@ std::string host_path(const std::string& word) {
         }
         p = found;
     }
-    return p.string();
+    // A name ending in a separator keeps it (a target folder).
+    std::string out = fs::absolute(p, ec).string();
+    if (w.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+    return out;
 }
 
-std::vector<std::string> expand_specs(const std::vector<std::string>& words, bool bang_lists) {
-    std::vector<std::string> out;
+std::string archive_path(const std::string& word, const char* default_ext) {
+    std::string w = word;
+    std::replace(w.begin(), w.end(), '\\', '/');
+    auto cut = w.rfind('/');
+    std::string last = cut == std::string::npos ? w : w.substr(cut + 1);
+    bool bare = !last.empty() && last.back() == '.' && last != "." && last != "..";
+    if (!bare && !last.empty() && last.find('.') == std::string::npos && default_ext) return host_path(word + default_ext);
+    return host_path(word);
+}
+
+bool expand_specs(const std::vector<std::string>& words, bool bang_lists, std::vector<std::string>* out) {
     for (const auto& w : words) {
         if (w.size() > 1 && (w[0] == '@' || (bang_lists && w[0] == '!'))) {
-            std::string path = w.substr(1);
-            if (path.size() >= 2 && path[1] == ':') path = dos_to_host(path);
-            for (auto& l : read_list(path)) out.push_back(l);
+            std::string path = host_path(w.substr(1));
+            std::error_code ec;
+            std::ifstream probe(path, std::ios::binary);
+            if (!fs::is_regular_file(path, ec) || !probe) {
+                say("cannot read the list file " + w.substr(1) + ": nothing was done");
+                return false;
+            }
+            for (auto& l : read_list(path)) out->push_back(l);
         } else {
-            out.push_back(w);
+            out->push_back(w);
         }
     }
+    return true;
+}
+
+std::string zip_literal(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+        out += c;
+    }
     return out;
+}
+
+std::string unzip_literal(const std::string& name) {
+    std::string out = zip_literal(name);
+    if (!out.empty() && out[0] == '-') out = "[-]" + out.substr(1);
+    return out;
+}
+
+std::string arj_list_trouble(std::string_view name) {
+    if (name.find_first_of("*?[]") != std::string_view::npos) return "a wildcard in its name";
+    if (name.find_first_of("\r\n") != std::string_view::npos) return "a line end in its name";
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ' || name.front() == '\t' || name.back() == '\t'))
+        return "a blank at the start or end of its name";
+    return {};
+}
+
+bool parsed_switches::has_flag(int code) const {
+    return std::find(flags.begin(), flags.end(), code) != flags.end();
+}
+
+const std::string* parsed_switches::value(int code) const {
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+        if (it->first == code) return &it->second;
+    return nullptr;
+}
+
+namespace {
+const switch_def* find_switch(char c, const switch_def* table, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& d = table[i];
+        if (d.exact ? d.letter == c : text_upper_char(d.letter) == text_upper_char(c)) return &d;
+    }
+    return nullptr;
+}
+bool listed(char c, const char* letters) {
+    if (!letters) return false;
+    for (const char* p = letters; *p; ++p)
+        if (text_upper_char(*p) == text_upper_char(c)) return true;
+    return false;
+}
+}  // namespace
+
+std::string parse_switch_word(std::string_view word, const switch_def* table, std::size_t count,
+                              parsed_switches* out) {
+    std::string shown = "-" + std::string(word);
+    if (word.empty()) return "unknown option " + shown;
+    const switch_def* d = find_switch(word[0], table, count);
+    if (!d) return "unknown option " + shown;
+    switch (d->role) {
+        case switch_role::value:
+            out->values.emplace_back(d->code, std::string(word.substr(1)));
+            return {};
+        case switch_role::action:
+            if (out->action && out->action != d->code)
+                return "option " + shown + " contradicts the command already given: nothing was done";
+            out->action = d->code;
+            for (std::size_t i = 1; i < word.size(); ++i) {
+                char c = word[i];
+                if (!listed(c, d->follows)) return "option " + shown + " is no combination this program knows";
+                // A value letter listed after it takes the rest ("-xgSECRET").
+                const switch_def* v = find_switch(c, table, count);
+                if (v && v->role == switch_role::value) {
+                    out->values.emplace_back(v->code, std::string(word.substr(i + 1)));
+                    return {};
+                }
+                out->modifiers += c;
+            }
+            return {};
+        case switch_role::flag:
+            out->flags.push_back(d->code);
+            for (std::size_t i = 1; i < word.size(); ++i) {
+                char c = word[i];
+                const switch_def* f = listed(c, d->follows) ? find_switch(c, table, count) : nullptr;
+                if (f && f->role == switch_role::value) {
+                    out->values.emplace_back(f->code, std::string(word.substr(i + 1)));
+                    return {};
+                }
+                if (!f || f->role != switch_role::flag) return "option " + shown + " is no combination this program knows";
+                out->flags.push_back(f->code);
+            }
+            return {};
+    }
+    return "unknown option " + shown;
 }
 
 bool list_with_lsar(const std::string& archive, std::vector<member>* out) {
@@ -493,30 +617,162 @@ bool list_zip(const std::string& archive, std::vector<member>* out) {
     return true;
 }
 
-std::vector<member> select_members(const std::vector<member>& all, const std::vector<std::string>& specs,
-                                   bool star_all, int* refused) {
+namespace {
+// The form names are compared in: "/" separators, no leading or trailing
+// one, upper case.
+std::string match_key(std::string_view name) {
+    std::string k;
+    k.reserve(name.size());
+    for (char c : name) k += c == '\\' ? '/' : text_upper_char(c);
+    while (!k.empty() && k.back() == '/') k.pop_back();
+    std::size_t lead = 0;
+    while (lead < k.size() && k[lead] == '/') ++lead;
+    return k.substr(lead);
+}
+}  // namespace
+
+namespace {
+struct member_chooser {
+    std::unordered_set<std::string> exact;
+    std::vector<std::string> patterns;
+    bool all = false;
+    // A specification that is the whole name of a member names that member
+    // only, even with "*" or "?" in it: a tagged member "*" is not every
+    // member without an extension.
+    member_chooser(const std::vector<std::string>& specs, const std::vector<member>& members) : all(specs.empty()) {
+        std::unordered_set<std::string> names;
+        for (const auto& s : specs)
+            if (has_wildcards(s)) {
+                if (names.empty())
+                    for (const auto& m : members) names.insert(match_key(m.name));
+                if (!names.count(match_key(s))) {
+                    patterns.push_back(s);
+                    continue;
+                }
+            }
+        for (const auto& s : specs)
+            if (!has_wildcards(s) || names.count(match_key(s))) exact.insert(match_key(s));
+    }
+    bool wants(const std::string& name, bool star_all) const {
+        if (all || exact.count(match_key(name))) return true;
+        for (const auto& p : patterns)
+            if (member_match(p, name, star_all)) return true;
+        return false;
+    }
+};
+}  // namespace
+
+std::vector<member> match_members(const std::vector<member>& all, const std::vector<std::string>& specs,
+                                  bool star_all, bool with_dirs) {
+    member_chooser chooser(specs, all);
     std::vector<member> out;
+    for (const auto& m : all)
+        if ((with_dirs || !m.dir) && chooser.wants(m.name, star_all)) out.push_back(m);
+    return out;
+}
+
+std::vector<member> select_members(const std::vector<member>& all, const std::vector<std::string>& specs,
+                                   bool star_all, int* refused, bool* every) {
+    member_chooser chooser(specs, all);
+    std::vector<member> out;
+    bool all_files = true;
     for (const auto& m : all) {
         if (m.dir) continue;
-        bool want = specs.empty();
-        for (const auto& s : specs)
-            if (!want && member_match(s, m.name, star_all)) want = true;
-        if (!want) continue;
+        bool want = chooser.wants(m.name, star_all);
+        if (!want) {
+            all_files = false;
+            continue;
+        }
         std::string why = unsafe_member(m.name);
         if (!why.empty()) {
             say("member " + m.name + " refused: " + why);
             if (refused) ++*refused;
+            all_files = false;
             continue;
         }
         out.push_back(m);
     }
+    if (every) *every = all_files;
     return out;
+}
+
+private_dir::private_dir(const std::string& parent, const char* prefix) {
+    std::string where = parent.empty() ? "." : parent;
+    remove_stale_private_dirs(where);
+    for (int i = 0; i < 100 && path_.empty(); ++i) {
+        std::error_code ec;
+        fs::path p = fs::absolute(fs::path(where) / private_name(prefix), ec);
+        if (ec) break;
+        slot_ = host_register_cleanup(p.string());
+        if (fs::create_directory(p, ec) && !ec) {
+            path_ = p.string();
+        } else {
+            host_unregister_cleanup(slot_);
+            slot_ = -1;
+            if (!fs::is_directory(where, ec)) break;
+        }
+    }
+}
+
+private_dir::~private_dir() { remove(); }
+
+void private_dir::remove() {
+    if (!path_.empty()) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        path_.clear();
+    }
+    host_unregister_cleanup(slot_);
+    slot_ = -1;
+}
+
+private_file::private_file(std::string path) : path_(std::move(path)) {
+    std::error_code ec;
+    path_ = fs::absolute(path_, ec).string();
+    slot_ = host_register_cleanup(path_);
+}
+
+private_file::~private_file() {
+    if (slot_ >= 0) {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    host_unregister_cleanup(slot_);
+}
+
+void private_file::keep() {
+    host_unregister_cleanup(slot_);
+    slot_ = -1;
+}
+
+void remove_stale_private_dirs(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        int owner = private_owner(it->path().filename().string());
+        if (owner <= 0 || owner == host_pid() || host_process_alive(owner)) continue;
+        std::error_code ec2;
+        fs::remove_all(it->path(), ec2);
+    }
+}
+
+bool remove_moved(const std::vector<std::string>& host_files) {
+    bool ok = true;
+    for (const auto& f : host_files) {
+        std::error_code ec;
+        fs::remove(f, ec);
+        if (ec) {
+            say("cannot remove " + f + " (it is in the archive now): " + ec.message());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 int extract_via_stage(const extract_request& req, int (*fill)(const std::string& stage, void* ctx), void* ctx,
                       int fail_code, int* written) {
     std::string target = req.target.empty() ? fs::current_path().string() : req.target;
-    std::string stage = temp_name(target, ".velm-x");
+    private_dir stage_dir(target, ".velm-x");
+    const std::string& stage = stage_dir.path();
     if (stage.empty()) {
         say("cannot make a work folder in " + target);
         return fail_code;
@@ -526,8 +782,7 @@ int extract_via_stage(const extract_request& req, int (*fill)(const std::string&
     if (rc != 0) {
         // What a failed run left (a member cut short, garbage from a wrong
         // password) must not replace good files.
-        std::error_code ec;
-        fs::remove_all(stage, ec);
+        stage_dir.remove();
         say("nothing was written to " + target);
         if (written) *written = 0;
         return rc;
@@ -567,7 +822,7 @@ int extract_via_stage(const extract_request& req, int (*fill)(const std::string&
             ++moved;
         }
     }
-    fs::remove_all(stage, ec);
+    stage_dir.remove();
     if (written) *written = moved;
     if (rc == 0 && failed) rc = fail_code;
     return rc;
@@ -575,22 +830,26 @@ int extract_via_stage(const extract_request& req, int (*fill)(const std::string&
 
 archive_change::archive_change(std::string archive) : archive_(std::move(archive)) {}
 
-archive_change::~archive_change() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+archive_change::~archive_change() = default;
+
+const std::string& archive_change::folder() const {
+    static const std::string none;
+    return dir_ ? dir_->path() : none;
 }
 
-std::string archive_change::begin() {
+std::string archive_change::begin(const char* tool_ext) {
     fs::path a(archive_);
     std::error_code ec;
     existed_ = fs::exists(a, ec);
     std::string parent = a.parent_path().string();
-    dir_ = temp_name(parent.empty() ? "." : parent, ".velm-a");
-    if (dir_.empty()) {
+    dir_ = std::make_unique<private_dir>(parent.empty() ? "." : parent, ".velm-a");
+    if (dir_->path().empty()) {
         say("cannot make a work folder beside " + archive_);
         return {};
     }
-    work_ = (fs::path(dir_) / a.filename()).string();
+    std::string name = a.filename().string();
+    if (tool_ext && !a.has_extension()) name += tool_ext;
+    work_ = (fs::path(dir_->path()) / name).string();
     if (existed_) {
         fs::copy_file(a, work_, ec);
         if (ec) {
@@ -608,9 +867,9 @@ bool archive_change::commit() {
         if (existed_) fs::remove(archive_, ec);
         return !ec;
     }
-    fs::rename(work_, archive_, ec);
-    if (ec) {
-        say("cannot replace " + archive_ + ": " + ec.message());
+    int err = host_replace_file(work_, archive_);
+    if (err != 0) {
+        say("cannot replace " + archive_ + ": " + std::strerror(err));
         return false;
     }
     done_ = true;
@@ -714,7 +973,7 @@ std::vector<add_group> group_add_files(const std::vector<std::string>& specs, bo
 }
 
 int unar_extract(const std::string& archive, const std::vector<member>& members, const std::string& password,
-                 const std::string& stage) {
+                 const std::string& stage, bool every) {
     std::string unar = host_tool("unar", "unar");
     if (unar.empty()) return -1;
     // -nr: an archive inside is a member like any other, never unpacked too.
@@ -723,10 +982,11 @@ int unar_extract(const std::string& archive, const std::vector<member>& members,
         args.push_back("-p");
         args.push_back(password);
     }
-    args.push_back("-i");
+    if (!every) args.push_back("-i");
     args.push_back("--");
     args.push_back(archive);
-    for (const auto& m : members) args.push_back(std::to_string(m.index));
+    if (!every)
+        for (const auto& m : members) args.push_back(std::to_string(m.index));
     tool_options o;
     o.stdin_closed = true;
     o.quiet = true;

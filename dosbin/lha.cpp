@@ -108,11 +108,12 @@ bool read_members(const std::string& archive, const std::string& shown, std::vec
 struct fill_ctx {
     std::string archive;
     std::vector<member> members;
+    bool every = false;
 };
 
 int fill(const std::string& stage, void* p) {
     auto* c = static_cast<fill_ctx*>(p);
-    int rc = unar_extract(c->archive, c->members, "", stage);
+    int rc = unar_extract(c->archive, c->members, "", stage, c->every);
     return rc == 0 ? lha_ok : lha_fatal;
 }
 
@@ -120,7 +121,9 @@ int extract(const request& r, const std::string& archive, const std::vector<std:
     std::vector<member> all;
     if (!read_members(archive, r.archive_word, &all)) return lha_fatal;
     int refused = 0;
-    fill_ctx ctx{archive, select_members(all, specs, true, &refused)};
+    fill_ctx ctx;
+    ctx.archive = archive;
+    ctx.members = select_members(all, specs, true, &refused, &ctx.every);
     if (ctx.members.empty()) {
         say("no matching members found");
         return lha_warning;
@@ -197,9 +200,9 @@ int change(const request& r, const std::string& archive, std::vector<std::string
     if (exists && !read_members(archive, r.archive_word, &all)) return lha_fatal;
 
     archive_change ch(archive);
-    std::string work = ch.begin();
+    std::string work = ch.begin(".lzh");
     if (work.empty()) return lha_fatal;
-    std::string work_dir = fs::path(work).parent_path().string();
+    std::string work_dir = ch.folder();
 
     std::vector<std::string> expect_in, expect_out;  // checked on the result
     std::vector<fs::path> sources;                   // removed after a move
@@ -286,11 +289,9 @@ int change(const request& r, const std::string& archive, std::vector<std::string
     // LHA removes an archive whose last member went.
     if (now.empty()) fs::remove(work, ec);
     if (!ch.commit()) return lha_fatal;
-    for (const auto& s : sources) {
-        fs::remove(s, ec);
-        if (ec) say("cannot remove " + s.string() + ": " + ec.message());
-    }
-    return lha_ok;
+    std::vector<std::string> moved;
+    for (const auto& s : sources) moved.push_back(s.string());
+    return remove_moved(moved) ? lha_ok : lha_fatal;
 }
 
 }  // namespace
@@ -299,8 +300,9 @@ int main(int argc, char** argv) {
     set_program_name("LHA");
     request r;
     if (int rc = parse(argc, argv, &r); rc >= 0) return rc;
-    std::string archive = host_path(r.archive_word);
-    std::vector<std::string> specs = expand_specs(r.names, false);
+    std::string archive = archive_path(r.archive_word, ".LZH");
+    std::vector<std::string> specs;
+    if (!expand_specs(r.names, false, &specs)) return lha_fatal;
     std::error_code ec;
     bool changing = r.command == 'a' || r.command == 'm' || r.command == 'u' || r.command == 'f' || r.command == 'd';
     if (!changing && !fs::is_regular_file(archive, ec)) {

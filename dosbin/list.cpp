@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args{less, "-f", "-R", "--"};
     args.insert(args.end(), files.begin(), files.end());
     // The viewer takes the terminal as it is: no process of ours stays between.
-    velm::host_exec_replace(args);
+    // An input preprocessor of the user's (LESSOPEN) would hand the file's
+    // name, which may come from an archive, to a shell; and the viewer runs
+    // no commands of its own.
+    velm::host_exec_replace(args, {"LESSOPEN", "LESSCLOSE", "LESSSECURE=1"});
     say("cannot start " + less);
     return 1;
 }

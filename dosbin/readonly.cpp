@@ -158,11 +158,12 @@ int parse(int argc, char** argv, request* r) {
 struct fill_ctx {
     std::string archive, password;
     std::vector<member> members;
+    bool every = false;
 };
 
 int fill(const std::string& stage, void* p) {
     auto* c = static_cast<fill_ctx*>(p);
-    int rc = unar_extract(c->archive, c->members, c->password, stage);
+    int rc = unar_extract(c->archive, c->members, c->password, stage, c->every);
     return rc == 0 ? 0 : fmt.bad_data;
 }
 
@@ -212,13 +213,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     // UC2 names carry ";version": the version of a name is not chosen here.
-    std::vector<std::string> specs = expand_specs(r.names, false);
+    std::vector<std::string> specs;
+    if (!expand_specs(r.names, false, &specs)) return fmt.refused;
     for (auto& s : specs) {
         auto semi = s.find(';');
         if (program == prog_uc && semi != std::string::npos) s.erase(semi);
     }
     int refused = 0;
-    fill_ctx ctx{archive, r.password, select_members(all, specs, program == prog_zoo, &refused)};
+    fill_ctx ctx{archive, r.password, {}};
+    ctx.members = select_members(all, specs, program == prog_zoo, &refused, &ctx.every);
     if (ctx.members.empty()) {
         say("no matching members found");
         return fmt.warning;

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     tool_options quiet;
     quiet.stdin_closed = true;
     quiet.quiet = true;
-    if (run_tool({unzip, "-qq", "-l", archive}, quiet) != 0) {
+    if (run_tool({unzip, "-qq", "-l", unzip_literal(archive)}, quiet) != 0) {
         say(word + " is not a ZIP file");
         return z2e_bad_zip;
     }
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     std::string stem = fs::path(archive).stem().string();
     bool lower = !stem.empty() && stem.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
     fs::path exe = fs::current_path() / (stem + (lower ? ".exe" : ".EXE"));
-    fs::path work = fs::current_path() / ("." + exe.filename().string() + ".velm");
+    private_file work_file((fs::current_path() / ("." + exe.filename().string() + ".velm")).string());
+    fs::path work = work_file.path();
     {
         std::ifstream a(stub, std::ios::binary), b(archive, std::ios::binary);
         std::ofstream out(work, std::ios::binary | std::ios::trunc);
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     fs::permissions(work, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, ec);
     fs::rename(work, exe, ec);
+    if (!ec) work_file.keep();
     if (ec) {
         say("cannot write " + exe.string() + ": " + ec.message());
         fs::remove(work, ec);

@@ -53,6 +53,9 @@ struct exec_state {
     // The plain-terminal pause after a full-screen run that asks for one:
     // its text, and whether the last run showed it.
     std::string pause_text;
+    // Written into the DOS window of the next run before its program starts
+    // (a program that waits for input without saying so); one run only.
+    std::string window_note;
     bool paused = false;
 };
 

@@ -172,6 +172,7 @@ void ems_error_exit(int status) {
 }
 
 void run_pause_text(const char* text) { exec().pause_text = text ? text : ""; }
+void run_window_note(const char* text) { exec().window_note = text ? text : ""; }
 bool run_paused() { return exec().paused; }
 
 int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_flags) {
@@ -200,9 +201,11 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         } else {
             open_dos_window(2, 0, dos_window_bottom(), 79, screen_mode);
             window = true;
+            if (!st.window_note.empty()) exec_print(st.window_note + "\r\n");
         }
         cursor_show(cursor_underline);
     }
+    st.window_note.clear();
 
     int drive = port().current_drive();
     std::string cwd;

@@ -20,6 +20,8 @@ constexpr int run_no_command_processor = 1;
 // happened, else the caller pauses on VELM's screen.
 constexpr int run_pause_after = 2;
 void run_pause_text(const char* text);
+// A line shown in the DOS window of the next run, before its program starts.
+void run_window_note(const char* text);
 bool run_paused();
 
 void open_dos_window(int top, int left, int bottom, int right, int screen_mode);

@@ -138,14 +138,14 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
               bool progress, bool keep_long, const box_rows& box, bool replace_existing) {
     int in = -1;
     if (int rc = dos_open(source, dos_open_read, &in)) {
-        error_box(source.c_str(), system_error_text(rc));
+        error_box(source.c_str(), dos_error_text(rc));
         return 1;
     }
     std::string temp;
     int out = -1;
     if (int rc = dos_create_unique(dir_part(dest), 0, &out, &temp)) {
         dos_close(in);
-        error_box(dest.c_str(), system_error_text(rc));
+        error_box(dest.c_str(), dos_error_text(rc));
         return 1;
     }
     std::uint32_t pos = 0;
@@ -193,7 +193,7 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
         dos_set_attributes(dest, dos_attr_archive);
         if (int rc = dos_delete(dest)) {
             remove_file(temp);
-            error_box(dest.c_str(), system_error_text(rc));
+            error_box(dest.c_str(), dos_error_text(rc));
             return 1;
         }
     }
@@ -201,7 +201,7 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
     int rc = long_name.empty() ? dos_rename(temp, dest) : dos_rename_as(temp, dest, long_name);
     if (rc != 0) {
         remove_file(temp);
-        error_box(dest.c_str(), system_error_text(rc));
+        error_box(dest.c_str(), dos_error_text(rc));
         return 1;
     }
     return 0;
@@ -247,7 +247,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
     std::string source = text_upper(source_path ? source_path : "");
     file_facts facts;
     if (int rc = read_facts(source, &facts)) {
-        error_box(source.c_str(), system_error_text(rc));
+        error_box(source.c_str(), dos_error_text(rc));
         return 1;
     }
 
@@ -303,6 +303,10 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
         text_trim_left(text);
         if (!text[0]) return 1;
         dest = text_upper(text);
+        // A bare new name renames the file where it is, whatever folder is
+        // current.
+        if (rename && dest.find_first_of(":\\") == std::string::npos)
+            dest = source.substr(0, source.rfind('\\') + 1) + dest;
         if (check_drive(dest.c_str()) != 0) return 1;
         if (dest.size() == 2 && dest[1] == ':') {
             std::string cur;
@@ -311,7 +315,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
         }
         std::string full;
         if (int rc = dos_full_path(dest, &full)) {
-            error_box(dest.c_str(), system_error_text(rc));
+            error_box(dest.c_str(), dos_error_text(rc));
             return 1;
         }
         if (dest.back() == '\\' && full.back() != '\\') full += '\\';
@@ -362,7 +366,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
         std::uint8_t attr = 0;
         dos_get_attributes(dest, &attr);
         if (attr & dos_attr_read_only) {
-            error_box(dest.c_str(), system_error_text(dos_access_denied));
+            error_box(dest.c_str(), dos_error_text(dos_access_denied));
             return 1;
         }
     }
@@ -400,7 +404,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
                 if (dos_rename(dest, kept) != 0) kept.clear();
             }
             if (kept.empty()) {
-                error_box(dest.c_str(), system_error_text(dos_access_denied));
+                error_box(dest.c_str(), dos_error_text(dos_access_denied));
                 return 1;
             }
         }
@@ -408,7 +412,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
         rc = long_name.empty() ? dos_rename(source, dest) : dos_rename_as(source, dest, long_name);
         if (rc != 0) {
             if (!kept.empty()) dos_rename(kept, dest);
-            error_box(dest.c_str(), system_error_text(rc));
+            error_box(dest.c_str(), dos_error_text(rc));
             return 1;
         }
         if (!kept.empty()) remove_file(kept);
@@ -426,7 +430,7 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
             dos_set_attributes(source, dos_attr_archive);
             if (int d = dos_delete(source)) {
                 dos_set_attributes(source, facts.attr);
-                error_box(source.c_str(), system_error_text(d));
+                error_box(source.c_str(), dos_error_text(d));
                 return 1;
             }
         }

@@ -170,7 +170,7 @@ void edit_attributes(const char* path, dir_entry* entry) {
                                                  (items[2].tag ? dos_attr_system : 0) |
                                                  (items[3].tag ? dos_attr_archive : 0));
     if (int rc = dos_set_attributes(path, set)) {
-        error_box(path, system_error_text(rc));
+        error_box(path, dos_error_text(rc));
         return;
     }
     if (entry && dos_get_attributes(path, &attr) == 0) entry->attr = attr;

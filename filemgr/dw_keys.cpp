@@ -207,7 +207,14 @@ int enter_key(dwin& w) {
     if (!e) return act_none;
     if (is_directory_entry(*e)) return change_into(w, e->name);
     if (e->status == entry_deleted || e->status == entry_moved) return act_none;
-    if (w.mode == dw_path || w.level == 2) return act_none;
+    if (w.mode == dw_path) return act_none;
+    if (w.level == 2) {
+        // The second window lists files for the archive window's commands;
+        // opening an archive here would replace the one it works for.
+        info_box("This window cannot open a file with ENTER.", "Press TAB to go back, then F2 to open another file.",
+                 "Press any key to continue", 0);
+        return act_none;
+    }
     std::string path = path_of(w, *e);
     std::strncpy(file_manager().chosen, path.c_str(), sizeof file_manager().chosen - 1);
     w.result = 1;

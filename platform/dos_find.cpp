@@ -286,6 +286,21 @@ int dos_find_first(std::string_view pattern, std::uint8_t attr) {
     int rc = continue_search(dta, st.searches[slot], 0);
     if (rc == dos_no_more_files && !has_wildcards(name_part) && s.image) return dos_fail(dos_file_not_found);
     if (rc == dos_no_more_files && !has_wildcards(name_part)) {
+        // A long host name typed as it is: found as opening it finds it
+        // (ABCDEFGHIJ.C from an archive), under its DOS name.
+        dos_resolved f;
+        struct stat fs {};
+        if (dos_resolve(p, &f) == 0 && f.exists && f.device.empty() && !f.parts.empty() &&
+            ::stat(f.host.c_str(), &fs) == 0) {
+            bool ok = false;
+            std::uint8_t a = host_attributes(f.host, &ok);
+            std::string shown = dos_name_in(f.dir_host, f.parts.back());
+            if (ok && attr_passes(a, attr) && !shown.empty()) {
+                fill_entry(dta, a, fs.st_mtime, static_cast<std::uint64_t>(fs.st_size), shown);
+                put_u32le(dta->reserved + res_index, 0xFFFFFFF0u);  // nothing follows
+                return 0;
+            }
+        }
         // NAME.EXE / NAME.COM answer for a host executable NAME, so the
         // program search finds host programs.
         dos_dir_entry e;

@@ -21,10 +21,27 @@ struct host_run_options {
 // Runs argv[0] (a host path) with argv and waits. Returns its exit code, 128
 // plus the signal number when a signal ended it, or -1 when it could not be
 // started.
+// The program is ended with this process (even by SIGKILL), so a host tool
+// never outlives the front end that started it.
 int host_run(const std::vector<std::string>& argv, const host_run_options& opt = {});
 
-// Replaces this process with argv[0]; returns only when that failed.
-void host_exec_replace(const std::vector<std::string>& argv);
+// ---- Interruption ---------------------------------------------------------
+// A front end's private folders and files are registered while they exist.
+// SIGTERM, SIGINT and SIGHUP then end the running host program, remove every
+// registered path and end this process with the signal; host_guard_interrupts
+// installs that once.
+void host_guard_interrupts();
+// A slot for the path (a folder is removed with all it holds); -1 when full.
+int host_register_cleanup(const std::string& path);
+void host_unregister_cleanup(int slot);
+
+// This process's id, and whether a process of that id still exists.
+int host_pid();
+bool host_process_alive(int pid);
+
+// Replaces this process with argv[0]; returns only when that failed. env
+// changes the environment first: NAME=VALUE sets, NAME alone removes.
+void host_exec_replace(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // The host program name found along the host PATH, skipping the folder
 // skip_dir (a front end must not find itself under the tool's name); "" when

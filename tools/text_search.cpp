@@ -64,7 +64,8 @@ text_search_state& text_search() { return g_search; }
 
 void text_search_reset() { g_search = text_search_state{}; }
 
-int run_on_tagged_members(const char* program, const char* parameters, bool swap, bool pause, int screen_mode) {
+int run_on_tagged_members(const char* program, const char* parameters, bool swap, bool pause, int screen_mode,
+                          bool by_name) {
     // The top level's folder: inside a VELMWORK folder, apart from the
     // user's own files.
     std::string area = nesting_work_dir(-1);
@@ -86,7 +87,8 @@ int run_on_tagged_members(const char* program, const char* parameters, bool swap
         std::string path = area + "\\" + m.name;
         char cmd[command_buffer_size];
         text_copy_list(cmd, sizeof cmd, {program, " ", parameters});
-        text_replace(cmd, "$F", path.c_str());
+        bool bare = by_name && m.name[0] != '-';
+        text_replace(cmd, "$F", bare ? m.name : path.c_str());
         if (screen_mode != 0) print_dos("RUNNING: %s\n", cmd);
         run_pause_text("Press any key to continue");
         int rc = run_program(cmd, swap ? run_switch : run_spawn_switch, scr_none, pause ? run_pause_after : 0);
@@ -140,7 +142,7 @@ int string_search() {
     std::string area = nesting_work_dir(-1);
     dos_make_dir(area);
     change_dir(area.c_str());
-    int rc = run_on_tagged_members(sgrep, params, false, false, 0);
+    int rc = run_on_tagged_members(sgrep, params, false, false, 0, true);
     std::string out = area + "\\sgrep.out";
     if (rc == 0) {
         if (s.show_file) s.show_file(out.c_str(), 17);

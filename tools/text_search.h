@@ -30,6 +30,10 @@ int string_search();
 int run_against_tagged();
 // 0 done or stopped (Esc from the program, 27), -1 when the program could
 // not be started.
-int run_on_tagged_members(const char* program, const char* parameters, bool swap, bool pause, int screen_mode);
+// by_name: "$F" is the member's name alone, the program running in the
+// folder of the copies, so that what it reports names the member rather
+// than the work folder (a name that could read as a switch keeps its path).
+int run_on_tagged_members(const char* program, const char* parameters, bool swap, bool pause, int screen_mode,
+                          bool by_name = false);
 
 }  // namespace velm

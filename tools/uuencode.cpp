@@ -3,10 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/paths.h"
+#include "config/config.h"
 #include "config/startup_state.h"
 #include "platform/dos.h"
 #include "tools/line_reader.h"
 #include "tui/boxes.h"
+#include "tui/keys.h"
 
 namespace velm {
 
@@ -128,9 +131,16 @@ int uu_decode_file(const char* input, fixed_str<81>& target) {
         dos_close(in);
         return uu_invalid;
     }
+    std::string dir = target.c_str();
     target.append(base);
+    bool existed = file_exists(target.c_str()) != 0;
+    if (existed && g_uu.may_replace && !g_uu.may_replace(target.c_str())) {
+        dos_close(in);
+        return uu_kept;
+    }
     int out;
-    if (dos_create(target.c_str(), 0, &out) != 0) {
+    std::string temp;
+    if (dos_create_unique(dir, 0, &out, &temp) != 0) {
         dos_close(in);
         return uu_cannot_create;
     }
@@ -165,8 +175,17 @@ int uu_decode_file(const char* input, fixed_str<81>& target) {
     dos_close(in);
     dos_close(out);
     if (!write_ok) result = uu_cannot_create;
-    if (result != uu_done) dos_delete(target.c_str());
+    if (result == uu_done && ((existed && dos_delete(target.c_str()) != 0) || dos_rename(temp, target.c_str()) != 0))
+        result = uu_cannot_create;
+    // Only the file this decode made goes; the user's own stays as it was.
+    if (result != uu_done) dos_delete(temp);
     return result;
+}
+
+bool uu_ask_replace(const char* path) {
+    if (config().ask_overwrite == 'N') return true;
+    int k = ask_choice(path, "OUTPUT FILE EXISTS. OVER-WRITE THE FILE? Y OR N->", "YN" VELM_ESC_TEXT, 0);
+    return k == 'Y' || k == 'y';
 }
 
 int uu_command(const char* path, char mode) {
@@ -193,6 +212,7 @@ int uu_command(const char* path, char mode) {
     case uu_done: info_box(u.target.c_str(), "Created", " ", batch ? 1 : 0); break;
     case uu_cannot_open: error_box(path, "Could not open"); break;
     case uu_cannot_create: error_box(u.target.c_str(), "Could not open"); break;
+    case uu_kept: break;  // the user's answer: nothing to report
     default: error_box(path, "Invalid encoded file"); break;
     }
     if (!batch) {

@@ -15,13 +15,17 @@ struct uu_state {
     // The extract-directory prompt: leaves the choice in the extract
     // directory, empties it on Escape. Connected by the program.
     int (*ask_output_dir)() = nullptr;
+    // Whether a decoded file may replace the existing file path; unset:
+    // it may. Connected by the program to the overwrite question.
+    bool (*may_replace)(const char* path) = nullptr;
 };
 
 uu_state& uu();
 void uu_reset();
 
 // Results.
-enum : int { uu_done = 0, uu_cannot_open = 1, uu_cannot_create = 2, uu_invalid = 3 };
+// uu_kept: the user kept an existing file; nothing was written.
+enum : int { uu_done = 0, uu_cannot_open = 1, uu_cannot_create = 2, uu_invalid = 3, uu_kept = 4 };
 
 // mode: 'E' / 'D' one file (the notice waits for a key, the target is
 // forgotten afterwards); 'e' / 'd' one file of a batch (a one-second notice,
@@ -29,6 +33,12 @@ enum : int { uu_done = 0, uu_cannot_open = 1, uu_cannot_create = 2, uu_invalid =
 int uu_command(const char* path, char mode);
 // Appends the output name to target (a directory ending in "\").
 int uu_encode_file(const char* input, fixed_str<81>& target);
+// Decodes into a file of its own beside the output and puts it in place
+// only when the whole text proved valid: an existing file is replaced only
+// then (and only when may_replace allows), and never deleted otherwise.
 int uu_decode_file(const char* input, fixed_str<81>& target);
+// The copy engine's question for an existing output, asked when the
+// configuration says to ask before over-writing.
+bool uu_ask_replace(const char* path);
 
 }  // namespace velm

@@ -87,6 +87,31 @@ const char* system_error_text(int err) {
     }
 }
 
+const char* dos_error_text(int err) {
+    switch (err) {
+    case 1: return "Invalid function";
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 4: return "Too many open files";
+    case 5: return "Access denied";
+    case 6: return "Invalid handle";
+    case 8: return "Insufficient memory";
+    case 15: return "Invalid drive specification";
+    case 16: return "Attempt to remove current directory";
+    case 17: return "Not same device";
+    case 18: return "No more files";
+    case 19: return "Write protect error";
+    case 21: return "Drive not ready";
+    case 29: return "Write fault";
+    case 30: return "Read fault";
+    case 31: return "General failure";
+    case 39: return "Insufficient disk space";
+    case 80: return "File exists";
+    case 82: return "Cannot make directory entry";
+    default: return "Unknown error";
+    }
+}
+
 void info_notice(const char* line1, const char* line2, const char* footer, void*) {
     info_box(line1, line2, footer, 0);
 }

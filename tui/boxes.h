@@ -17,6 +17,9 @@ int program_error_box(int code, const char* program);
 int ask_yes_no(int row, int col);  // 0 Y, 1 N, 27 Esc
 int ask_choice(const char* question, const char* prompt, const char* allowed, int default_key);
 const char* system_error_text(int err);
+// The text DOS gives for one of its own error codes (the file services'
+// results), "Unknown error" for a code it has no text for.
+const char* dos_error_text(int err);
 
 // An information box that waits for its key, in the shape of the notices
 // lower layers report through (the INI reader's velm.ev warning, the

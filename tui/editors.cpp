@@ -154,8 +154,18 @@ int edit_line(int row, int col, int width, const char* prompt, char* buf, int le
         cursor_put(row, field_col + pos - offset);
     };
     redraw();
+    bool first = true;
     for (;;) {
         int key = next_key();
+        // As in the field editor: a character typed first replaces the value
+        // shown, an editing key keeps it; else a typed path lands behind the
+        // preset one.
+        if (first && !single && is_char(key) && buf[0]) {
+            std::memset(buf, 0, std::size_t(length));
+            pos = 0;
+            offset = 0;
+        }
+        first = false;
         int len = int(std::strlen(buf));
         if (key == key_enter) break;
         if (is_char(key)) {

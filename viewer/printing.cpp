@@ -174,14 +174,18 @@ header_stamp stamp_now() {
     return s;
 }
 
+const char* header_name(const char* file) { return g_print.header_name.empty() ? file : g_print.header_name.c_str(); }
+
 void plain_header(print_output& o, const char* file, int page) {
     if (!g_print.header) return;
+    file = header_name(file);
     header_stamp s = stamp_now();
     o.putf("File:%-40s%s %s -- Page: %03d\n\n", file, s.date, s.time, page);
 }
 
 void laser_header(print_output& o, const char* file, int page) {
     if (!g_print.header) return;
+    file = header_name(file);
     header_stamp s = stamp_now();
     o.put("\x1B&d0D");
     o.putf("File: %-40s%s   %s  --  Page: %03d       \n\n", file, s.date, s.time, page);

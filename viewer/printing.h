@@ -6,6 +6,8 @@
 // missing raises a critical error, which is shown once after the job.
 #pragma once
 
+#include "base/fixed_str.h"
+
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,9 @@ struct print_state {
     bool shade = false;  // two-up with grey bars ("2UPS")
     // Date and time of the page headers; tests fix them. Null: DOS's clock.
     print_clock (*clock)() = nullptr;
+    // What the page headers call the file when it is a member's copy in the
+    // work folder (the member's directory and name); empty: the file's path.
+    fixed_str<81> header_name;
 };
 
 print_state& printing();

@@ -36,6 +36,22 @@ struct place {
         }
         velm::host_run(zip, o);
         velm::host_run(arj, o);
+        // Archives of 1,000 and 14,000 small members, and VELM's list file
+        // tagging every one of them.
+        for (int n : {1000, 14000}) {
+            fs::path src = dir / ("M" + std::to_string(n));
+            fs::create_directories(src);
+            std::ofstream names(dir / ("T" + std::to_string(n) + ".LST"));
+            for (int i = 0; i < n; ++i) {
+                std::string name = "M" + std::to_string(i) + ".TXT";
+                std::ofstream(src / name) << "member " << i << "\n";
+                names << name << "\r\n";
+            }
+            velm::host_run_options in_src = o;
+            in_src.cwd = src.string();
+            velm::host_run({velm::host_find_program("zip", ""), "-q", "-r", (dir / ("M" + std::to_string(n) + ".ZIP")).string(), "."}, in_src);
+            velm::host_run({velm::host_find_program("arj", ""), "a", "-2d", "-y", (dir / ("M" + std::to_string(n) + ".ARJ")).string(), "*"}, in_src);
+        }
     }
     ~place() {
         std::error_code ec;
@@ -70,6 +86,24 @@ void zip_extract_direct(benchmark::State& s) {
 void zip_extract_front_end(benchmark::State& s) {
     run_quiet(s, {front_end("PKUNZIP.EXE"), "-o", file("X.ZIP"), "*.*"});
 }
+// Tagged extraction: every member through the list file, against the tool
+// extracting the whole archive itself.
+void tagged_zip_direct(benchmark::State& s) {
+    std::string n = std::to_string(s.range(0));
+    run_quiet(s, {tool("unzip"), "-qq", "-o", "-j", file(("M" + n + ".ZIP").c_str()), "-d", (here().dir / "OUT").string()});
+}
+void tagged_zip_front_end(benchmark::State& s) {
+    std::string n = std::to_string(s.range(0));
+    run_quiet(s, {front_end("PKUNZIP.EXE"), "-o", file(("M" + n + ".ZIP").c_str()), "@" + file(("T" + n + ".LST").c_str())});
+}
+void tagged_arj_direct(benchmark::State& s) {
+    std::string n = std::to_string(s.range(0));
+    run_quiet(s, {tool("arj"), "e", "-y", file(("M" + n + ".ARJ").c_str())});
+}
+void tagged_arj_front_end(benchmark::State& s) {
+    std::string n = std::to_string(s.range(0));
+    run_quiet(s, {front_end("ARJ.EXE"), "e", "-y", file(("M" + n + ".ARJ").c_str()), "!" + file(("T" + n + ".LST").c_str())});
+}
 void arj_test_direct(benchmark::State& s) { run_quiet(s, {tool("arj"), "t", "-y", file("X.ARJ")}); }
 void arj_test_front_end(benchmark::State& s) { run_quiet(s, {front_end("ARJ.EXE"), "t", file("X.ARJ")}); }
 
@@ -79,5 +113,9 @@ BENCHMARK(zip_test_direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(zip_test_front_end)->Unit(benchmark::kMillisecond);
 BENCHMARK(zip_extract_direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(zip_extract_front_end)->Unit(benchmark::kMillisecond);
+BENCHMARK(tagged_zip_direct)->Arg(1000)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(tagged_zip_front_end)->Arg(1000)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(tagged_arj_direct)->Arg(1000)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(tagged_arj_front_end)->Arg(1000)->Arg(14000)->Unit(benchmark::kMillisecond);
 BENCHMARK(arj_test_direct)->Unit(benchmark::kMillisecond);
 BENCHMARK(arj_test_front_end)->Unit(benchmark::kMillisecond);

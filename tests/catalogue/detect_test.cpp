@@ -146,3 +146,59 @@ TEST(read_catalogue, codes_before_the_reader) {
 
 }  // namespace
 }  // namespace velm::test
+
+namespace velm::test {
+namespace {
+
+// Self-extractors made on this host: Info-ZIP's unzipsfx with the ZIP
+// behind it (zip -A made its offsets absolute), and arj's Linux modules,
+// the full one (-je) putting its archive beyond the reach of the header
+// search from the start. Each is typed as the archive it holds and read.
+TEST(detect, linux_self_extractors_of_the_host_tools) {
+    VELM_REQUIRE_PROGRAM("zip");
+    VELM_REQUIRE_PROGRAM("unzipsfx");
+    VELM_REQUIRE_PROGRAM("arj");
+    temp_dir t;
+    write_file(t / "a.txt", "alpha\n");
+    write_file(t / "b.txt", "beta beta\n");
+    ASSERT_EQ(run({"zip", "-q", "-X", "x.zip", "a.txt", "b.txt"}, t.path()), 0);
+    write_file(t / "zipsfx", read_file("/usr/bin/unzipsfx") + read_file(t / "x.zip"));
+    ASSERT_EQ(run({"zip", "-q", "-A", "zipsfx"}, t.path()), 0);
+    ASSERT_EQ(run({"arj", "a", "-y", "-je", "full", "a.txt", "b.txt"}, t.path()), 0);
+    ASSERT_EQ(run({"arj", "a", "-y", "-je1", "small", "a.txt", "b.txt"}, t.path()), 0);
+    struct row {
+        const char* file;
+        int code;
+        const char* label;
+    } rows[] = {
+        {"zipsfx", 'z', "[ZIP-ELF  ]"},
+        {"full", 'r', "[ARJ      ]"},
+        {"small", 'r', "[ARJ      ]"},
+    };
+    const std::size_t stub = read_file("/usr/bin/unzipsfx").size();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        fresh_catalogue();
+        std::string path = (t / r.file).string();
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_EQ(detect_archive_type(path.c_str()), r.code);
+        EXPECT_EQ(std::string(catalogue().sfx_label.view()), r.label);
+        EXPECT_NE(catalogue().sfx_index, 0);
+        EXPECT_GT(catalogue().start_offset, 0);
+        if (r.code == 'z') {
+            EXPECT_EQ(catalogue().start_offset, static_cast<std::int32_t>(stub));
+        }
+        listing l = read_path(path);
+        ASSERT_EQ(l.result, rd_ok);
+        ASSERT_EQ(l.members.size(), 2u);
+        EXPECT_EQ(l.members[0].name, "a.txt");
+        EXPECT_EQ(l.members[1].name, "b.txt");
+    }
+    // A program with no archive behind it stays what it is.
+    fresh_catalogue();
+    std::string plain = "/usr/bin/unzipsfx";
+    EXPECT_EQ(detect_archive_type(plain.c_str()), detect_unknown);
+}
+
+}  // namespace
+}  // namespace velm::test

@@ -161,5 +161,49 @@ TEST(catalogue_model, dos_name_characters_one_by_one) {
     EXPECT_FALSE(is_dos_name(".TXT"));
 }
 
+// The name rule of every reader at its edges: 12 against 13 characters, 3
+// against 4 after the dot, per component of the directory as of the name.
+TEST(catalogue_model, dos_name_rule_lengths_and_characters) {
+    struct row {
+        const char* dir;
+        const char* name;
+        bool dos;
+    };
+    const row rows[] = {
+        {"", "ABCDEFGH.TXT", true},        // 12, classic 8.3
+        {"", "ABCDEFGHIJ.C", true},        // 12, long base, short extension
+        {"", "ABCDEFGHIJKL", true},        // 12 without a dot
+        {"", "ABCDEFGHIJKLM", false},      // 13 without a dot
+        {"", "ABCDEFGHIJK.C", false},      // 13 with a dot
+        {"", "READMEFILE.T", true},
+        {"", "README.TXT", true},          // 3 after the dot
+        {"", "README.TEXT", false},        // 4 after the dot
+        {"", "A.B", true},
+        {"", "A.", false},
+        {"", ".A", false},
+        {"", "A.B.C", false},              // a second dot
+        {"", "A B", false},
+        {"", "A:B", false},
+        {"", "A;B", false},
+        {"", "A\x7F" "B", false},
+        {"TESTEMPTYDIR\\", "", true},      // a 12-character folder entry
+        {"TESTEMPTYDIRX\\", "", false},    // 13
+        {"ABCDEFGHIJ.C\\SUB\\", "A.TXT", true},
+        {"ABC.DEFG\\", "A.TXT", false},    // 4 after the dot in a folder
+        {"SUB\\..\\", "A.TXT", false},
+        {"SUB\\.\\", "A.TXT", false},
+        {"\\SUB\\", "A.TXT", false},
+        {"C:\\", "A.TXT", false},
+        {"SUB\\\\", "A.TXT", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.dir) + "|" + r.name);
+        EXPECT_EQ(is_dos_member_path(r.dir, r.name, '\\'), r.dos);
+        if (!*r.dir) {
+            EXPECT_EQ(is_dos_name(r.name), r.dos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velm::test

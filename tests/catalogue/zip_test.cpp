@@ -155,10 +155,11 @@ TEST(zip_reader, name_rules_and_warning_bits) {
     ASSERT_EQ(l.members.size(), 7u);
     EXPECT_EQ(l.members[0].name, "NOTDOS.$$$");
     EXPECT_EQ(l.members[1].name, "NOTDOS.$$$");
-    // A base name over 8 characters is no DOS name either.
-    EXPECT_EQ(l.members[2].name, "NOTDOS.$$$");
-    EXPECT_EQ(l.members[2].dir, "");
-    EXPECT_EQ(l.members[3].name, "NOTDOS.$$$");
+    // Under 13 characters with a short extension a name is kept, even with
+    // more than 8 before the dot.
+    EXPECT_EQ(l.members[2].name, "READMEFILE.T");
+    EXPECT_EQ(l.members[2].dir, "DIR/");
+    EXPECT_EQ(l.members[3].name, "ABCDEFGHIJ.C");
     EXPECT_EQ(l.members[4].flags, mf_volume);
     EXPECT_EQ(l.members[6].method, "DEFLAT-s");
     EXPECT_EQ(l.comment, "ab");
@@ -180,7 +181,7 @@ TEST(zip_reader, names_that_are_no_dos_paths) {
     const char* hostile[] = {
         "* -d /tmp/x", "x >C:\\TMP\\VICTIM.TXT/x", "..\\A", "../A", "A/../../B.TXT",
         "/ETC/PASSWD", "C:/TMP/X/A.TXT", "SUB/A B.TXT", "x -T -TT *;touch${IFS}/tmp/P;/A",
-        "A|B", "A\x01B", "DIR//A.TXT", "./A.TXT", "A.B.C", "NAME.", "LONGNAME9/A.TXT",
+        "A|B", "A\x01B", "DIR//A.TXT", "./A.TXT", "A.B.C", "NAME.", "LONGDIRNAME13/A.TXT", "SUB:X/A.TXT",
         "A+B", "A=B", "[A]", "A,B", "\"A\"",
     };
     std::vector<zentry> e;

@@ -36,6 +36,7 @@ TEST_F(Forms, ClassesAndChecks) {
     fs::create_directories(dir_.path() / "bin");
     write_file(dir_.path() / "uty" / "pkzip.exe", "MZ");
     write_file(dir_.path() / "bin" / "lha.exe", "MZ");
+    write_file(dir_.path() / "arj.exe", "MZ");
     dos_putenv("PATH=C:\\BIN");
     dos_change_dir("C:\\");
 
@@ -59,6 +60,9 @@ TEST_F(Forms, ClassesAndChecks) {
         {"full name in other case", "*", "c:\\uty\\pkzip.exe", nf, nullptr, nullptr},
         {"relative name with a directory", "*", "UTY\\PKZIP.EXE", nf, nf, nullptr},
         {"program nowhere", "*", "PKZIP.EXE", nf, nf, nullptr},
+        // A drive and a name: the file in that drive's current directory.
+        {"drive-relative name", "*", "C:ARJ.EXE", nf, nullptr, nullptr},
+        {"drive-relative name not there", "*", "C:PKZIP.EXE", nf, nf, nullptr},
         {"digits", "#", "0123", nullptr, nullptr, nullptr},
         {"not digits", "#", "12A", nullptr, "ONLY NUMERICS MAY BE ENTERED", nullptr},
         {"letters and blanks", "$", "a B", nullptr, nullptr, "A B"},

@@ -382,10 +382,15 @@ TEST_F(ConfigFile, OldLayoutIsConverted) {
     EXPECT_EQ(std::string(msg.line[2]), path("old.cfg") + " being used.");
     EXPECT_STREQ(msg.line[3], "Press any key to continue begin the VELMCFG program.");
 
-    // zip2exe.exe along PATH gives its full path.
+    // zip2exe.exe along PATH on a letter given out for this run only: the
+    // name alone, which PATH finds again next time.
     fs::create_directory(dir_ / "bin");
     write_file(dir_ / "bin" / "zip2exe.exe", "MZ");
     dos_putenv("PATH=C:\\NOWHERE;D:\\BIN");
+    ASSERT_EQ(load_config_file(path("old.cfg").c_str(), rec, msg), cfg_load_converted);
+    EXPECT_STREQ(rec.zip2exe_p, "zip2exe.exe");
+    // On a drive the user mapped: its full path.
+    dos_putenv("VELM_DRIVE_D=" + dir_.path().string());
     ASSERT_EQ(load_config_file(path("old.cfg").c_str(), rec, msg), cfg_load_converted);
     EXPECT_STREQ(rec.zip2exe_p, "D:\\BIN\\zip2exe.exe");
 }

@@ -380,6 +380,35 @@ TEST_F(front_end_test, zip_hostile_member_names) {
         EXPECT_NE(said.find(std::string("member ") + n + " refused"), std::string::npos) << said;
 }
 
+// Members named like zip's and unzip's options, tagged and run through
+// VELM's list file: a delete removes exactly them (no shell runs on the
+// archive), an extraction stays in the target.
+TEST_F(front_end_test, zip_members_named_like_options_through_the_list_file) {
+    VELM_REQUIRE_PROGRAM("zip");
+    std::string marker = (tmp / "MARKER").string();
+    ASSERT_EQ(run({"python3", "-c",
+                   "import sys, zipfile\n"
+                   "z=zipfile.ZipFile('OPT.ZIP','w')\n"
+                   "z.writestr('-T', 't')\n"
+                   "z.writestr('-TT/bin/sh', '\\ntouch ' + sys.argv[1] + '\\n')\n"
+                   "for n in ['-d', 'DOCS', '-x', 'KEEP.TXT']: z.writestr(n, n)\n",
+                   marker},
+                  d),
+              0);
+    fs::create_directories(d / "DOCS");
+    write_file(d / "DOCS" / "NOTES.TXT", "notes\n");
+    std::string l = list('Z', "-d\nDOCS\n-x\nKEEP.TXT\n");
+    EXPECT_EQ(op('Z', &archiver_record::extract, "D:\\OPT.ZIP", l.c_str(), nullptr, side_extract, "D:\\OUT"), 0)
+        << last_command;
+    EXPECT_EQ(out_files(), (std::vector<std::string>{"-d", "-x", "DOCS", "KEEP.TXT"}));
+    EXPECT_EQ(read_file(d / "DOCS" / "NOTES.TXT"), "notes\n");
+    l = list('Z', "-T\n-TT\\bin\\sh\n");
+    EXPECT_EQ(op('Z', &archiver_record::delete_, "D:\\OPT.ZIP", l.c_str(), nullptr, side_change), 0) << last_command;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(zip_names("OPT.ZIP"), (std::vector<std::string>{"-d", "DOCS", "-x", "KEEP.TXT"}));
+    no_work_folders_left();
+}
+
 TEST_F(front_end_test, zip_member_names_read_as_zipinfo_lists_them) {
     VELM_REQUIRE_PROGRAM("zip");
     // Folders, a comment, data put before the archive without fixed offsets,

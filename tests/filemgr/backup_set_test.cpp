@@ -97,6 +97,56 @@ TEST(BackupSet, ReadDiskByDiskFromA) {
     dos_map_drive(0, "");
 }
 
+// velm A:\PKBACK#.002: after "Insert first disk of backup set" the first
+// disk's file is opened and read through to the end, disk by disk; the
+// window names the first volume.
+TEST(BackupSet, OpenedFromALaterDiskReadsTheFirst) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    test::temp_dir made, drive_a;
+    const auto volumes = make_set(made.path());
+    dos_map_drive(0, drive_a.path().string());
+    auto insert_disk = [&](int n) {
+        for (const auto& e : fs::directory_iterator(drive_a.path())) fs::remove(e.path());
+        char name[16];
+        std::snprintf(name, sizeof name, "PKBACK#.%03d", n);
+        fs::copy_file(made / volumes[static_cast<std::size_t>(n - 1)], drive_a / name);
+    };
+    insert_disk(2);
+    env.write_config();
+    env.put_help_file();
+    auto screen = [] {
+        std::string t;
+        for (int r = 0; r < 25; ++r) t += screen_row(r) + "\n";
+        return t;
+    };
+    std::vector<std::string> seen;
+    env.steps({
+        {{}, [&] {
+             seen.push_back(screen());
+             insert_disk(1);
+         }},
+        {{' '}, [&] {
+             seen.push_back(screen());
+             insert_disk(2);
+         }},
+        {{' '}, [&] {
+             seen.push_back(screen());
+             insert_disk(3);
+         }},
+        {{' '}, [&] { seen.push_back(screen()); }},
+    });
+    int code = env.run({"A:\\PKBACK#.002"});
+    ASSERT_EQ(seen.size(), 4u) << "ended with " << code;
+    EXPECT_NE(seen[0].find("Insert first disk of backup set"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find("A:\\PKBACK#.002"), std::string::npos) << seen[1];
+    EXPECT_NE(seen[2].find("A:\\PKBACK#.003"), std::string::npos) << seen[2];
+    EXPECT_NE(seen[3].find("[A:\\PKBACK#.001]"), std::string::npos) << seen[3];
+    EXPECT_NE(seen[3].find("last     txt"), std::string::npos) << seen[3];
+    EXPECT_EQ(code, 0);  // Alt-Q after the last look
+    dos_map_drive(0, "");
+}
+
 // The same set on three diskette images, the drive's image a link that is
 // pointed at the next diskette as the user changes disks.
 TEST(BackupSet, ReadDiskByDiskFromDisketteImages) {

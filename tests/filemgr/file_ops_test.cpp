@@ -89,6 +89,8 @@ TEST(CopyEngine, OperationLetters) {
         {"rename", 'R', "C:\\A\\Z.TXT", {' '}, 'Y', "", 0, {{"c/a/z.txt", src}}, {"c/a/x.txt"}},
         {"rename across drives copies and deletes", 'R', "D:\\Z.TXT", {' '}, 'Y', "", 0, {{"d/z.txt", src}},
          {"c/a/x.txt"}},
+        // C:'s current directory is its root: a bare new name stays beside the source.
+        {"rename to a bare name", 'R', "Z.TXT", {' '}, 'Y', "", 0, {{"c/a/z.txt", src}}, {"c/a/x.txt", "c/z.txt"}},
         {"Esc cancels", 'C', "", {key_esc}, 'Y', "", 1, {{"c/a/x.txt", src}}, {"c/b/x.txt"}},
         {"ask only remembers", 'O', "C:\\B", {}, 'Y', "", 0, {{"c/a/x.txt", src}}, {"c/b/x.txt"}},
     };
@@ -204,9 +206,9 @@ TEST(CopyEngine, ChangedSourceOrRefusedCollisionLosesNothing) {
     };
     const std::vector<change_case> cases = {
         {"a source that vanishes from a copy", 'C', [](const fs::path& p) { fs::remove(p); }, false,
-         "No such file or directory", ' ', false, ""},
+         "File not found", ' ', false, ""},
         {"a source that vanishes from a move", 'D', [](const fs::path& p) { fs::remove(p); }, false,
-         "No such file or directory", ' ', false, ""},
+         "File not found", ' ', false, ""},
         {"a source that shrinks under a copy", 'C', [](const fs::path& p) { fs::resize_file(p, 3u << 19); }, false,
          "INSUFFICIENT DISK SPACE", ' ', true, shrunk},
         {"a source that shrinks under a move", 'D', [](const fs::path& p) { fs::resize_file(p, 3u << 19); }, false,

@@ -111,16 +111,17 @@ TEST_P(StringSearch, FindsTheTextInTwoOfThreeTaggedMembers) {
     tag_all();
     e.keys({typed("needle"), {'n'}, {'n'}, {'n'}});
     EXPECT_EQ(string_search(), 0);
+    // The results name the members, not their copies in the work folder.
     std::string work = e.env.host("z#/");
-    EXPECT_NE(g_shown.find(work + "a.txt:2:a needle here"), std::string::npos) << g_shown;
-    EXPECT_NE(g_shown.find(work + "c.txt:1:another needle"), std::string::npos) << g_shown;
+    EXPECT_NE(g_shown.find("a.txt:2:a needle here"), std::string::npos) << g_shown;
+    EXPECT_NE(g_shown.find("c.txt:1:another needle"), std::string::npos) << g_shown;
+    EXPECT_EQ(g_shown.find(work), std::string::npos) << g_shown;
     EXPECT_EQ(g_shown.find("b.txt"), std::string::npos);
     EXPECT_NE(g_shown.find("key 17"), std::string::npos);
     EXPECT_TRUE(e.shown("Save results of this search ?"));
     // One run per member, each with the options, the pattern and the copy.
     std::string args = test::read_file(e.env.host("args.log"));
-    EXPECT_EQ(args, "-flox|needle|" + work + "a.txt\n-flox|needle|" + work + "b.txt\n-flox|needle|" + work +
-                        "c.txt\n");
+    EXPECT_EQ(args, "-flox|needle|a.txt\n-flox|needle|b.txt\n-flox|needle|c.txt\n");
     EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
     EXPECT_TRUE(member_at(0).tag & 1);  // tags the user set stay
 }

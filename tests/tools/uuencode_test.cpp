@@ -137,6 +137,88 @@ TEST(Uudecode, NameFromTheTextCannotLeaveTheTarget) {
     EXPECT_FALSE(fs::exists(e.env.host("out/evil.txt")));
 }
 
+// The output's name is an existing file: it is replaced only by a whole,
+// valid text and only when allowed; otherwise it stays byte for byte, and
+// nothing of the decode is left beside it.
+int g_asked = 0;
+bool g_allow = false;
+bool answer_replace(const char*) {
+    ++g_asked;
+    return g_allow;
+}
+
+TEST(Uudecode, AnExistingOutputIsAskedForAndNeverLost) {
+    uu_env e;
+    const std::string valid = "begin 644 README.TXT\n\":&D`\n`\nend\n";
+    const std::string invalid = "begin 644 README.TXT\n\":&D`\n";
+    struct row {
+        const char* label;
+        const std::string* text;
+        bool hook, allow;
+        int result, asked;
+        const char* after;
+    } rows[] = {
+        {"invalid text, no question asked", &invalid, false, false, uu_invalid, 0, "mine"},
+        {"invalid text after yes", &invalid, true, true, uu_invalid, 1, "mine"},
+        {"valid text, answer no", &valid, true, false, uu_kept, 1, "mine"},
+        {"valid text, answer yes", &valid, true, true, uu_done, 1, "hi"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        fs::remove_all(e.out(""));
+        fs::create_directory(e.out(""));
+        test::write_file(e.out("readme.txt"), "mine");
+        test::write_file(e.env.host("in.uue"), *r.text);
+        uu().may_replace = r.hook ? answer_replace : nullptr;
+        g_asked = 0;
+        g_allow = r.allow;
+        fixed_str<81> target("C:\\OUT\\");
+        EXPECT_EQ(uu_decode_file("C:\\IN.UUE", target), r.result);
+        EXPECT_EQ(g_asked, r.asked);
+        EXPECT_EQ(test::read_file(e.out("readme.txt")), r.after);
+        int files = 0;
+        for ([[maybe_unused]] const auto& f : fs::directory_iterator(e.out(""))) ++files;
+        EXPECT_EQ(files, 1);  // no temporary left beside it
+    }
+    // A new name needs no question.
+    fs::remove(e.out("readme.txt"));
+    g_asked = 0;
+    uu().may_replace = answer_replace;
+    test::write_file(e.env.host("in.uue"), valid);
+    fixed_str<81> target("C:\\OUT\\");
+    EXPECT_EQ(uu_decode_file("C:\\IN.UUE", target), uu_done);
+    EXPECT_EQ(g_asked, 0);
+    EXPECT_EQ(test::read_file(e.out("readme.txt")), "hi");
+}
+
+// The question itself, from the command: N keeps the file with no error box.
+TEST(UuCommand, OverwriteQuestionFollowsTheConfiguration) {
+    uu_env e;
+    test::write_file(e.out("readme.txt"), "mine");
+    test::write_file(e.env.host("in.uue"), "begin 644 README.TXT\n\":&D`\n`\nend\n");
+    startup().extract_dir.assign("C:\\OUT\\");
+    uu().ask_output_dir = [] { return 0; };
+    uu().may_replace = uu_ask_replace;
+    std::string shown;
+    auto look = [&] {
+        shown.clear();
+        for (int r = 0; r < 25; ++r) shown += screen_row(r);
+    };
+    e.env.steps({{{}, look}, {{'N'}, nullptr}});
+    EXPECT_EQ(uu_command("C:\\IN.UUE", 'D'), uu_kept);
+    EXPECT_NE(shown.find("OUTPUT FILE EXISTS. OVER-WRITE THE FILE? Y OR N->"), std::string::npos);
+    EXPECT_EQ(test::read_file(e.out("readme.txt")), "mine");
+    e.env.steps({{{}, nullptr}, {{'Y'}, nullptr}, {{key_enter}, nullptr}});
+    EXPECT_EQ(uu_command("C:\\IN.UUE", 'D'), uu_done);
+    EXPECT_EQ(test::read_file(e.out("readme.txt")), "hi");
+    // Not asking: configured so, the file is replaced at once.
+    config().ask_overwrite = 'N';
+    test::write_file(e.out("readme.txt"), "mine");
+    e.env.steps({{{}, nullptr}, {{key_enter}, nullptr}});
+    EXPECT_EQ(uu_command("C:\\IN.UUE", 'D'), uu_done);
+    EXPECT_EQ(test::read_file(e.out("readme.txt")), "hi");
+}
+
 int g_prompts = 0;
 int choose_out() {
     ++g_prompts;
