@@ -1,6 +1,8 @@
 // velm-democfg PATH [INITIAL_SPEC]: writes the velm.cfg of the demo set-up,
 // the record velmcfg starts with, exactly what a new user gets (the DOS
-// front ends do the archivers' work).
+// front ends do the archivers' work). Its DOS paths are worked out under the
+// drive map of its environment, from the folder it runs in: run it as VELM
+// will run (same VELM_DRIVE_x, in the demo folder), as data/run-demo.sh does.
 #include <cstdint>
 #include <cstdio>
 #include <string>

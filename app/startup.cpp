@@ -169,7 +169,15 @@ void set_extract_dir(const std::string& e_option) {
 int make_work_directory(int work_drive) {
     startup_state& su = startup();
     if (const char* vw = env("VELMWORK")) {
-        std::string w = text_upper(vw);
+        // A host path (as a shell completes it) names the same folder in DOS
+        // form, as VELMLOG does; one outside every drive cannot be reached.
+        std::string given = vw, dos;
+        bool host_form = given.find('/') != std::string::npos;
+        if (given[0] == '/' && host_to_dos(given, &dos) == 0) {
+            given = dos;
+            host_form = false;
+        }
+        std::string w = text_upper(given);
         if (w.size() > 3 && w.back() == '\\') w.pop_back();
         su.velmwork_set = true;
         su.work_dir.assign(w);
@@ -178,6 +186,8 @@ int make_work_directory(int work_drive) {
         if (!is_directory(w.c_str())) {
             outf("Working Dir %s\n", w.c_str());
             out("specified by environment variable VELMWORK, does not exist.\n");
+            if (host_form || w.size() < 3 || w[1] != ':' || w[2] != '\\')
+                out("VELMWORK takes a DOS path with a drive letter, such as C:\\WORK.\n");
             std::fflush(stdout);
             wait_key();
             return 2;  // exit code 0, asked for by the caller
@@ -448,6 +458,8 @@ int locate_configuration(const start_context& ctx) {
         outf("%s\n", velm_version_text);
         outf("The VELM configuration file %s could not be found.\n", su.config_path.c_str());
         out("This release of VELM must have an external config file.\n");
+        if (std::strchr(su.config_path.c_str(), '/'))
+            out("VELMCFG takes a DOS path with a drive letter, such as C:\\VELM\\VELM.CFG.\n");
         out("Use the VELMCFG program to create the config file.\n");
         std::fflush(stdout);
         return 1;

@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "archiver/archiver.h"
@@ -10,6 +12,7 @@
 #include "archiver/virus.h"
 #include "archivewin/archive_window.h"
 #include "archivewin/commands.h"
+#include "base/paths.h"
 #include "base/timetext.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -36,7 +39,42 @@
 
 namespace velm {
 
+namespace {
+
+// F3 in the program error box: the failed run's kept output in the internal
+// viewer, through a file in the work directory that goes when it closes.
+void show_kept_output(const std::vector<std::string>& lines, long dropped) {
+    std::string path(startup().work_dir.view());
+    path_add_slash(path);
+    path += "$OUTPUT.$";
+    std::string text;
+    if (dropped > 0) text += "(" + std::to_string(dropped) + " earlier lines were not kept)\r\n";
+    for (const std::string& l : lines) text += l + "\r\n";
+    int h = -1;
+    if (dos_create(path, 0, &h) != 0) {
+        error_box("Can not write the program's output to", path.c_str());
+        return;
+    }
+    std::size_t wrote = 0;
+    dos_write(h, text.data(), text.size(), &wrote);
+    dos_close(h);
+    // The viewer's own keys only: the window's hot keys must not act behind it.
+    input_record saved = ui().input_rec;
+    input_record& rec = ui().input_rec;
+    rec.ctrl_keys = rec.plain_keys = rec.alt_keys = rec.shift_keys = nullptr;
+    const config_record& cfg = config();
+    view_file(path.c_str(), cfg.menattr & 0xFF, cfg.menattr2 & 0xFF, ui().screen.st.rows - 3, 0, 0, nullptr,
+              "PROGRAM OUTPUT");
+    ui().input_rec = saved;
+    dos_delete(path);
+}
+
+}  // namespace
+
 void connect_program() {
+    // The program error box shows a failed run's whole output on F3.
+    ui().boxes.show_output = show_kept_output;
+
     // The archiver: boxes, pick lists, the runner, the PATH search, machine facts.
     archiver().services = default_archiver_services();
 

@@ -214,6 +214,10 @@ int run_extract_program(int screen_mode);
 std::string extract_command_line();
 int run_compress_program(int screen_mode);
 
+// The exit code of a program the default record runs, in words (PKZIP's 12
+// "nothing to do"); null when the program or the code is not known.
+const char* exit_code_meaning(const char* program, int code);
+
 // Runs uc_pgm without parameters so that it shows its own configuration.
 void configure_uc2();
 

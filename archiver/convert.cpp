@@ -298,18 +298,34 @@ int test_new(const std::string& archive) {
 }
 
 // Packs the folder into made with the target record and tests the result;
-// on failure made is removed, the box names the step (pack_error for the
-// pack, shown as the file) and the result is false.
-bool pack_and_test(const std::string& folder, const std::string& made, char source, const char* pack_error,
+// on failure made (the unfinished new file) is removed, the box says which
+// step failed and names that file, and the result is false. what names the
+// archive being made for the user (the final name).
+bool pack_and_test(const std::string& folder, const std::string& made, char source, const char* what,
                    const std::string& shown) {
-    if (!change_to(folder) || pack(made, source) != 0) {
+    const char letter = archiver().current.type_letter;
+    const char* type_name = name_of_code(letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter + 32) : letter);
+    const std::string type = type_name ? type_name : "";
+    int rc = 1;
+    if (change_to(folder)) {
+        box_step step("Conversion failed while packing the new " + type + " file " + shown);
+        rc = pack(made, source);
+    }
+    if (rc != 0) {
         remove_file(made);
-        error_box(pack_error, shown.c_str());
+        std::string line = std::string("Error creating ") + what + " -- deleted the unfinished file";
+        error_box(line.c_str(), made.c_str());
         return false;
     }
-    if (test_new(made) != 0) {
+    int tested;
+    {
+        box_step step("Conversion failed while testing the new " + type + " file " + shown);
+        tested = test_new(made);
+    }
+    if (tested != 0) {
         remove_file(made);
-        error_box("Error in new file -- deleting new file", shown.c_str());
+        std::string line = std::string("Error in ") + what + " -- deleted the new file";
+        error_box(line.c_str(), made.c_str());
         return false;
     }
     return true;
@@ -356,8 +372,14 @@ bool convert_nested(const std::string& top, const std::string& target, char targ
         if (select_archiver_by_name(tn.c_str(), true) != 0) continue;
         char source_type = ar.current.type_letter;
         ar.path_mode = path_mode_for(source_type);
-        if (!is_directory(z.path.c_str()) || unpack(p.c_str(), z.path) != 0) {
-            error_box("Error unpacking file, deleting file", name.c_str());
+        int unpacked = 1;
+        if (is_directory(z.path.c_str())) {
+            box_step step("Conversion failed while unpacking the inner archive " + name);
+            unpacked = unpack(p.c_str(), z.path);
+        }
+        if (unpacked != 0) {
+            // Nothing of the user's is deleted here: the source stays as it was.
+            error_box("Error unpacking the inner archive (conversion stopped)", name.c_str());
             return false;
         }
         if (!remove_file(p)) {
@@ -373,7 +395,7 @@ bool convert_nested(const std::string& top, const std::string& target, char targ
         }
         select_archiver_by_name(target.c_str(), true);
         ar.path_mode = path_mode_for(target_type);
-        if (!pack_and_test(z.path, made, source_type, "Error creating nested file -- deleting.", made)) return false;
+        if (!pack_and_test(z.path, made, source_type, "the inner archive", made)) return false;
         if (config().retain_date == 'Y') restamp(made, when);
     }
     return true;
@@ -383,6 +405,8 @@ bool convert_nested(const std::string& top, const std::string& target, char targ
 // name) goes only once the new one is in place.
 bool install(const std::string& made, const std::string& final_name, const std::string& ext) {
     if (!file_exists(final_name.c_str())) return dos_rename(made, final_name) == 0;
+    // One step where the host allows it: the source keeps its host name.
+    if (dos_replace(made, final_name) == 0) return true;
     std::string old = temporary_beside(final_name, ext, "VELMOLD");
     if (old.empty() || dos_rename(final_name, old) != 0) return false;
     if (dos_rename(made, final_name) != 0) {
@@ -468,8 +492,14 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
         if (source_type == 'Z') ar.volume_label_request.assign("-$ ");
         else request_volume_label(static_cast<char>('A' + label.drive - 1));
     }
-    if (unpack(source.c_str(), folder.path) != 0) {
-        error_box("Error unpacking file, deleting file", source.c_str());
+    int unpacked;
+    {
+        box_step step("Conversion failed while unpacking " + source);
+        unpacked = unpack(source.c_str(), folder.path);
+    }
+    if (unpacked != 0) {
+        // Only the work folder's copy goes; the file itself is kept.
+        error_box("Error unpacking file -- the file was kept:", source.c_str());
         return convert_failed;
     }
     ar.volume_label_request.clear();
@@ -486,8 +516,7 @@ int convert_archive(const char* path, const char* target_name, char delete_sourc
     select_archiver_by_name(target.c_str(), true);
     ar.path_mode = path_mode_for(target_type);
     if (retain_label == 'Y') request_volume_label(static_cast<char>('A' + label.drive - 1));
-    if (!pack_and_test(folder.path, made, source_type, "Error creating new file -- deleting new file", final_name))
-        return convert_failed;
+    if (!pack_and_test(folder.path, made, source_type, "the new file", final_name)) return convert_failed;
     if (!install(made, final_name, target)) {
         remove_file(made);
         error_box("Error naming new file -- deleting new file", final_name.c_str());
@@ -545,6 +574,7 @@ int make_sfx(const char* path) {
         long free = ar.services.free_memory ? ar.services.free_memory() : 0;
         bool swap = (r.type_letter == 'R' && free < 325000) || c.swap_zip != 0;
         std::string line = program + " " + ar.command.c_str();
+        box_step step("Making the self-extracting " + exe + " failed");
         rc = ar.services.run_program(line.c_str(), swap ? run_switch : run_spawn, swap ? scr_clear : scr_window, nullptr);
         if (rc != 0 && ar.services.program_error_box) ar.services.program_error_box(rc, r.sfx_program);
     }
@@ -619,13 +649,26 @@ void convert_files(const std::vector<std::string>& paths, bool tagged) {
         if (label == key_esc) return;
     }
     g_conv.size_balance = 0;
+    int done = 0, failed = 0;
     for (const std::string& p : paths) {
         int code = detect_archive_type(p.c_str());
         char use_label = label_applies(type_letter(static_cast<char>(code)), target) ? label : 'N';
-        convert_archive(p.c_str(), target.c_str(), erase, tagged ? convert_from_tagged : convert_from_file, use_label,
-                        nested);
+        box_subject about(p);
+        int r = convert_archive(p.c_str(), target.c_str(), erase, tagged ? convert_from_tagged : convert_from_file,
+                                use_label, nested);
+        if (r == convert_done) ++done;
+        else if (r == convert_failed) ++failed;
     }
-    if (tagged) show_balance();
+    if (tagged) {
+        // The batch in one line, with the size balance of what was converted.
+        long b = g_conv.size_balance;
+        char line[80], balance[60];
+        std::snprintf(line, sizeof line, "Converted %d of %zu file(s) to %s, %d failed", done, paths.size(),
+                      target.c_str(), failed);
+        std::snprintf(balance, sizeof balance,
+                      b > 0 ? "New file(s) are %ld bytes larger" : "New file(s) are %ld bytes smaller", b < 0 ? -b : b);
+        info_box(line, balance, "Press any key to continue", 0);
+    }
 }
 
 }  // namespace velm

@@ -61,6 +61,10 @@ int boxed_line(const char* title, const char* footer, const char* label, char* t
     int a = box_attr();
     saved_area under(5, 1, 8, 78);
     int plen = static_cast<int>(std::strlen(label));
+    // The field scrolls inside the frame (columns 2-75) however long the
+    // text may be: a long label leaves it less room, never the frame.
+    constexpr int room = 74;
+    if (plen + shown > room) shown = room - plen;
     for (;;) {
         open_window(5, 1, 7, 76, a, a, ui().screen.st.style_base + 1, title, footer);
         int k = edit_line(6, 2, plen + shown, label, text, length, a);

@@ -1,10 +1,14 @@
 // The two runners: prefix the right program, choose the run mode, run the
 // command built by build_command and report a failing exit code.
+#include <optional>
 #include <string>
 
 #include "archiver/archiver.h"
 #include "config/config.h"
+#include "exec/exec_types.h"
 #include "tui/boxes.h"
+#include "tui/console.h"
+#include "tui/screen.h"
 #include "tui/ui_state.h"
 
 namespace velm {
@@ -26,6 +30,23 @@ bool memory_is_short(archiver_state& s) {
     return s.services.free_memory && s.services.free_memory() < swap_threshold;
 }
 
+// A DOS front end says why it refused a request in a line "NAME: text" (its
+// program name); such a line makes even a warning code worth the box.
+bool front_end_refused(const char* program) {
+    std::string name(program ? program : "");
+    std::size_t cut = name.find_last_of("\\:/");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    std::size_t dot = name.find('.');
+    if (dot != std::string::npos) name.erase(dot);
+    if (name.empty()) return false;
+    for (char& ch : name)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    name += ": ";
+    for (const std::string& line : console_kept())
+        if (line.compare(0, name.size(), name) == 0) return true;
+    return false;
+}
+
 // The three memory options of the PKZIP 2.04 programs, which older ones refuse.
 void remove_memory_options(fixed_str<260>& cmd) {
     remove_option_text(cmd, "-+ ");
@@ -43,7 +64,17 @@ int run(archiver_state& s, const std::string& line, int run_mode, int screen_mod
         ui().boxes.start_error = 2;  // ENOENT, for the box that names the program
         return -1;
     }
-    return s.services.run_program(line.c_str(), run_mode, screen_mode, pause_text);
+    // A run on the whole screen clears it: when it fails, VELM's screen comes
+    // back before the box, which would otherwise stand on an empty screen
+    // (a run that went well leaves the screen to its caller, as ever).
+    std::optional<saved_area> screen;
+    if (run_mode == run_switch || screen_mode == scr_clear) {
+        const int rows = ui().screen.st.rows ? ui().screen.st.rows : 25;
+        screen.emplace(0, 0, rows - 1, 79);
+    }
+    int rc = s.services.run_program(line.c_str(), run_mode, screen_mode, pause_text);
+    if (screen && rc == 0) screen->keep();
+    return rc;
 }
 
 // The program to start: as found before the command changed directory.
@@ -133,8 +164,9 @@ int run_extract_program(int screen_mode) {
     int rc = run(s, line, run_mode, swap ? 11 : screen_mode, pause);
 
     if (rc != 0) {
-        if (t == 'Z' && c.zip_ver > 192 && rc == 1) {
-            // PKUNZIP's warning code: returned, not shown.
+        if (t == 'Z' && c.zip_ver > 192 && rc == 1 && !front_end_refused(r.extract_program)) {
+            // PKUNZIP's warning code: returned, not shown (unless the front
+            // end said it refused something).
         } else if (t == 'L' && rc == 1) {
             rc = 0;  // LHA's 1 is a warning
         } else if (s.services.program_error_box) {

@@ -47,7 +47,7 @@ int change_to(const char* path) {
 int show_program_error(int code, const char* program) {
     // The box leaves LHA's warning code alone; it needs the type at hand.
     ui().boxes.archive_type = archiver().current.type_letter;
-    return program_error_box(code, program);
+    return program_error_box(code, program, exit_code_meaning(program, code));
 }
 
 int show_pick_list(int normal, int highlight, archiver_pick_item* items, int count,
@@ -84,7 +84,7 @@ std::string search_program(const char* name) {
 // The archiver's output is on the plain terminal while it runs: the pause
 // waits there, so the user reads it before VELM's screen comes back.
 int run_and_pause(const char* line, int mode, int screen, const char* pause_text) {
-    int flags = run_no_command_processor;
+    int flags = run_no_command_processor | run_keep_errors;
     if (pause_text) {
         run_pause_text(pause_text);
         flags |= run_pause_after;

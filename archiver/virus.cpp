@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "archiver/archiver.h"
@@ -22,7 +23,9 @@
 #include "exec/run_program.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
+#include "tui/console.h"
 #include "tui/keys.h"
+#include "tui/screen.h"
 #include "tui/ui_state.h"
 
 namespace velm {
@@ -123,6 +126,7 @@ struct nest_folders {
 };
 
 struct check_run {
+    std::string subject;              // the file checked, for the words of the result
     const char* file_name = nullptr;  // the batch's file, copied and scanned too
     int screen_mode = 0;
     bool copied = false;
@@ -142,9 +146,19 @@ int examine(check_run& run, const std::string& path, int level, const std::strin
     const fixed_str<12> sfx_label = catalogue().sfx_label;  // what this file's detection found
     if (level == 0 && run.file_name) {
         std::string line = "copy " + path + " " + scan_dir;
-        if (archiver().services.run_program) archiver().services.run_program(line.c_str(), run_system, scr_window, nullptr);
+        int copied = -1;
+        if (archiver().services.run_program)
+            copied = archiver().services.run_program(line.c_str(), run_system, scr_window, nullptr);
+        std::string copy_path = scan_dir + "\\" + name_part(path);
+        std::uint8_t attr = 0;
+        if (copied != 0 || dos_get_attributes(copy_path, &attr) != 0) {
+            // A file the scanner never saw has not been checked: it fails.
+            if (logging()) log_fmt("  ***COULD NOT COPY %s TO %s FOR THE SCAN - FAILED\n", path.c_str(), scan_dir.c_str());
+            else error_box("Could not copy the file to be checked:", path.c_str());
+            return virus_failed;
+        }
         run.copied = true;
-        run.copy_path = scan_dir + "\\" + name_part(path);
+        run.copy_path = copy_path;
         if (name.empty()) {
             log_fmt("  File %s not a compressed file.\n", path.c_str());
             run.not_archive = true;
@@ -212,7 +226,7 @@ int scan(check_run& run, const std::string& scan_dir, int level) {
         for (const std::string& f : files_of(scan_dir))
             if (checked_by_scanner(f)) log_fmt("%*.*s%-13.13s will virus checked.\n", 2 * level, 2 * level, "", f.c_str());
     }
-    int r = run_virus_scanner(scan_dir.c_str(), run.screen_mode);
+    int r = run_virus_scanner(scan_dir.c_str(), run.screen_mode, run.subject.c_str());
     if (run.copied && !run.copy_path.empty()) {
         dos_set_attributes(run.copy_path, 0);
         dos_delete(run.copy_path);
@@ -279,7 +293,21 @@ bool virus_log(const char* text) {
     return true;
 }
 
-int run_virus_scanner(const char* scan_dir, int screen_mode) {
+// The scanner's result in words: SCAN.EXE's 1 is a find, anything else means
+// it could not look, for the reason it gave last (or its code).
+std::string scan_result_words(int rc, const std::string& subject) {
+    if (rc == 1) return "Virus found in " + subject;
+    std::string reason;
+    if (rc == -1) {
+        reason = system_error_text(ui().boxes.start_error);
+    } else {
+        std::vector<std::string> said = console_kept_meaningful(1);
+        reason = said.empty() ? "exit code " + std::to_string(rc) : said.back();
+    }
+    return "The scanner could not check " + subject + ": " + reason;
+}
+
+int run_virus_scanner(const char* scan_dir, int screen_mode, const char* subject) {
     const config_record& c = config();
     std::string setting(c.virus_p, strnlen(c.virus_p, sizeof c.virus_p));
     std::size_t hash = setting.find('#');
@@ -295,20 +323,36 @@ int run_virus_scanner(const char* scan_dir, int screen_mode) {
     // The scanner has the whole screen: its report can only be read there,
     // before VELM's screen comes back.
     run_pause_text("Pausing VELM to View results - Press any key to continue");
+    // A scan on the whole screen clears it: VELM's screen comes back after
+    // it, so the next level's boxes and a failure's box stand over the window,
+    // not over an empty screen.
+    std::optional<saved_area> screen;
+    if (mode == run_switch || mode == run_spawn_switch) {
+        const int rows = ui().screen.st.rows ? ui().screen.st.rows : 25;
+        screen.emplace(0, 0, rows - 1, 79);
+    }
     int rc = run_program(line.c_str(), mode, screen_mode, run_no_command_processor | (pause ? run_pause_after : 0));
     bool paused = run_paused();
     run_pause_text(nullptr);
+    g_virus.last_words.clear();
+    g_virus.last_found = false;
+    if (screen) screen->restore();
     if (rc == 0) {
         if (pause && !paused) info_box("Pausing VELM to", "View results", "Press any key to continue", 0);
         return virus_clean;
     }
+    const std::string words = scan_result_words(rc, subject && *subject ? subject : scan_dir);
+    g_virus.last_words = words;
+    g_virus.last_found = rc == 1;
+    if (rc == 1) ++g_virus.finds;
     if (logging()) {
         virus_log("NON ZERO RETURN CODE FROM VIRUS SCAN PROGRAM\n");
         virus_log("ONE OR MORE PROGRAM MAY BE INFECTED\n");
+        virus_log(("  " + words + "\n").c_str());
     } else {
         // Not an archiver's code: LHA's warning rule must not hide it.
         ui().boxes.archive_type = 0;
-        program_error_box(rc, program.c_str());
+        program_error_box(rc, program.c_str(), nullptr, words.c_str());
     }
     return virus_failed;
 }
@@ -341,6 +385,7 @@ int virus_check_archive(const char* path, const char* file_name, int screen_mode
     }
 
     check_run run;
+    run.subject = path;
     run.file_name = file_name;
     run.screen_mode = screen_mode;
     int r = examine(run, path, 0, z);
@@ -389,15 +434,26 @@ void virus_check_batch(const std::vector<std::string>& files, const char* dir, b
         log_fmt("\nVirus log open on %d/%d/%d at %2d:%02d:%02d\n", mo, d, y, h, mi, s);
         log_fmt("Running virus check on dir %s\n", dir);
     }
+    int checked = 0, failed = 0, found = 0;
+    bool cancelled = false;
     for (const std::string& path : files) {
         std::string name = name_part(path);
-        int r = virus_check_archive(path.c_str(), name.c_str(), scr_window);
+        const int finds_before = g_virus.finds;
+        int r;
+        {
+            box_subject about(path);
+            r = virus_check_archive(path.c_str(), name.c_str(), scr_window);
+        }
         char letter = type_letter(static_cast<char>(detect_archive_type(path.c_str())));
         if (r == virus_cancelled) {
             log_fmt("\n\nVIRUS SCAN CANCELLED AT USER REQUEST\n");
+            cancelled = true;
             break;
         }
+        ++checked;
         if (r == virus_failed) {
+            ++failed;
+            if (g_virus.finds != finds_before) ++found;
             log_fmt("NON-ZERO RETURN CODE FROM VIRUS SCAN.\n");
             if (letter == 'Z') log_fmt("COMMENTS WILL NOT BE STRIPPED FROM %s\n", path.c_str());
             continue;
@@ -413,6 +469,12 @@ void virus_check_batch(const std::vector<std::string>& files, const char* dir, b
             archiver().current = kept;
         }
     }
+    // One line on screen however the messages went (a log takes them all).
+    char line[100];
+    std::snprintf(line, sizeof line, "Virus check%s: %d checked, %d failed, %d with a virus found", cancelled ? " cancelled" : "",
+                  checked, failed, found);
+    std::string where = logging() ? "Log: " + std::string(g_virus.log_path.view()) : std::string("No log (VELMLOG not set)");
+    info_box(line, where.c_str(), "Press any key to continue", 0);
 }
 
 void virus_scan_options() {

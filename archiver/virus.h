@@ -25,6 +25,11 @@ struct virus_state {
     fixed_str<81> log_path;  // VELMLOG as start-up read it
     bool log_open = false;   // a batch opened it; it stays open until the next
     virus_hooks hooks;
+    // What the last scanner run said, in words ("Virus found in C:\X.ZIP");
+    // found: it found something (rather than failing to look).
+    std::string last_words;
+    bool last_found = false;
+    int finds = 0;  // scanner runs that found something, for the batch's summary
 };
 
 virus_state& virus();
@@ -37,7 +42,9 @@ void virus_reset();
 int virus_check_archive(const char* path, const char* file_name, int screen_mode);
 
 // Runs the configured scanner on a directory: virus_clean or virus_failed.
-int run_virus_scanner(const char* scan_dir, int screen_mode);
+// subject names what is being checked in the words of a failure (the
+// directory itself when null).
+int run_virus_scanner(const char* scan_dir, int screen_mode, const char* subject = nullptr);
 
 // The directory-window batch over archive files (full DOS paths) listed in
 // dir; strip: the comments of ZIP and ARJ files that passed are stripped.

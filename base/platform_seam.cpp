@@ -33,6 +33,8 @@ int remove(const char* path) { return dos_delete(path); }
 
 int rename(const char* from, const char* to) { return dos_rename(from, to); }
 
+int replace(const char* from, const char* to) { return dos_replace(from, to); }
+
 int get_attributes(const char* path, std::uint8_t* attr) { return dos_get_attributes(path, attr); }
 
 int set_attributes(const char* path, std::uint8_t attr) { return dos_set_attributes(path, attr); }

@@ -27,6 +27,8 @@ int file_size(int handle, std::uint32_t* size);  // leaves the position at the s
 int close(int handle);
 int remove(const char* path);
 int rename(const char* from, const char* to);  // the target must not exist
+// from takes the place of the existing file to in one step; to keeps its host name.
+int replace(const char* from, const char* to);
 int get_attributes(const char* path, std::uint8_t* attr);
 int set_attributes(const char* path, std::uint8_t attr);
 

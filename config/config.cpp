@@ -69,6 +69,12 @@ int write_record_safely(const char* path, const config_record& rec) {
         ps::remove(fresh.c_str());
         return 1;
     }
+    // In one step where the host allows it: the old file keeps its host
+    // name (velm.cfg stays velm.cfg) and is never missing.
+    if (had_old && ps::replace(fresh.c_str(), path) == 0) {
+        ps::set_attributes(path, old_attr);
+        return 0;
+    }
     if (had_old) {
         ps::remove(old.c_str());
         if (ps::rename(path, old.c_str()) != 0) {

@@ -13,7 +13,13 @@ if [ ! -x "$bin/velm" ]; then
 fi
 demo="$top/demo"
 bash data/make-demo.sh "$demo"
-"$bin/velm-democfg" "$demo/velm.cfg" '$.$'
+# C: is kept inside a folder, as the README advises: the checkout, so the
+# demo is C:\DEMO (the terminal tests map it so too); a VELM_DRIVE_C of the
+# user's own stays. velm.cfg holds DOS paths (the virus signature file):
+# velm-democfg works them out in the demo folder under the very drive map
+# VELM then runs with, so they name the same files.
+export VELM_DRIVE_C="${VELM_DRIVE_C:-$top}"
 cp data/VELM.HLP "$demo/VELM.HLP"
 cd "$demo"
+"$top/$bin/velm-democfg" "$demo/velm.cfg" '$.$'
 exec "$top/$bin/velm" "${@:-DEMO.ZIP}"

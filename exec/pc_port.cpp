@@ -199,6 +199,10 @@ pc_port defaults() {
                 }
                 terminal_resume();
             };
+            if (con.errors)
+                io.errors = [](const char* b, std::size_t n, void* ctx) {
+                    static_cast<child_console*>(ctx)->errors(b, n);
+                };
         }
         int e = dos_exec(program, tail, env, io);
         if (e != 0) return -e;

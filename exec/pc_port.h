@@ -36,6 +36,9 @@ struct child_console {
     // whether it happened (a terminal nobody types at cannot pause).
     const char* pause_text = nullptr;
     bool* paused = nullptr;
+    // Full screen only: the child's standard error is also handed here (it
+    // still reaches the terminal).
+    std::function<void(const char*, std::size_t)> errors;
 };
 
 struct pc_port {

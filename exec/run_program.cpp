@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/paths.h"
 #include "exec/ems_xms.h"
@@ -82,6 +83,13 @@ int system_call(const std::string& line) {
 }
 
 void trace_wait() { bios_key(); }
+
+// A full-screen run's standard error goes to the same ring as a DOS window's
+// text, without drawing anything.
+void want_errors(child_console& con, bool on) {
+    if (on) con.errors = [](const char* data, std::size_t len) { console_keep_text(data, len); };
+    else con.errors = nullptr;
+}
 
 // Asks the full-screen run on this console for the plain-terminal pause.
 void want_pause(child_console& con, bool on) {
@@ -192,13 +200,21 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         too_long = work.size() >= work_buffer;
     }
     mouse_pointer_off(ui().input_rec);
+    // What this run writes to the DOS window is kept for its error box; an
+    // earlier run's words must not be taken for this one's.
+    console_keep_reset();
 
     bool full_screen = run_mode == run_switch || run_mode == run_spawn_switch;
     bool window = false;
+    std::optional<saved_area> under;
     if (screen_mode != scr_none) {
         if (full_screen || !uses_window(screen_mode)) {
             clear_screen(st.normal_attr);
         } else {
+            // The window goes again with the run: what it covered comes back
+            // whole, so no frame is left under a box or a window that does
+            // not redraw.
+            under.emplace(0, 0, ui().screen.st.rows - 1, 79);
             open_dos_window(2, 0, dos_window_bottom(), 79, screen_mode);
             window = true;
             if (!st.window_note.empty()) exec_print(st.window_note + "\r\n");
@@ -244,9 +260,12 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         if (run_mode == run_spawn || run_mode == run_spawn_switch) {
             // Only a child on the real terminal (no DOS window) pauses there.
             bool plain = pause_after && !st.console.output;
+            bool keep = (run_flags & run_keep_errors) && !st.console.output;
             if (plain) want_pause(st.console, true);
+            if (keep) want_errors(st.console, true);
             rc = spawn_wait(prog, params);
             if (plain) want_pause(st.console, false);
+            if (keep) want_errors(st.console, false);
             if (!(run_mode == run_spawn_switch && rc == -1)) run = false;
         }
     }
@@ -256,6 +275,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
         child_console saved = st.console;
         st.console = child_console{};  // swapped runs get the whole screen
         want_pause(st.console, pause_after);
+        want_errors(st.console, (run_flags & run_keep_errors) != 0);
         int v = exec_program(prog.c_str(), params.c_str(), st.swap_flags, 0xFFFF, &env);
         bool fallback = !(run_flags & run_no_command_processor);
         if (v == ex_not_found && fallback) {
@@ -297,6 +317,7 @@ int run_program(const char* cmd_line, int run_mode, int screen_mode, int run_fla
 
     if (screen_mode != scr_none) {
         if (window) close_dos_window(0, dos_window_bottom(), 79, screen_mode);
+        if (under) under->restore();
         cursor_hide();
     }
     // Asked to end while the child ran: the child is ended, VELM follows.

@@ -22,6 +22,10 @@ constexpr int run_pause_after = 2;
 void run_pause_text(const char* text);
 // A line shown in the DOS window of the next run, before its program starts.
 void run_window_note(const char* text);
+// A full-screen run keeps what the program writes to standard error, as a
+// DOS-window run keeps its window's text, for the error box of a failure
+// (archivers; never the shell, whose standard error must stay a terminal).
+constexpr int run_keep_errors = 4;
 bool run_paused();
 
 void open_dos_window(int top, int left, int bottom, int right, int screen_mode);

@@ -3,8 +3,10 @@
 // name once every byte is there and its size checked, so a failure (full
 // disk, read error, Ctrl-C, a source that vanishes) never leaves a
 // half-written file under the final name; a move deletes its source only
-// after that. A copy keeps the long host name of its source instead of
-// writing the 8.3 alias as the new name.
+// after that. A new file of the source's name keeps the source's host name
+// (a long name instead of its 8.3 alias, and its case); an existing target
+// is replaced in one step and keeps its own. A copy gets the source's host
+// permissions, as cp gives them.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -78,12 +80,12 @@ int drive_index(const std::string& path) {
     return dos_get_current_drive();
 }
 
-// The long host name of a source shown under an alias, or empty when its
-// DOS name is its own.
+// The host name of a source when it is not exactly its DOS name (a long
+// name behind an alias, or one in lower case), else empty.
 std::string long_name_of(const std::string& source) {
     std::string host;
     if (dos_host_name(source, &host) != 0) return {};
-    return text_upper(host) == last_name(source) ? std::string() : host;
+    return host == last_name(source) ? std::string() : host;
 }
 
 const char* weekday(int i) {
@@ -178,7 +180,11 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
     }
     // The source may have shrunk or vanished under us: only a complete copy counts.
     if (!failed && !cancelled && copied != total) failed = true;
-    if (!failed && !cancelled) dos_set_file_time(out, facts.date, facts.time);
+    if (!failed && !cancelled) {
+        dos_set_file_time(out, facts.date, facts.time);
+        // The temporary file was made private; the copy is the source's kind.
+        dos_copy_access(in, out);
+    }
     dos_close(in);
     if (dos_close(out) != 0) failed = true;
     if (failed || cancelled) {
@@ -188,14 +194,15 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
         return 1;
     }
     if (progress && box.show) put_fmt(1, 12, box.attr, "[LEFT TO COPY=%,8.8ld]", 0L);
-    // The old destination goes only now that the new one is complete.
+    // The old destination goes only now that the new one is complete, in
+    // the same step as the new one takes its place.
     if (replace_existing) {
-        dos_set_attributes(dest, dos_attr_archive);
-        if (int rc = dos_delete(dest)) {
+        if (int rc = dos_replace(temp, dest)) {
             remove_file(temp);
             error_box(dest.c_str(), dos_error_text(rc));
             return 1;
         }
+        return 0;
     }
     std::string long_name = keep_long ? long_name_of(source) : std::string();
     int rc = long_name.empty() ? dos_rename(temp, dest) : dos_rename_as(temp, dest, long_name);
@@ -207,11 +214,14 @@ int data_copy(const std::string& source, const std::string& dest, const file_fac
     return 0;
 }
 
-// Under 4DOS the shell's own commands keep its descriptions in step.
+// Under 4DOS the shell's own commands keep its descriptions in step. The
+// shell replaces an existing target only once the new one is complete; it
+// worked when it says so, the target is there and a moved source is gone.
 int shell_command(const char* verb, const std::string& source, const std::string& dest) {
     std::string cmd = std::string(verb) + " " + source + " " + dest;
-    run_program(cmd.c_str(), run_system, 0);
-    if (!file_exists(dest.c_str())) {
+    int rc = run_program(cmd.c_str(), run_system, 0);
+    bool copy = std::strcmp(verb, "copy") == 0;
+    if (rc != 0 || !file_exists(dest.c_str()) || (!copy && file_exists(source.c_str()))) {
         error_box(dest.c_str(), "4DOS-COPY/MOVE/RENAME UNSUCCESSFUL");
         return 1;
     }
@@ -386,11 +396,9 @@ int copy_move_file(const char* source_path, char op, const char* title, std::uin
     }
     int rc = 0;
     if (su.four_dos) {
-        if (dest_exists) {
-            dos_set_attributes(dest, dos_attr_archive);
-            dos_delete(dest);
-        }
-        rc = shell_command(rename ? "rename" : move ? "move" : "copy", source, dest);
+        // RENAME refuses an existing target and another drive; MOVE takes both.
+        const char* verb = copy ? "copy" : rename && same_drive && !dest_exists ? "rename" : "move";
+        rc = shell_command(verb, source, dest);
         if (rc) return 1;
     } else if (renamed_in_place) {
         // A move or rename inside one drive: the directory entry moves.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/format.h"
@@ -342,8 +343,17 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
         w.prev_key = w.key;
         int key = read_one_key();
         w.key = key;
+        // What a key's work covers (a viewer, a program on the whole screen,
+        // a DOS window, a box) is given back as it was before the key, and
+        // the window drawn over it: no remains of it stay around the window.
+        const int rows_before = screen_rows();
+        std::optional<saved_area> before;
+        before.emplace(0, 0, rows_before - 1, 79);
         int action = dispatch_key(w, key);
+        const bool give_back = (action == act_redraw || action == act_reread) && screen_rows() == rows_before;
+        if (!give_back || w.done || w.ended) before->keep();
         if (w.done || w.ended) return finish(w.result);
+        before.reset();
         switch (action) {
         case act_reread: {
             int keep_first = w.first, keep_row = w.row;

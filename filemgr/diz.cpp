@@ -73,7 +73,8 @@ int file_id_diz(const char* archive_path, const char* archive_name, int key) {
                 }
             }
         } else if (key == key_alt_f1) {
-            error_box("Neither FILE_ID.DIZ or DESC.SDI files exist", "for this compressed file.");
+            std::string in = std::string("in ") + archive_path;
+            error_box("Neither FILE_ID.DIZ or DESC.SDI files exist", in.c_str());
         }
         result = 13;
     } else if (key == key_ctrl_f1) {

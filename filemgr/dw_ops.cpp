@@ -1,5 +1,6 @@
 // The directory window's commands that act on files: they take the
 // highlighted or tagged entries and hand them to the file operations.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -100,10 +101,21 @@ int one_file(dwin& w, char op, int status_after) {
     return op == 'R' || op == 'C' ? act_reread : act_redraw;
 }
 
-// The command batch of a tagged operation under 4DOS.
+// The command batch of a tagged operation under 4DOS. Entries are marked
+// moved or deleted only after the batch ran, and only those whose file has
+// gone: a line that failed leaves its entry as it was.
 struct command_batch {
     std::string text;
+    std::vector<std::pair<int, std::string>> sources;  // entry index, its path
     void add(const std::string& line) { text += line; }
+    void add(const std::string& line, int entry, const std::string& path) {
+        text += line;
+        sources.emplace_back(entry, path);
+    }
+    void mark_gone(dwin& w, std::uint8_t status) {
+        for (const auto& [i, path] : sources)
+            if (!file_exists(path.c_str())) w.table[i].status = status;
+    }
     // Writes dos4copy.bat in the work directory and runs it there.
     void run(dwin& w) {
         const startup_state& su = startup();
@@ -151,14 +163,18 @@ int tagged_operation(dwin& w, char op) {
             continue;
         }
         if (four_dos()) {
-            batch.add(std::string(op == 'C' ? "copy " : "move ") + path + " " + dest.c_str() + "\n");
-            if (op == 'D') e.status = entry_moved;
+            std::string line = std::string(op == 'C' ? "copy " : "move ") + path + " " + dest.c_str() + "\n";
+            if (op == 'D') batch.add(line, i, path);
+            else batch.add(line);
             continue;
         }
         if (copy_move_file(path.c_str(), op == 'C' ? 'c' : 'd', nullptr, 0) != 0) break;
         if (op == 'D') e.status = entry_moved;
     }
-    if (four_dos()) batch.run(w);
+    if (four_dos()) {
+        batch.run(w);
+        batch.mark_gone(w, entry_moved);
+    }
     copy_move_file(nullptr, 'Z', nullptr, 0);
     return op == 'R' ? act_reread : act_redraw;
 }
@@ -178,13 +194,15 @@ int dw::delete_tagged(dwin& w) {
         std::string path = path_of(w, e);
         dos_set_attributes(path, dos_attr_archive);
         if (four_dos()) {
-            batch.add("del " + path + " \n");
-            e.status = entry_deleted;
+            batch.add("del " + path + " \n", i, path);
         } else if (dos_delete(path) == 0) {
             e.status = entry_deleted;
         }
     }
-    if (four_dos()) batch.run(w);
+    if (four_dos()) {
+        batch.run(w);
+        batch.mark_gone(w, entry_deleted);
+    }
     return act_redraw;
 }
 
@@ -405,7 +423,10 @@ int diz_keys(dwin& w, int key) {
     if (key == key_ctrl_f1 && needs_4dos()) return act_none;
     std::vector<std::pair<std::string, std::string>> which = chosen_files(w);
     int last = 0;
-    for (const auto& [path, name] : which) last = file_id_diz(path.c_str(), name.c_str(), key);
+    for (const auto& [path, name] : which) {
+        box_subject about(path);
+        last = file_id_diz(path.c_str(), name.c_str(), key);
+    }
     if (key == key_ctrl_f1) {
         reload_descriptions(w);
     } else if (which.size() == 1) {
@@ -427,7 +448,21 @@ int dw::extract_path_key(dwin&) {
 
 // Alt-X: each chosen archive extracted whole into the extract directory.
 int dw::extract_whole_key(dwin& w) {
-    for (const auto& [path, name] : chosen_files(w)) extract_whole_archive(path.c_str());
+    int done = 0, failed = 0;
+    for (const auto& [path, name] : chosen_files(w)) {
+        box_subject about(path);
+        if (extract_whole_archive(path.c_str()) == op_failed) ++failed;
+        else ++done;
+    }
+    // One line for the whole batch: the boxes of the failures have gone by.
+    if (done + failed > 1 || failed > 0) {
+        char line[100];
+        std::snprintf(line, sizeof line, "Extracted %d of %d archive(s) without errors; %d failed or incomplete", done,
+                      done + failed, failed);
+        const std::string dir(startup().extract_dir.view());
+        std::string where = dir.empty() ? std::string("into the current directory") : "into " + dir;
+        info_box(line, where.c_str(), "Press any key to continue", 0);
+    }
     return act_reread;
 }
 
@@ -535,7 +570,10 @@ int dw::make_sfx_key(dwin& w) {
         paths.push_back(path_of(w, *e));
     }
     keeping_the_screen([&] {
-        for (const auto& p : paths) make_sfx(p.c_str());
+        for (const auto& p : paths) {
+            box_subject about(p);
+            make_sfx(p.c_str());
+        }
     });
     return act_reread;
 }

@@ -97,7 +97,8 @@ void dos_set_printer(int n, std::string_view setting);
 // ---- Paths ----------------------------------------------------------------
 
 // DOS path (relative or absolute, with or without drive) to the host path it
-// names. Missing last components become lower-case host names. Errors:
+// names. Missing last components become host names as DOS writes them
+// (upper case). Errors:
 // path not found when a directory on the way does not exist.
 int dos_to_host(std::string_view dos_path, std::string* host);
 // Host path to its DOS form on the drive whose root holds it best
@@ -181,6 +182,14 @@ int dos_host_name(std::string_view path, std::string* name);
 // its long name instead of getting its alias as its new name. The target
 // must not exist; same drive only.
 int dos_rename_as(std::string_view from, std::string_view to, const std::string& host_name);
+// Puts the file from in the place of the existing file to (same drive) in
+// one step, so that to is never missing or half-written: to keeps its host
+// name (and case), the old file is gone only once the new one is there.
+int dos_replace(std::string_view from, std::string_view to);
+// Gives the file of handle to the host permissions of the file of handle
+// from, as cp gives a new copy (less the umask), never the private mode of a
+// temporary file. Nothing to do on a diskette.
+int dos_copy_access(int from, int to);
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_get_attributes(std::string_view path, std::uint8_t* attr);

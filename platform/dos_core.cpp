@@ -48,13 +48,9 @@ std::string truncated_83(std::string_view c) {
     return r;
 }
 
-// New names: the DOS name in lower case, as DOS would cut it.
-std::string lower_new_name(std::string_view c) {
-    std::string n = truncated_83(dos_normal_name(c));
-    for (auto& ch : n)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-    return n;
-}
+// New names: exactly as DOS writes them (upper case, cut to 8.3), so what
+// a host program later stores (an archiver's member names) is the DOS name.
+std::string new_host_name(std::string_view c) { return truncated_83(dos_normal_name(c)); }
 
 // Finds the host entry a DOS component names in a listing, or nullptr.
 const dos_dir_entry* match_component(const dos_dir_listing& l, std::string_view comp) {
@@ -190,6 +186,7 @@ void dos_reset() {
     for (auto& c : g_dos.console) c = {};
     g_dos.return_code = 0;
     g_dos.command_host.clear();
+    g_dos.host_path.clear();
     disk_bios_reset();
 }
 
@@ -403,7 +400,7 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
         if (!last) {
             if (!e || !e->is_dir) {
                 if (!missing_dirs_ok) return dos_fail(dos_path_not_found);
-                parts.push_back(lower_new_name(c));
+                parts.push_back(new_host_name(c));
                 continue;
             }
             parts.push_back(e->host);
@@ -424,7 +421,7 @@ int dos_resolve(std::string_view path, dos_resolved* out, unsigned flags) {
             out->exists = true;
             out->is_dir = e->is_dir;
         } else {
-            parts.push_back(lower_new_name(c));
+            parts.push_back(new_host_name(c));
         }
     }
     out->parts = parts;

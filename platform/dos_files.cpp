@@ -563,6 +563,45 @@ int dos_rename_as(std::string_view from, std::string_view to, const std::string&
     return 0;
 }
 
+int dos_replace(std::string_view from, std::string_view to) {
+    if (image_path(from) || image_path(to)) {
+        // A diskette has no single step for it: the old file goes first.
+        if (!image_path(from) || !image_path(to)) return dos_fail(dos_not_same_device);
+        if (int rc = image_delete(to)) return rc;
+        return image_rename(from, to);
+    }
+    dos_resolved a, b;
+    if (int rc = dos_resolve(from, &a)) return rc;
+    if (!a.device.empty() || a.root || a.is_dir) return dos_fail(dos_access_denied);
+    if (has_wildcards(a.last) || !a.exists) return dos_fail(dos_file_not_found);
+    if (int rc = dos_resolve(to, &b)) return rc;
+    if (!b.device.empty() || b.root || b.is_dir) return dos_fail(dos_access_denied);
+    if (has_wildcards(b.last) || !b.exists) return dos_fail(dos_file_not_found);
+    if (a.drive != b.drive) return dos_fail(dos_not_same_device);
+    if (a.host == b.host) return 0;
+    struct stat st {};
+    if (::lstat(a.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    if (host_special(st)) return dos_fail(dos_access_denied);
+    if (::lstat(b.host.c_str(), &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    if (host_special(st) || S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && read_only(st)))
+        return dos_fail(dos_access_denied);
+    if (::rename(a.host.c_str(), b.host.c_str()) != 0) return dos_fail(dos_error_from_errno(errno));
+    dos_forget_dir(a.dir_host);
+    dos_forget_dir(b.dir_host);
+    return 0;
+}
+
+int dos_copy_access(int from, int to) {
+    if (image_handle(from) || image_handle(to)) return 0;
+    if (!valid_handle(from) || !valid_handle(to)) return dos_fail(dos_invalid_handle);
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(to, st.st_mode & 0777 & ~mask) != 0) return dos_fail(dos_error_from_errno(errno));
+    return 0;
+}
+
 int dos_get_file_time(int handle, std::uint16_t* date, std::uint16_t* time) {
     if (image_handle(handle)) return image_get_file_time(handle, date, time);
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);

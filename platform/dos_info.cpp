@@ -262,15 +262,26 @@ bool executable(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111);
 }
 
+// A program path with its folder made canonical (no "..", no links on the
+// way), so that a drive can be mapped to the folder and the path found on
+// it; the program's own name stays.
+std::string canonical_folder(const std::string& program) {
+    auto slash = program.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return program;
+    char real[4096];
+    if (!::realpath(program.substr(0, slash).c_str(), real)) return program;
+    return std::string(real) + program.substr(slash);
+}
+
 // Our COMMAND.COM: the setting, beside the running program, or where the
 // build put it.
 std::string find_command_processor_host() {
-    if (const char* v = host_env("VELM_COMSPEC")) return v;
+    if (const char* v = host_env("VELM_COMSPEC")) return canonical_folder(v);
     std::string self = host_self_path();
     if (!self.empty()) {
         std::string dir = host_parent(self);
         for (const char* rel : {"/command", "/../platform/command/command", "/../lib/velm/command"})
-            if (executable(dir + rel)) return dir + rel;
+            if (executable(dir + rel)) return canonical_folder(dir + rel);
     }
 #ifdef VELM_COMMAND_HOST
     if (executable(VELM_COMMAND_HOST)) return VELM_COMMAND_HOST;
@@ -362,6 +373,7 @@ int dos_configure_from_host() {
         if (host_to_dos(front_ends, &d) != 0 || !dos_form_fits(d)) map_free_letter(front_ends);
         add_dir(front_ends);
     }
+    st.host_path = host_env("PATH") ? host_env("PATH") : "";
     if (const char* v = host_env("PATH")) {
         std::string_view p = v;
         while (!p.empty()) {
@@ -379,10 +391,14 @@ int dos_configure_from_host() {
         dos_set_command_processor(command);
         if (!dos_getenv("COMSPEC")) {
             std::string dos_cmd;
-            if (host_to_dos(command, &dos_cmd) == 0 && dos_cmd.size() + 4 > static_cast<std::size_t>(dos_max_path) - 1) {
-                // Too long for the 80-character program buffer: give its folder a letter.
+            // On no drive (C: mapped elsewhere) or too long for the
+            // 80-character program buffer: its folder gets a letter, as the
+            // front ends' folder does, so F10 and the pipes always have it.
+            if (host_to_dos(command, &dos_cmd) != 0 || dos_cmd.size() + 4 > static_cast<std::size_t>(dos_max_path) - 1) {
+                dos_cmd.clear();
                 auto slash = command.find_last_of('/');
-                if (map_free_letter(command.substr(0, slash ? slash : 1)) >= 0) host_to_dos(command, &dos_cmd);
+                if (map_free_letter(command.substr(0, slash ? slash : 1)) >= 0 && host_to_dos(command, &dos_cmd) != 0)
+                    dos_cmd.clear();
             }
             if (!dos_cmd.empty()) dos_putenv("COMSPEC=" + dos_cmd + ".COM");
         }

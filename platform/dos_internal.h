@@ -141,6 +141,8 @@ struct dos_state {
     } console[3];
     std::uint16_t return_code = 0;            // function 4Dh
     std::string command_host;                 // our COMMAND.COM
+    // The host's own PATH: host programs get it after the DOS-visible folders.
+    std::string host_path;
     // Programs running in the background, by process id: the list-file
     // copies to remove when each ends.
     std::map<int, std::vector<std::string>> background;
@@ -205,9 +207,9 @@ struct dos_resolved {
 };
 
 // Resolves a DOS path. A missing last component is allowed (exists = false,
-// host name lower-cased); a missing directory on the way gives path not
-// found. Unmapped drives raise the critical error first.
-// Flags: missing directories on the way become lower-case names too (for
+// host name as DOS writes it, upper case); a missing directory on the way
+// gives path not found. Unmapped drives raise the critical error first.
+// Flags: missing directories on the way become such names too (for
 // translating paths handed to host programs); NAME.COM / NAME.EXE find a
 // host executable NAME (for lookups that only read).
 enum : unsigned { resolve_missing_dirs = 1, resolve_program_alias = 2 };

@@ -191,6 +191,77 @@ int run_on_pty(pid_t pid, int master, const exec_io& io) {
     return status;
 }
 
+// list (host form, ":"-separated) followed by the folders of extra it lacks.
+std::string path_with_host_dirs(std::string list, std::string_view extra) {
+    auto has = [&](std::string_view dir) {
+        std::string_view l = list;
+        while (!l.empty()) {
+            auto colon = l.find(':');
+            if (l.substr(0, colon) == dir) return true;
+            if (colon == std::string_view::npos) break;
+            l.remove_prefix(colon + 1);
+        }
+        return false;
+    };
+    while (!extra.empty()) {
+        auto colon = extra.find(':');
+        std::string_view dir = extra.substr(0, colon);
+        // Only absolute folders: "." or "" would make the current DOS
+        // directory a program folder behind the user's back.
+        if (!dir.empty() && dir.front() == '/' && !has(dir)) {
+            if (!list.empty()) list += ":";
+            list += dir;
+        }
+        if (colon == std::string_view::npos) break;
+        extra.remove_prefix(colon + 1);
+    }
+    return list;
+}
+
+// Waits for a full-screen child whose standard error comes through a pipe:
+// each piece goes on to our own standard error and to the caller.
+int wait_relaying_errors(pid_t pid, int from, const exec_io& io) {
+    ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) | O_NONBLOCK);
+    int status = 0;
+    bool exited = false, open = true;
+    char buf[4096];
+    for (;;) {
+        bool got = false;
+        if (open) {
+            pollfd p{from, POLLIN, 0};
+            int n = ::poll(&p, 1, exited ? 0 : 20);
+            if (n > 0 && (p.revents & (POLLIN | POLLHUP))) {
+                ssize_t r = ::read(from, buf, sizeof buf);
+                if (r > 0) {
+                    got = true;
+                    ssize_t off = 0;
+                    while (off < r) {
+                        ssize_t wr = ::write(2, buf + off, static_cast<std::size_t>(r - off));
+                        if (wr < 0 && errno == EINTR) continue;
+                        if (wr <= 0) break;
+                        off += wr;
+                    }
+                    io.errors(buf, static_cast<std::size_t>(r), io.ctx);
+                } else if (r == 0) {
+                    open = false;  // every writer has gone
+                }
+            }
+        } else if (!exited) {
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            exited = true;
+        }
+        if (!exited) {
+            pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) exited = true;
+        }
+        // A program left running in the background may hold the pipe: once
+        // the child has ended, what is there is read and no more is awaited.
+        if (exited && !got) break;
+    }
+    return status;
+}
+
 }  // namespace
 
 void dos_mark_console() {
@@ -252,6 +323,7 @@ std::string translate_argument(std::string_view word, std::vector<std::string>* 
 
 std::vector<std::string> child_environment(const std::vector<std::string>& dos_env) {
     std::vector<std::string> out;
+    bool have_path = false;
     for (const auto& e : dos_env) {
         std::string up = e.substr(0, e.find('='));
         for (auto& c : up) c = dos_upper(c);
@@ -271,11 +343,17 @@ std::vector<std::string> child_environment(const std::vector<std::string>& dos_e
                 if (semi == std::string_view::npos) break;
                 v.remove_prefix(semi + 1);
             }
+            // Host programs (the login shell, front ends, archivers) run
+            // host commands too: the host's folders follow the DOS ones.
+            host = path_with_host_dirs(host, dos_st().host_path);
             out.push_back("PATH=" + host);
+            have_path = true;
             continue;
         }
         out.push_back(e);
     }
+    // An empty DOS PATH (no folder of the host's on a drive) is no entry at all.
+    if (!have_path && !dos_st().host_path.empty()) out.push_back("PATH=" + path_with_host_dirs({}, dos_st().host_path));
     const auto& st = dos_st();
     for (int i = 0; i < 26; ++i) {
         const auto& d = st.drives[i];
@@ -437,6 +515,8 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
         for (auto& t : temp_files) ::unlink(t.c_str());
         return dos_fail(dos_too_many_open_files);
     }
+    int errpipe[2] = {-1, -1};
+    if (!pty && io.errors && ::pipe2(errpipe, O_CLOEXEC) != 0) errpipe[0] = errpipe[1] = -1;
     if (!pty && io.leave_screen) io.leave_screen(io.ctx);
 
     struct sigaction ign {}, old_int {}, old_quit {};
@@ -464,6 +544,7 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
                 if (console[i]) ::dup2(slave, i);
             if (slave > 2) ::close(slave);
         }
+        if (errpipe[1] >= 0) ::dup2(errpipe[1], 2);
         int e = 0;
         if (::chdir(cwd.c_str()) != 0) e = errno;
         if (e == 0) {
@@ -475,6 +556,7 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
     }
     ::close(report[1]);
     if (pty) ::close(slave);
+    if (errpipe[1] >= 0) ::close(errpipe[1]);
     int result = 0;
     if (pid < 0) {
         result = dos_fail(dos_insufficient_memory);
@@ -490,6 +572,8 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
         end_signal_child(pid, pty);
         if (pty) {
             status = run_on_pty(pid, master, io);
+        } else if (errpipe[0] >= 0) {
+            status = wait_relaying_errors(pid, errpipe[0], io);
         } else {
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -502,6 +586,7 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
         }
     }
     if (pty) ::close(master);
+    if (errpipe[0] >= 0) ::close(errpipe[0]);
     if (!pty) {
         ::sigaction(SIGINT, &old_int, nullptr);
         ::sigaction(SIGQUIT, &old_quit, nullptr);

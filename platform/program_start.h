@@ -34,6 +34,10 @@ struct exec_io {
     // Terminal: around the run, so the screen can hand the terminal over.
     void (*leave_screen)(void* ctx) = nullptr;
     void (*enter_screen)(void* ctx) = nullptr;
+    // Terminal: when set, the program's standard error comes through a pipe
+    // and is handed here as well as written on to the terminal, so that what
+    // a program said before it failed can still be shown afterwards.
+    void (*errors)(const char* bytes, std::size_t n, void* ctx) = nullptr;
     void* ctx = nullptr;
     std::uint16_t rows = 25;  // size of the pseudo-terminal
     std::uint16_t cols = 80;
@@ -85,7 +89,8 @@ std::vector<std::string> split_tail(std::string_view tail);
 // translated copy whose host path is added to temp_files (the caller removes
 // them after the run).
 std::string translate_argument(std::string_view word, std::vector<std::string>* temp_files);
-// The environment a child gets: PATH in host form, the drive map added.
+// The environment a child gets: PATH in host form followed by the host's own
+// PATH folders it lacks (host programs run host commands), the drive map added.
 std::vector<std::string> child_environment(const std::vector<std::string>& dos_env);
 
 }  // namespace velm

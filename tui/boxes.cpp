@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "base/timetext.h"
@@ -24,7 +26,7 @@ void plain_line(const char* text) {
 
 // The four top rows hold every message box.
 int message_box(int attr, const char* title, const char* footer, const char* line1, const char* line2,
-                int seconds) {
+                int seconds, const std::string& subject = {}) {
     if (ui().boxes.plain) {
         plain_line(line1);
         plain_line(line2);
@@ -38,11 +40,14 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
     int r, c;
     bool hidden = cursor_get(&r, &c) != 0;
     cursor_hide();
-    saved_area saved(0, 0, 3, 79);
+    // A batch's box names the file it is about, on a row of its own.
+    const int bottom = subject.empty() ? 3 : 4;
+    saved_area saved(0, 0, bottom, 79);
     bios_output_for_sfi();
-    open_window(0, 0, 3, 79, attr, attr, style_frame, title, footer);
+    open_window(0, 0, bottom, 79, attr, attr, style_frame, title, footer);
     put_fmt(1, 1, attr, "%|78.78s", line1 ? line1 : "");
     put_fmt(2, 1, attr, "%|78.78s", line2 ? line2 : "");
+    if (!subject.empty()) put_fmt(3, 1, attr, "%|78.78s", ("FILE: " + subject).c_str());
     bios_output_restore();
     int key = 0;
     if (seconds > 0) {
@@ -57,7 +62,7 @@ int message_box(int attr, const char* title, const char* footer, const char* lin
 }  // namespace
 
 int error_box(const char* line1, const char* line2) {
-    message_box(error_attr, "ERROR MESSAGE", "Press any key to continue", line1, line2, 0);
+    message_box(error_attr, "ERROR MESSAGE", "Press any key to continue", line1, line2, 0, ui().boxes.subject);
     return 0;
 }
 
@@ -116,19 +121,81 @@ void info_notice(const char* line1, const char* line2, const char* footer, void*
     info_box(line1, line2, footer, 0);
 }
 
-int program_error_box(int code, const char* program) {
+box_subject::box_subject(const std::string& file) : kept_(ui().boxes.subject) { ui().boxes.subject = file; }
+box_subject::~box_subject() { ui().boxes.subject = kept_; }
+box_step::box_step(const std::string& step) : kept_(ui().boxes.step) { ui().boxes.step = step; }
+box_step::~box_step() { ui().boxes.step = kept_; }
+
+int program_error_box(int code, const char* program, const char* meaning, const char* headline) {
     if (ui().boxes.archive_type == 'L' && code == 1) return 0;  // LHA's warnings are not failures
-    saved_area saved(0, 0, 4, 62);
-    open_window(0, 0, 3, 61, error_attr, error_attr, ui().screen.st.style_base + 1, "ERROR MESSAGE",
-                "Press any key to continue");
-    put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
-    if (code == -1) {
+    constexpr std::size_t said_max = 6;  // the box grows down to row 10 at most
+    std::vector<std::string> said;
+    if (code != -1) said = console_kept_meaningful(said_max);
+    const bool can_show = code != -1 && ui().boxes.show_output && !console_kept().empty();
+    const std::string& subject = ui().boxes.subject;
+    if ((!headline || !*headline) && !ui().boxes.step.empty()) headline = ui().boxes.step.c_str();
+    const bool has_headline = headline && *headline;
+    if (said.empty() && !can_show && subject.empty() && !has_headline) {
+        // Nothing was kept: the box as it always was, the code's meaning beside it.
+        saved_area saved(0, 0, 4, 62);
+        open_window(0, 0, 3, 61, error_attr, error_attr, ui().screen.st.style_base + 1, "ERROR MESSAGE",
+                    "Press any key to continue");
+        if (meaning && *meaning) put_fmt(1, 2, error_attr, "ERROR CODE=%d (%.40s)", code, meaning);
+        else put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
+        if (code == -1) {
+            char line[160];
+            format_string_n(line, sizeof line, "Program %s %s", program ? program : "",
+                            system_error_text(ui().boxes.start_error));
+            put_text_n(2, 2, error_attr, line, 58);  // inside the frame
+        }
+        get_key(ui().input_rec, key_mode_raw);
+        saved.restore();
+        return code;
+    }
+    // The program's own words under the code, the file of a batch above them.
+    std::vector<std::string> rows;
+    if (has_headline) rows.push_back(headline);
+    if (!subject.empty() && !(has_headline && std::strstr(headline, subject.c_str())))
+        rows.push_back("FILE: " + subject);
+    // Long lines wrap at a blank where one is near; the newest words matter
+    // most, so the oldest go when the box has no more room.
+    constexpr std::size_t width = 76;
+    std::vector<std::string> words;
+    for (const std::string& l : said) {
+        std::string rest = l;
+        while (rest.size() > width) {
+            std::size_t cut = rest.rfind(' ', width);
+            if (cut == std::string::npos || cut < width / 2) cut = width;
+            words.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+            while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        }
+        if (!rest.empty()) words.push_back(rest);
+    }
+    if (words.size() > said_max) words.erase(words.begin(), words.end() - static_cast<long>(said_max));
+    rows.insert(rows.end(), words.begin(), words.end());
+    if (said.empty() && code == -1) {
         char line[160];
         format_string_n(line, sizeof line, "Program %s %s", program ? program : "",
-                    system_error_text(ui().boxes.start_error));
-        put_text_n(2, 2, error_attr, line, 58);  // inside the frame
+                        system_error_text(ui().boxes.start_error));
+        rows.push_back(line);
     }
-    get_key(ui().input_rec, key_mode_raw);
+    const int bottom = 2 + static_cast<int>(rows.size());
+    saved_area saved(0, 0, bottom + 1, 79);
+    open_window(0, 0, bottom, 79, error_attr, error_attr, ui().screen.st.style_base + 1, "ERROR MESSAGE",
+                can_show ? "F3=SHOW OUTPUT -- Press any key to continue" : "Press any key to continue");
+    if (said.empty() && meaning && *meaning) put_fmt(1, 2, error_attr, "ERROR CODE=%d (%.40s)", code, meaning);
+    else put_fmt(1, 2, error_attr, "ERROR CODE=%d", code);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        put_text_n(2 + static_cast<int>(i), 2, error_attr, rows[i].c_str(), 76);
+    int key = get_key(ui().input_rec, key_mode_raw);
+    if (key == key_f3 && can_show) {
+        // The viewer takes the whole screen: what lies under it comes back whole.
+        const int last = ui().screen.st.rows - 1;
+        saved_area screen(0, 0, last, 79);
+        ui().boxes.show_output(console_kept(), ui().console.kept_dropped);
+        screen.restore();
+    }
     saved.restore();
     return code;
 }

@@ -50,7 +50,88 @@ void plain_char(int ch) {
     }
     bios_cursor(ui().console.row, ui().console.col);
 }
+
+// The ring follows the window's text as a plain line: carriage return and
+// backspace move within it (progress counters overwrite themselves), line
+// feed ends it.
+void keep_char(int ch) {
+    console_state& con = ui().console;
+    switch (ch) {
+    case 7: return;
+    case 8:
+        if (con.kept_col > 0) --con.kept_col;
+        return;
+    case 13: con.kept_col = 0; return;
+    case 10: {
+        std::string line = con.kept_line;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        con.kept.push_back(line);
+        if (con.kept.size() > console_kept_max) {
+            con.kept.pop_front();
+            ++con.kept_dropped;
+        }
+        con.kept_line.clear();
+        con.kept_col = 0;
+        return;
+    }
+    case 9: {
+        std::size_t n = 8 - con.kept_col % 8;
+        for (std::size_t i = 0; i < n; ++i) keep_char(' ');
+        return;
+    }
+    default:
+        if (ch < 32) return;  // other controls draw nothing worth keeping
+        if (con.kept_col >= console_kept_width) return;
+        if (con.kept_col < con.kept_line.size()) con.kept_line[con.kept_col] = static_cast<char>(ch);
+        else {
+            con.kept_line.resize(con.kept_col, ' ');
+            con.kept_line.push_back(static_cast<char>(ch));
+        }
+        ++con.kept_col;
+    }
+}
+
+// A line that tells nothing on its own: blank, or only a counter, dots,
+// percentages and bar characters.
+bool says_nothing(const std::string& line) {
+    bool letter = false;
+    for (unsigned char c : line)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letter = true;
+    return !letter;
+}
 }  // namespace
+
+void console_keep_text(const char* data, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) keep_char(static_cast<std::uint8_t>(data[i]));
+}
+
+void console_keep_reset() {
+    console_state& con = ui().console;
+    con.kept.clear();
+    con.kept_line.clear();
+    con.kept_col = 0;
+    con.kept_dropped = 0;
+}
+
+std::vector<std::string> console_kept() {
+    const console_state& con = ui().console;
+    std::vector<std::string> all(con.kept.begin(), con.kept.end());
+    std::string last = con.kept_line;
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    if (!last.empty()) all.push_back(last);
+    return all;
+}
+
+std::vector<std::string> console_kept_meaningful(std::size_t max) {
+    std::vector<std::string> all = console_kept(), out;
+    for (auto it = all.rbegin(); it != all.rend() && out.size() < max; ++it) {
+        std::string line = *it;
+        std::size_t lead = line.find_first_not_of(' ');
+        if (lead == std::string::npos || says_nothing(line)) continue;
+        out.insert(out.begin(), line.substr(lead));
+    }
+    return out;
+}
 
 void console_set_paging(int lines) {
     ui().console.line_count = 0;
@@ -60,6 +141,7 @@ void console_set_paging(int lines) {
 
 void console_char(int ch) {
     ch &= 0xFF;
+    keep_char(ch);
     switch (ch) {
     case 7: return;
     case 8:

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
 
 namespace velm {
 
@@ -14,7 +17,17 @@ struct console_state {
     int page_len = 0;           // lines per page, 0 = never pause
     int line_count = 0;
     bool chained = false;       // previous DOS-services handler recorded
+    // The last lines written to the window, kept as text for the error box of
+    // a run that fails: what the program said is gone from the screen by then.
+    std::deque<std::string> kept;
+    std::string kept_line;      // the line being written
+    std::size_t kept_col = 0;   // where the next character lands in it
+    long kept_dropped = 0;      // older lines that fell out of the ring
 };
+
+// Lines the ring holds; older ones are counted, not kept.
+constexpr std::size_t console_kept_max = 200;
+constexpr std::size_t console_kept_width = 200;
 
 void console_set_paging(int lines);
 void console_char(int ch);
@@ -28,5 +41,15 @@ void console_pty_output(const char* bytes, std::size_t n, void* ctx);
 bool console_dos_call(int function, int dl, int handle, const char* data, int count, int* ax);
 // Console-output hook (INT 29h).
 void console_output(int ch);
+
+// Text for the ring alone (a full-screen program's standard error).
+void console_keep_text(const char* data, std::size_t len);
+// The kept text: forgotten at the start of every run.
+void console_keep_reset();
+// Every kept line, the unfinished last one included.
+std::vector<std::string> console_kept();
+// The last lines that say something (blank and progress lines left out),
+// at most max of them, oldest first.
+std::vector<std::string> console_kept_meaningful(std::size_t max);
 
 }  // namespace velm

@@ -522,6 +522,8 @@ std::string decode_printer_codes(std::string_view coded) {
 int print_job(const char* file, const char* layout, const char* destination_name, std::string_view setup,
               std::string_view endup, int chars_per_line, int lines_per_page) {
     print_output o;
+    // The "Printing in progress" box goes with the job: what it covered comes back.
+    saved_area under_box(0, 0, 4, 79);
     critical_hook(1);
     // Appending a file to itself would never reach its end.
     bool opened = !same_file(destination_name, file) && o.open_destination(destination_name);

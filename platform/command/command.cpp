@@ -1,6 +1,8 @@
 // Our COMMAND.COM. "/C line" runs one command line: words split at blanks,
 // "<", ">", ">>" and "|" handled through the DOS handle services, the
 // built-ins COPY, DEL, TYPE, CD, EXIT (and ECHO, REM, SET, drive changes),
+// and MOVE and RENAME as 4DOS has them (the directory window runs its file
+// operations through them under 4DOS),
 // every other word started through DOS EXEC, .BAT files run line by line.
 // Without "/C" it starts the user's login shell on the terminal. No text it
 // is given ever reaches a host shell.
@@ -126,9 +128,37 @@ std::vector<std::string> matches(const std::string& spec) {
     return out;
 }
 
+std::string name_of(const std::string& p) { return p.substr(p.find_last_of("\\:") + 1); }
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::string fa, fb;
+    return dos_full_path(a, &fa) == 0 && dos_full_path(b, &fb) == 0 && fa == fb;
+}
+
+int drive_number(const std::string& p) {
+    if (p.size() >= 2 && p[1] == ':') return upper(p.substr(0, 1))[0] - 'A';
+    return dos_get_current_drive();
+}
+
+// Moves the complete file temp into the place of to: an old to is replaced
+// in one step and keeps its host name; a new one takes the source's host
+// name (and case) when it has the source's DOS name, else its DOS name.
+int put_in_place(const std::string& temp, const std::string& to, const std::string& source) {
+    std::uint8_t a = 0;
+    if (dos_get_attributes(to, &a) == 0) return dos_replace(temp, to);
+    std::string host;
+    if (!source.empty() && upper(name_of(to)) == upper(name_of(source)) && dos_host_name(source, &host) == 0)
+        return dos_rename_as(temp, to, host);
+    return dos_rename(temp, to);
+}
+
+// Copies from to to. A new file is written beside the target under a
+// temporary name and takes the target's place only once every byte is
+// there, so a failed copy never costs the old target; the copy gets the
+// source's host permissions, as cp gives them. append: the old COPY A+B
+// joining, onto the target itself.
 int copy_file(const std::string& from, const std::string& to, bool append) {
-    std::string a, b;
-    if (dos_full_path(from, &a) == 0 && dos_full_path(to, &b) == 0 && a == b) {
+    if (same_file(from, to)) {
         complain("File cannot be copied onto itself\n");
         return 1;
     }
@@ -137,7 +167,8 @@ int copy_file(const std::string& from, const std::string& to, bool append) {
         complain("File not found - " + from + "\n");
         return 1;
     }
-    int rc = append ? dos_open(to, dos_open_write, &out) : dos_create(to, 0, &out);
+    std::string temp;
+    int rc = append ? dos_open(to, dos_open_write, &out) : dos_create_unique(dir_part(to).empty() ? "." : dir_part(to), 0, &out, &temp);
     if (rc != 0) {
         dos_close(in);
         complain("Cannot create " + to + "\n");
@@ -145,33 +176,61 @@ int copy_file(const std::string& from, const std::string& to, bool append) {
     }
     std::uint32_t pos;
     if (append) dos_seek(out, 0, dos_seek_end, &pos);
-    char buf[32768];
     int result = 0;
     for (;;) {
-        std::size_t got = 0, put_n = 0;
-        if (dos_read(in, buf, sizeof buf, &got) != 0) {
+        std::uint32_t got = 0;
+        constexpr std::uint32_t block = 1u << 20;
+        if (dos_copy_data(in, out, block, &got) != 0) {
             result = 1;
             break;
         }
-        if (got == 0) break;
-        if (dos_write(out, buf, got, &put_n) != 0 || put_n != got) {
-            complain("Insufficient disk space\n");
-            result = 1;
+        if (got < block) {
+            // Short: the end of the source, or a full disk.
+            std::uint32_t at = 0, end = 0;
+            dos_seek(in, 0, dos_seek_cur, &at);
+            dos_seek(in, 0, dos_seek_end, &end);
+            if (at != end) {
+                complain("Insufficient disk space\n");
+                result = 1;
+            }
             break;
         }
     }
     std::uint16_t d, t;
     if (!append && result == 0 && dos_get_file_time(in, &d, &t) == 0) dos_set_file_time(out, d, t);
+    if (!append && result == 0) dos_copy_access(in, out);
     dos_close(in);
-    dos_close(out);
-    if (result) dos_delete(to);
+    if (dos_close(out) != 0) result = 1;
+    if (append) return result;
+    if (result == 0 && put_in_place(temp, to, from) != 0) {
+        complain("Cannot create " + to + "\n");
+        result = 1;
+    }
+    if (result) {
+        dos_set_attributes(temp, 0);
+        dos_delete(temp);
+    }
     return result;
 }
 
-int builtin_copy(const std::vector<std::string>& args) {
+// The names a command's switches ("/Y", "/A") leave.
+std::vector<std::string> without_switches(const std::vector<std::string>& args) {
     std::vector<std::string> names;
     for (const auto& a : args)
-        if (a.size() != 2 || a[0] != '/') names.push_back(a);  // /A /B /V /Y change nothing here
+        if (a.size() != 2 || a[0] != '/') names.push_back(a);
+    return names;
+}
+
+// The target of one source: into a folder, or the name given.
+std::string target_for(const std::string& source, const std::string& dst, bool to_dir) {
+    if (!to_dir) return dst;
+    std::string target = dst;
+    if (!target.empty() && target.back() != '\\' && target.back() != ':') target += "\\";
+    return target + name_of(source);
+}
+
+int builtin_copy(const std::vector<std::string>& args) {
+    std::vector<std::string> names = without_switches(args);  // /A /B /V /Y change nothing here
     if (names.empty()) {
         complain("Required parameter missing\n");
         return 1;
@@ -186,19 +245,9 @@ int builtin_copy(const std::vector<std::string>& args) {
     bool to_dir = dst.empty() || is_dir(dst);
     int copied = 0, failed = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        const std::string& s = sources[i];
-        std::string name = s.substr(s.find_last_of("\\:") + 1);
-        std::string target;
-        if (to_dir) {
-            target = dst;
-            if (!target.empty() && target.back() != '\\' && target.back() != ':') target += "\\";
-            target += name;
-        } else {
-            target = dst;
-        }
         // Several files onto one file: DOS joins them.
         bool append = !to_dir && i > 0;
-        if (copy_file(s, target, append) == 0) {
+        if (copy_file(sources[i], target_for(sources[i], dst, to_dir), append) == 0) {
             ++copied;
         } else {
             ++failed;
@@ -207,6 +256,130 @@ int builtin_copy(const std::vector<std::string>& args) {
     char msg[64];
     std::snprintf(msg, sizeof msg, "%9d file(s) copied\n", to_dir ? copied : (copied ? 1 : 0));
     say(msg);
+    return failed ? 1 : 0;
+}
+
+// MOVE SOURCE TARGET (4DOS, DOS 6): a folder or a file name as the target;
+// an existing target file is replaced, and only once the moved file is
+// complete. Inside a drive the directory entry moves (host name and mode
+// kept); across drives the file is copied, then the source deleted.
+int builtin_move(const std::vector<std::string>& args) {
+    std::vector<std::string> names = without_switches(args);
+    if (names.size() < 2) {
+        complain("Required parameter missing\n");
+        return 1;
+    }
+    auto sources = matches(names[0]);
+    if (sources.empty()) {
+        complain("File not found - " + names[0] + "\n");
+        return 1;
+    }
+    const std::string& dst = names[1];
+    bool to_dir = is_dir(dst);
+    if (!to_dir && sources.size() > 1) {
+        complain("Cannot move several files onto one file\n");
+        return 1;
+    }
+    int moved = 0, failed = 0;
+    for (const auto& s : sources) {
+        std::string target = target_for(s, dst, to_dir);
+        if (same_file(s, target)) {
+            complain("File cannot be moved onto itself - " + s + "\n");
+            ++failed;
+            continue;
+        }
+        int rc;
+        if (drive_number(s) == drive_number(target)) {
+            rc = put_in_place(s, target, s);
+        } else {
+            rc = copy_file(s, target, false);
+            if (rc == 0) {
+                dos_set_attributes(s, 0);
+                if (dos_delete(s) != 0) {
+                    complain("Access denied - " + s + "\n");
+                    rc = 1;
+                }
+            }
+        }
+        if (rc != 0) {
+            complain("Cannot move " + s + " to " + target + "\n");
+            ++failed;
+        } else {
+            ++moved;
+        }
+    }
+    char msg[64];
+    std::snprintf(msg, sizeof msg, "%9d file(s) moved\n", moved);
+    say(msg);
+    return failed ? 1 : 0;
+}
+
+// A DOS wildcard name applied to a source name, as REN *.BAK does.
+std::string apply_wildcards(const std::string& name, const std::string& pattern) {
+    auto part = [](const std::string& n, const std::string& p) {
+        std::string out;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (p[i] == '*') {
+                if (i < n.size()) out += n.substr(i);
+                break;
+            }
+            if (p[i] == '?') {
+                if (i < n.size()) out += n[i];
+            } else {
+                out += p[i];
+            }
+        }
+        return out;
+    };
+    auto split = [](const std::string& n, std::string* base, std::string* ext) {
+        auto dot = n.find('.');
+        *base = n.substr(0, dot);
+        *ext = dot == std::string::npos ? std::string() : n.substr(dot + 1);
+    };
+    std::string nb, ne, pb, pe;
+    split(name, &nb, &ne);
+    split(pattern, &pb, &pe);
+    bool pattern_dot = pattern.find('.') != std::string::npos;
+    std::string base = part(nb, pb), ext = pattern_dot ? part(ne, pe) : std::string();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+// RENAME (REN) SOURCE NAME: the new name in the source's folder (4DOS also
+// takes a path on the same drive). An existing file of the new name is left
+// alone and the rename fails, as on DOS.
+int builtin_rename(const std::vector<std::string>& args) {
+    std::vector<std::string> names = without_switches(args);
+    if (names.size() < 2) {
+        complain("Required parameter missing\n");
+        return 1;
+    }
+    auto sources = matches(names[0]);
+    if (sources.empty()) {
+        complain("File not found - " + names[0] + "\n");
+        return 1;
+    }
+    const std::string& dst = names[1];
+    std::string dst_dir = dir_part(dst);
+    std::string dst_name = name_of(dst);
+    bool wild = dst_name.find_first_of("*?") != std::string::npos;
+    int failed = 0;
+    for (const auto& s : sources) {
+        std::string name = wild ? apply_wildcards(name_of(s), dst_name) : dst_name;
+        std::string target = (dst_dir.empty() ? dir_part(s) : dst_dir) + name;
+        std::uint8_t a = 0;
+        if (same_file(s, target) || dos_get_attributes(target, &a) == 0 || drive_number(s) != drive_number(target)) {
+            complain("Duplicate file name or file not found - " + target + "\n");
+            ++failed;
+            continue;
+        }
+        std::string host;
+        int rc = upper(name) == upper(name_of(s)) && dos_host_name(s, &host) == 0 ? dos_rename_as(s, target, host)
+                                                                                   : dos_rename(s, target);
+        if (rc != 0) {
+            complain("Cannot rename " + s + " to " + target + "\n");
+            ++failed;
+        }
+    }
     return failed ? 1 : 0;
 }
 
@@ -307,7 +480,7 @@ int run_simple(std::string line) {
     std::string word = line.substr(0, end);
     std::string rest = end == std::string::npos ? std::string() : line.substr(end + 1);
     std::string up = upper(word);
-    for (const char* b : {"CD", "CHDIR", "ECHO", "TYPE", "DEL", "ERASE", "COPY", "REM"}) {
+    for (const char* b : {"CD", "CHDIR", "ECHO", "TYPE", "DEL", "ERASE", "COPY", "MOVE", "RENAME", "REN", "REM"}) {
         std::string bs = b;
         if (up.size() > bs.size() && up.compare(0, bs.size(), bs) == 0 &&
             std::strchr("\\.", up[bs.size()]) != nullptr) {
@@ -335,6 +508,8 @@ int run_simple(std::string line) {
     if (up == "TYPE") return builtin_type(args);
     if (up == "DEL" || up == "ERASE") return builtin_del(args);
     if (up == "COPY") return builtin_copy(args);
+    if (up == "MOVE") return builtin_move(args);
+    if (up == "RENAME" || up == "REN") return builtin_rename(args);
     if (up == "SET") {
         if (rest.empty()) {
             for (const auto& e : dos_environment()) say(e + "\n");

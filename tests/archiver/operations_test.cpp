@@ -38,7 +38,7 @@ struct operations_fixture : archiver_fixture {
         ASSERT_GT(catalogue_allocate(100, 20), 0);
         archiver().services.run_program = [this](const char* line, int mode, int screen, const char*) {
             runs.push_back(std::to_string(mode) + "|" + std::to_string(screen) + "|" + line);
-            fs::path list = tmp / "work" / "$z.$";
+            fs::path list = tmp / "work" / "$Z.$";
             lists.push_back(fs::exists(list) ? read_file(list) : std::string("(none)"));
             return exit_code;
         };
@@ -84,7 +84,7 @@ TEST_F(operations_fixture, uc2_tagged_delete_lists_directory_name_and_version) {
     EXPECT_NE(runs[0].find("uc.exe d "), std::string::npos) << runs[0];
     EXPECT_NE(runs[0].find("@C:\\WORK\\$z.$"), std::string::npos) << runs[0];
     // The list file went, and so did the tags.
-    EXPECT_FALSE(fs::exists(tmp / "work" / "$z.$"));
+    EXPECT_FALSE(fs::exists(tmp / "work" / "$Z.$"));
     EXPECT_EQ(member_at(0).tag & tag_on, 0);
     EXPECT_EQ(member_at(2).tag & tag_on, 0);
 }
@@ -112,7 +112,7 @@ TEST_F(operations_fixture, a_failing_run_stops_the_one_by_one_extraction_and_the
     EXPECT_EQ(extract_tagged(), op_failed);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(lists[0], "A.TXT\nB.TXT\n");
-    EXPECT_FALSE(fs::exists(tmp / "work" / "$z.$"));
+    EXPECT_FALSE(fs::exists(tmp / "work" / "$Z.$"));
 }
 
 TEST_F(operations_fixture, copy_into_a_zoo_target_adds_star) {
@@ -127,7 +127,7 @@ TEST_F(operations_fixture, copy_into_a_zoo_target_adds_star) {
     // The shipped ZOO version takes the alternate row's add, "ahP:".
     EXPECT_EQ(runs[1], "1|0|zoo.exe ahP: C:\\NEW.ZOO *");
     // The copy's folder inside the work directory is gone again.
-    EXPECT_FALSE(fs::exists(tmp / "work" / "velmop"));
+    EXPECT_FALSE(fs::exists(tmp / "work" / "VELMOP"));
     EXPECT_EQ(archiver().current.type_letter, 'Z');
 }
 

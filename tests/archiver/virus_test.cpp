@@ -130,7 +130,7 @@ struct virus_test : ::testing::Test {
         virus().log_path.assign("C:\\VIRUS.LOG");
         virus().log_open = true;
     }
-    std::string log() { return fs::exists(tmp / "virus.log") ? read_file(tmp / "virus.log") : std::string(); }
+    std::string log() { return fs::exists(tmp / "VIRUS.LOG") ? read_file(tmp / "VIRUS.LOG") : std::string(); }
 
     bool some_wait_shows(const std::string& text) {
         for (auto& rows : waits)
@@ -231,6 +231,47 @@ TEST_F(virus_test, batch_scans_a_plain_program_by_itself_and_strips_clean_zips) 
     EXPECT_LT(read_file(tmp / "X.ZIP").size(), commented.size());
     EXPECT_EQ(read_file(tmp / "GAME.EXE"), "MZ" + marker) << "a check never changes what it checks";
     EXPECT_TRUE(work_is_empty());
+}
+
+// A file the check could not copy into the work folder was never scanned:
+// it fails, the log or a box says why, and a check-and-strip batch leaves
+// the archive's comment alone. No command processor at all, and one that
+// says it worked but copied nothing.
+TEST_F(virus_test, a_file_that_could_not_be_copied_fails) {
+    fs::create_directories(tmp / "K");
+    write_file(tmp / "K" / "fake", "#!/bin/sh\nexit 0\n");
+    fs::permissions(tmp / "K" / "fake", fs::perms::owner_all);
+    dos_map_drive('K' - 'A', (tmp / "K").string());
+    for (const char* comspec : {"K:\\NOSUCH.COM", "K:\\FAKE.COM"}) {
+        SCOPED_TRACE(comspec);
+        exec_reset();
+        dos_putenv(std::string("COMSPEC=") + comspec);
+        src("GAME.EXE", "MZ" + marker);
+        fs::copy_file(tmp / "src" / "GAME.EXE", tmp / "GAME.EXE", fs::copy_options::overwrite_existing);
+        nested(false);
+        ASSERT_EQ(run({"sh", "-c", "echo 'a comment' | zip -q -z X.ZIP"}, tmp.path()), 0);
+        std::string commented = read_file(tmp / "X.ZIP");
+        fs::remove(tmp / "VIRUS.LOG");
+        virus().log_path.assign("C:\\VIRUS.LOG");
+        virus_check_batch({"C:\\GAME.EXE", "C:\\X.ZIP"}, "C:\\", true);
+        std::string l = log();
+        EXPECT_NE(l.find("  ***COULD NOT COPY C:\\GAME.EXE TO C:\\WORK\\Z## FOR THE SCAN - FAILED\n"
+                         "NON-ZERO RETURN CODE FROM VIRUS SCAN.\n"),
+                  std::string::npos)
+            << l;
+        EXPECT_EQ(l.find("not a compressed file"), std::string::npos) << l;
+        EXPECT_EQ(l.find("Stripping Comments"), std::string::npos) << l;
+        EXPECT_EQ(read_file(tmp / "X.ZIP"), commented);
+        EXPECT_TRUE(work_is_empty());
+
+        // Without a log: the box says it.
+        virus().log_path.assign("");
+        virus().log_open = false;
+        waits.clear();
+        EXPECT_EQ(virus_check_archive("C:\\GAME.EXE", "GAME.EXE", 0), virus_failed);
+        EXPECT_TRUE(some_wait_shows("Could not copy the file to be checked:"));
+        EXPECT_TRUE(work_is_empty());
+    }
 }
 
 TEST_F(virus_test, escape_waiting_cancels_the_batch) {

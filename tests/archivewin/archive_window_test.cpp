@@ -189,7 +189,7 @@ TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
     bool extracted_during = false;
     env.steps({{{key_enter}, [&] {
                     for (int r = 0; r < 5; ++r) inner.push_back(screen_row(r));
-                    extracted_during = fs::exists(env.host("z#/inner.arj"));
+                    extracted_during = fs::exists(env.host("Z#/inner.arj"));
                 }},
                {{key_esc}, [&] { for (int r = 0; r < 5; ++r) outer.push_back(screen_row(r)); }}});
     env.run({"OUTER.ZIP"});
@@ -200,7 +200,7 @@ TEST(ArchiveWindow, EntersAndLeavesANestedArchive) {
     EXPECT_NE(inner[4].find("inner"), std::string::npos) << inner[4];
     ASSERT_EQ(outer.size(), 5u);
     EXPECT_NE(outer[1].find("OUTER.ZIP]"), std::string::npos) << outer[1];
-    EXPECT_FALSE(fs::exists(env.host("z#/inner.arj")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/inner.arj")));
 }
 
 }  // namespace

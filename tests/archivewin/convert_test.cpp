@@ -247,6 +247,8 @@ TEST_P(failing_target, leaves_the_original_and_removes_what_it_made) {
     t.env.steps({{{}, look}, {{key_enter}, look}, {{key_enter}, look}, {{key_enter}, look}});
     EXPECT_EQ(convert_archive("C:\\TEST.ZIP", "ARJ", 'Y', convert_from_file, 'N', 'N'), convert_failed);
     EXPECT_NE(screen.find(GetParam().box), std::string::npos) << screen;
+    // The box names the file really deleted: the unfinished new one.
+    EXPECT_NE(screen.find("C:\\VELMCV00.ARJ"), std::string::npos) << screen;
     EXPECT_EQ(test::read_file(t.env.host("test.zip")), original);
     EXPECT_FALSE(fs::exists(t.env.host("TEST.ARJ")));
     EXPECT_FALSE(fs::exists(t.env.host("test.arj")));
@@ -255,11 +257,11 @@ TEST_P(failing_target, leaves_the_original_and_removes_what_it_made) {
 }
 
 const failing_target_case failing_cases[] = {
-    {"exit_code", "exit 7\n", "Error creating new file -- deleting new file"},
+    {"exit_code", "exit 7\n", "Error creating the new file -- deleted the unfinished file"},
     // Writes a broken archive under the name the new one is made with
     // (the first free temporary name), and its test fails.
     {"bad_result", "[ \"$1\" = t ] && exit 3\nprintf broken > \"$VELM_DRIVE_C/VELMCV00.ARJ\"\nexit 0\n",
-     "Error in new file -- deleting new file"},
+     "Error in the new file -- deleted the new file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(fakes, failing_target, ::testing::ValuesIn(failing_cases), failing_name);
@@ -311,7 +313,7 @@ TEST(nested_conversion, an_arj_inside_a_zip_becomes_an_lzh_inside_the_new_lzh) {
 
     fs::path in = t.env.host("inner");
     fs::create_directories(in);
-    ASSERT_EQ(test::run({"unar", "-q", "-f", "-D", "-o", in.string(), (out / "inner.lzh").string()}), 0);
+    ASSERT_EQ(test::run({"unar", "-q", "-f", "-D", "-o", in.string(), (out / "INNER.LZH").string()}), 0);
     tree inner = files_below(in);
     tree want = files_below(t.src);
     ASSERT_EQ(inner.size(), 2u);

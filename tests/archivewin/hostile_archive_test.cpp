@@ -31,7 +31,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> m;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         std::string rel = fs::relative(it->path(), root).string();
-        if (rel == "z#" || rel == ".stdout") {
+        if (rel == "Z#" || rel == ".stdout") {
             if (!it->is_symlink() && it->is_directory()) it.disable_recursion_pending();
             continue;
         }
@@ -267,7 +267,7 @@ TEST(HostileArchives, NothingOutsideTheWorkDirectoryChanges) {
         EXPECT_EQ(snapshot(outside.path()), outside_before);
         EXPECT_FALSE(fs::exists(outside / "marker"));
         EXPECT_FALSE(fs::exists(outside / "P"));
-        EXPECT_FALSE(fs::exists(env.host("z#")));
+        EXPECT_FALSE(fs::exists(env.host("Z#")));
         // Nothing is read through a link out of the work directory either:
         // not the file outside, not the user's archive.
         for (const auto& screen : screens) {

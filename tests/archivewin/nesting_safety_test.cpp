@@ -57,9 +57,9 @@ round_trip enter_change_leave(velm_env& env) {
     round_trip r;
     env.steps({{{13},
                 [&] {
-                    r.copy_in_level_folder = fs::exists(env.host("z#/sub/in.zip"));
+                    r.copy_in_level_folder = fs::exists(env.host("Z#/sub/in.zip"));
                     test::write_file(env.host("b.txt"), "added inside\n");
-                    test::run({"zip", "-q", "-j", env.host("z#/sub/in.zip"), env.host("b.txt")});
+                    test::run({"zip", "-q", "-j", env.host("Z#/sub/in.zip"), env.host("b.txt")});
                 }},
                {{27}, [&] {
                     for (int i = 0; i < 25; ++i) r.rows.push_back(screen_row(i));
@@ -84,7 +84,7 @@ TEST(NestingSafety, ChangedInnerArchiveGoesBackUnderItsDirectory) {
     EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("outer.zip")}), "sub/in.zip\n");
     test::run({"sh", "-c", "unzip -p outer.zip sub/in.zip > got.zip"}, env.dir().path());
     EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("got.zip")}), "a.txt\nb.txt\n");
-    EXPECT_FALSE(fs::exists(env.host("z#/sub")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/sub")));
 }
 
 // A put-back that fails (here the program exits with 2) keeps the changed
@@ -102,8 +102,8 @@ TEST(NestingSafety, FailedPutBackKeepsTheChange) {
     std::string before = test::read_file(env.host("outer.zip"));
     round_trip r = enter_change_leave(env);
     EXPECT_EQ(test::read_file(env.host("outer.zip")), before);
-    ASSERT_TRUE(fs::exists(env.host("in01.zip")));
-    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("in01.zip")}), "a.txt\nb.txt\n");
+    ASSERT_TRUE(fs::exists(env.host("IN01.ZIP")));
+    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("IN01.ZIP")}), "a.txt\nb.txt\n");
     bool told = false;
     for (const auto& row : r.rows) told = told || row.find("C:\\IN01.ZIP") != std::string::npos;
     EXPECT_TRUE(told);
@@ -127,8 +127,8 @@ TEST(NestingSafety, ChangeKeptNowhereElseSurvivesTheExit) {
         fs::create_directories(env.host(name));
     }
     round_trip r = enter_change_leave(env);
-    ASSERT_TRUE(fs::exists(env.host("z#/sub/in.zip")));
-    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("z#/sub/in.zip")}), "a.txt\nb.txt\n");
+    ASSERT_TRUE(fs::exists(env.host("Z#/sub/in.zip")));
+    EXPECT_EQ(env_capture({"unzip", "-Z1", env.host("Z#/sub/in.zip")}), "a.txt\nb.txt\n");
     bool told = false;
     for (const auto& row : r.rows) told = told || row.find("C:\\Z#\\SUB\\IN.ZIP") != std::string::npos;
     EXPECT_TRUE(told);

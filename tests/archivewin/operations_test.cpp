@@ -361,8 +361,8 @@ TEST_P(operations_test, alt_e_extracts_by_specification_into_a_new_alt_p_directo
                {std::vector<int>{key_alt_e} + retype("beta.txt"), [&] {}}});
     env.run({GetParam().archive});
     EXPECT_NE(header.find("[TO:C:\\NEWOUT\\]"), std::string::npos) << header;
-    EXPECT_EQ(test::read_file(fs::path(env.host("newout")) / "beta.txt"), "beta\n") << env.out();
-    EXPECT_FALSE(fs::exists(fs::path(env.host("newout")) / "alpha.txt"));
+    EXPECT_EQ(test::read_file(fs::path(env.host("NEWOUT")) / "beta.txt"), "beta\n") << env.out();
+    EXPECT_FALSE(fs::exists(fs::path(env.host("NEWOUT")) / "alpha.txt"));
 }
 
 TEST_P(operations_test, alt_r_renames_a_member_in_its_directory) {
@@ -377,7 +377,7 @@ TEST_P(operations_test, alt_r_renames_a_member_in_its_directory) {
     EXPECT_EQ(names.size(), 3u);
     EXPECT_TRUE(listed(shown, "delta.txt"));
     // The work directory holds nothing of it afterwards.
-    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/VELMOP")));
 }
 
 TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
@@ -391,7 +391,7 @@ TEST_P(operations_test, ctrl_y_copies_tagged_members_into_a_new_archive) {
     env.run({GetParam().archive});
     EXPECT_TRUE(asked);
     std::string out;
-    ASSERT_EQ(test::run({"lsar", env.host("copy" + lower(ext))}, {}, &out), 0) << env.out();
+    ASSERT_EQ(test::run({"lsar", env.host("COPY" + ext)}, {}, &out), 0) << env.out();
     out = lower(out);
     EXPECT_NE(out.find("alpha.txt"), std::string::npos) << out;
     EXPECT_NE(out.find("beta.txt"), std::string::npos) << out;
@@ -512,8 +512,8 @@ TEST(FailingArchiver, move_rename_and_copy_change_nothing) {
     EXPECT_EQ(test::read_file(env.host("test.zip")), archive);
     EXPECT_EQ(test::read_file(env.host("copy.zip")), target);
     EXPECT_EQ(test::read_file(env.host("moved.txt")), "moved\n");
-    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
-    EXPECT_FALSE(fs::exists(env.host("z#/$z.$")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/VELMOP")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/$Z.$")));
 }
 
 }  // namespace
@@ -598,7 +598,7 @@ TEST(CreateArchive, f7_makes_a_new_zip_and_esc_backs_up_a_step) {
     EXPECT_TRUE(backed_up);
     EXPECT_TRUE(cancelled);
     std::string out;
-    ASSERT_EQ(test::run({"unzip", "-Z1", env.host("new.zip")}, {}, &out), 0) << env.out();
+    ASSERT_EQ(test::run({"unzip", "-Z1", env.host("NEW.ZIP")}, {}, &out), 0) << env.out();
     EXPECT_EQ(out, "alpha.txt\nbeta.txt\n");
 }
 
@@ -672,7 +672,7 @@ TEST(CreateArchive, hand_overs_run_the_dialog_then_start_over) {
         EXPECT_TRUE(asked);
         EXPECT_TRUE(listed) << screen;
         std::string out;
-        ASSERT_EQ(test::run({"unzip", "-Z1", env.host("new.zip")}, {}, &out), 0) << env.out();
+        ASSERT_EQ(test::run({"unzip", "-Z1", env.host("NEW.ZIP")}, {}, &out), 0) << env.out();
         EXPECT_EQ(out, "alpha.txt\n");
     }
 }
@@ -747,7 +747,7 @@ TEST(ExecuteMember, r_runs_a_program_member_with_its_parameters) {
     EXPECT_TRUE(asked) << env.out();
     EXPECT_TRUE(paused);
     EXPECT_EQ(test::read_file(marker), "one two\n") << env.out();
-    EXPECT_FALSE(fs::exists(env.host("z#/velmop")));
+    EXPECT_FALSE(fs::exists(env.host("Z#/VELMOP")));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(UnprivilegedOperations, failed_delete_and_refused_directory_keep_everything
     fs::permissions(ro, fs::perms::owner_all);
     EXPECT_EQ(test::read_file(ro / "demo.zip"), before);
     EXPECT_FALSE(fs::exists(ro / "new"));
-    EXPECT_FALSE(fs::exists(user / "z#"));
+    EXPECT_FALSE(fs::exists(user / "Z#"));
     EXPECT_EQ(test::read_file(root / "exit.code"), "0\n");
 }
 

@@ -85,8 +85,8 @@ TEST(UnprivilegedPrinting, PrintersTheUserMayNotWrite) {
     EXPECT_TRUE(test::wait_until([&] { return fs::exists(root / "exit.code"); }, 15)) << t.screen();
     t.tmux({"kill-server"});
     EXPECT_FALSE(fs::exists(locked / "lpt1.out"));
-    EXPECT_FALSE(fs::exists(locked / "out.prn"));
-    EXPECT_EQ(test::read_file(user / "out.prn"), "printed\r\n\f");
+    EXPECT_FALSE(fs::exists(locked / "OUT.PRN"));
+    EXPECT_EQ(test::read_file(user / "OUT.PRN"), "printed\r\n\f");
 }
 
 }  // namespace

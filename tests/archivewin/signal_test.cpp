@@ -59,7 +59,7 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
         ASSERT_EQ(t.start(cmd), 0);
         std::string screen;
         EXPECT_TRUE(t.wait_for("readme", &screen)) << screen;
-        EXPECT_TRUE(fs::exists(dir / "z#"));
+        EXPECT_TRUE(fs::exists(dir / "Z#"));
         pid_t child = 0;
         if (k.during_child) {
             t.keys({"Enter"});
@@ -72,7 +72,7 @@ TEST(Signals, EndThroughTheExitRoutineAndEndTheChild) {
         ASSERT_EQ(::kill(velm, k.sig), 0);
         EXPECT_TRUE(test::wait_until([&] { return fs::exists(dir / "exit.code"); }));
         EXPECT_EQ(test::read_file(dir / "exit.code"), std::to_string(128 + k.sig) + "\n");
-        EXPECT_FALSE(fs::exists(dir / "z#"));
+        EXPECT_FALSE(fs::exists(dir / "Z#"));
         if (child > 0) {
             EXPECT_TRUE(test::wait_until([&] { return ::kill(child, 0) != 0; })) << "the child still runs";
         }
@@ -92,7 +92,7 @@ TEST(Signals, InputRunningDryEndsThroughTheExitRoutine) {
     int rc = test::run({"sh", "-c", "VELM_DRIVE_C='" + d + "' '" + VELM_BIN + "' demo.zip < /dev/null > out.txt 2>&1"},
                        dir.path());
     EXPECT_EQ(rc, 1) << test::read_file(dir / "out.txt");
-    EXPECT_FALSE(fs::exists(dir / "z#"));
+    EXPECT_FALSE(fs::exists(dir / "Z#"));
 }
 
 }  // namespace

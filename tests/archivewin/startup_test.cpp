@@ -107,9 +107,9 @@ TEST(Startup, RepairsSettingsAndTakesTheExtractDirectory) {
     // /E without a drive is ignored; the one with a drive is used.
     EXPECT_EQ(startup().extract_dir, "C:\\OUT\\");
     EXPECT_EQ(startup().work_dir, "C:\\Z#");
-    EXPECT_TRUE(fs::is_directory(env.host("z#")));
+    EXPECT_TRUE(fs::is_directory(env.host("Z#")));
     program_exit();
-    EXPECT_FALSE(fs::exists(env.host("z#")));
+    EXPECT_FALSE(fs::exists(env.host("Z#")));
 }
 
 TEST(Startup, PlayFileFoundOnlyInTheProgramDirectory) {
@@ -145,13 +145,13 @@ TEST(Startup, VelmworkIsEmptiedOfWhatVelmPutThere) {
     EXPECT_EQ(startup().work_dir, "C:\\WORK");
     fs::create_directories(env.host("work/nest1"));
     test::write_file(env.host("work/nest1/in.zip"), "z");
-    test::write_file(env.host("work/$z.$"), "list");
+    test::write_file(env.host("work/$Z.$"), "list");
     program_exit();
     EXPECT_TRUE(fs::is_directory(env.host("work")));
     EXPECT_TRUE(fs::exists(env.host("work/left.txt")));
     EXPECT_TRUE(fs::exists(env.host("work/docs/a.txt")));
     EXPECT_FALSE(fs::exists(env.host("work/nest1")));
-    EXPECT_FALSE(fs::exists(env.host("work/$z.$")));
+    EXPECT_FALSE(fs::exists(env.host("work/$Z.$")));
 }
 
 // A VELMWORK that would empty a drive or the user's own folders is refused.
@@ -189,6 +189,34 @@ TEST(Startup, VelmworkAtARootOrAboveTheStartIsRefused) {
     }
 }
 
+// VELMWORK given as a host path: one below a drive is taken in its DOS form
+// (as VELMLOG is); one outside every drive is refused with the form wanted.
+TEST(Startup, VelmworkAsAHostPathIsTranslatedOrToldWhatFormIsWanted) {
+    {
+        velm_env env;
+        env.write_config();
+        env.put_help_file();
+        fs::create_directories(env.host("hw"));
+        dos_putenv("VELMWORK=" + env.host("hw"));
+        ASSERT_EQ(env.startup({}), 0) << env.out();
+        EXPECT_EQ(std::string(startup().work_dir.view()), "C:\\HW");
+        program_exit();
+    }
+    {
+        velm_env env;
+        env.write_config();
+        env.put_help_file();
+        dos_putenv("VELMWORK=/nonexistent-velm-test/col/work");
+        test::press_char(' ');
+        EXPECT_EQ(env.startup({}), 0);
+        EXPECT_NE(env.out().find("specified by environment variable VELMWORK, does not exist."), std::string::npos)
+            << env.out();
+        EXPECT_NE(env.out().find("VELMWORK takes a DOS path with a drive letter, such as C:\\WORK."),
+                  std::string::npos)
+            << env.out();
+    }
+}
+
 // Links extracted into the work directory go as links: their targets, and
 // the folders they lead to, stay as they are.
 TEST(Startup, ExitRemovesLinksWithoutFollowingThem) {
@@ -198,12 +226,12 @@ TEST(Startup, ExitRemovesLinksWithoutFollowingThem) {
     ASSERT_EQ(env.startup({}), 0) << env.out();
     test::write_file(env.host("target.txt"), "keep me");
     fs::permissions(env.host("target.txt"), fs::perms::owner_read);
-    fs::create_directories(env.host("z#/sub"));
-    fs::create_symlink(env.host("target.txt"), env.host("z#/link"));
-    fs::create_symlink("..", env.host("z#/up"));
-    fs::create_symlink(env.dir().path(), env.host("z#/sub/root"));
+    fs::create_directories(env.host("Z#/sub"));
+    fs::create_symlink(env.host("target.txt"), env.host("Z#/link"));
+    fs::create_symlink("..", env.host("Z#/up"));
+    fs::create_symlink(env.dir().path(), env.host("Z#/sub/root"));
     program_exit();
-    EXPECT_FALSE(fs::exists(env.host("z#")));
+    EXPECT_FALSE(fs::exists(env.host("Z#")));
     EXPECT_EQ(test::read_file(env.host("target.txt")), "keep me");
     EXPECT_EQ(fs::status(env.host("target.txt")).permissions() & fs::perms::all, fs::perms::owner_read);
     EXPECT_TRUE(fs::exists(env.host("velm.cfg")));
@@ -215,8 +243,8 @@ TEST(Startup, SecondCopyAsksUseOrAbandon) {
         velm_env env;
         env.write_config();
         env.put_help_file();
-        fs::create_directory(env.host("z#"));
-        test::write_file(env.host("z#/other.txt"), "first copy's file");
+        fs::create_directory(env.host("Z#"));
+        test::write_file(env.host("Z#/other.txt"), "first copy's file");
         test::press_char(answer);
         int code = env.startup({});
         EXPECT_NE(env.out().find("The VELM working directory C:\\Z# already exists\n"
@@ -225,10 +253,10 @@ TEST(Startup, SecondCopyAsksUseOrAbandon) {
             << env.out();
         if (answer == 'A') {
             EXPECT_EQ(code, 0);
-            EXPECT_TRUE(fs::exists(env.host("z#/other.txt")));
+            EXPECT_TRUE(fs::exists(env.host("Z#/other.txt")));
         } else {
             EXPECT_EQ(code, 0);
-            EXPECT_FALSE(fs::exists(env.host("z#/other.txt")));
+            EXPECT_FALSE(fs::exists(env.host("Z#/other.txt")));
             program_exit();
         }
     }
@@ -239,7 +267,7 @@ TEST(Startup, MissingHelpFileEndsTheProgram) {
     env.write_config();
     int code = env.startup({});
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(fs::exists(env.host("z#")));  // the exit routine took the work directory away
+    EXPECT_FALSE(fs::exists(env.host("Z#")));  // the exit routine took the work directory away
 }
 
 }  // namespace

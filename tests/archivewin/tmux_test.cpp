@@ -62,7 +62,7 @@ TEST(Terminal, VelmShowsARealZipInTmux) {
     t.keys({"M-q"});
     test::wait_until([&] { return fs::exists(exit_file); });
     EXPECT_EQ(test::read_file(exit_file), "0\n");
-    EXPECT_FALSE(fs::exists(dir / "z#"));  // the work directory is gone
+    EXPECT_FALSE(fs::exists(dir / "Z#"));  // the work directory is gone
 }
 
 // A second copy in the same folder asks "U or A" on the plain terminal: one
@@ -77,8 +77,8 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         test::write_file(dir / "readme.txt", "text\n");
         ASSERT_EQ(test::run({"zip", "-q", "-X", "demo.zip", "readme.txt"}, dir.path()), 0);
         ASSERT_TRUE(add_velm_files(dir.path()));
-        fs::create_directories(dir / "z#");
-        test::write_file(dir / "z#/first.tmp", "the first copy's\n");
+        fs::create_directories(dir / "Z#");
+        test::write_file(dir / "Z#/first.tmp", "the first copy's\n");
 
         test::tmux_server t("ua");
         std::string cmd = velm_line(dir.path(), "demo.zip", "echo $? > exit.code; sleep 5");
@@ -93,7 +93,7 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         t.keys({answer});
         if (std::string(answer) == "u") {
             EXPECT_TRUE(t.wait_for("readme")) << t.screen();
-            EXPECT_FALSE(fs::exists(dir / "z#/first.tmp"));  // "U" empties it, as asked
+            EXPECT_FALSE(fs::exists(dir / "Z#/first.tmp"));  // "U" empties it, as asked
             std::string cursor;
             t.tmux({"display", "-p", "-t", "ua", "#{cursor_flag}"}, &cursor);
             EXPECT_EQ(cursor, "0\n");  // the bar marks the member, no cursor beside it
@@ -101,7 +101,7 @@ TEST(Terminal, SecondCopyQuestionTakesOneKey) {
         }
         test::wait_until([&] { return fs::exists(dir / "exit.code"); });
         EXPECT_EQ(test::read_file(dir / "exit.code"), "0\n");
-        if (std::string(answer) == "a") EXPECT_TRUE(fs::exists(dir / "z#/first.tmp"));
+        if (std::string(answer) == "a") EXPECT_TRUE(fs::exists(dir / "Z#/first.tmp"));
     }
 }
 
@@ -170,7 +170,7 @@ TEST(Terminal, ClosedTerminalEndsThroughTheExitRoutine) {
     std::string cmd = velm_line(dir.path(), "demo.zip", "echo ended; sleep 30");
     auto work_dir = [&] {
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.is_directory() && (e.path().filename() == "z#" || e.path().filename() == "Z#")) return true;
+            if (e.is_directory() && (e.path().filename() == "Z#" || e.path().filename() == "Z#")) return true;
         return false;
     };
     {
@@ -311,7 +311,8 @@ TEST(Terminal, CommentKeysTakeWhatIsTypedToTheArchiver) {
         // s: arj asks for the archive's comment (of the copy it works on;
         // an empty line keeps it empty), then for the highlighted member's.
         t.keys({"s"});
-        ASSERT_TRUE(t.wait_for("demo.arj (C/R")) << t.screen();
+        // (The line names the copy's path, which the pane may wrap anywhere.)
+        ASSERT_TRUE(t.wait_for("Enter up to 25 comment lines for /")) << t.screen();
         t.keys({"Enter"});
         ASSERT_TRUE(t.wait_for("comment lines for notes.txt")) << t.screen();
         t.keys({"-l", "Member note by VELM"});
@@ -325,7 +326,8 @@ TEST(Terminal, CommentKeysTakeWhatIsTypedToTheArchiver) {
         EXPECT_NE(after_s.find("Member note by VELM"), std::string::npos) << after_s;
         // S: every member in turn.
         t.keys({"S"});
-        ASSERT_TRUE(t.wait_for("demo.arj (C/R")) << t.screen();
+        // (The line names the copy's path, which the pane may wrap anywhere.)
+        ASSERT_TRUE(t.wait_for("Enter up to 25 comment lines for /")) << t.screen();
         t.keys({"Enter"});
         ASSERT_TRUE(t.wait_for("comment lines for notes.txt")) << t.screen();
         t.keys({"-l", "First of all"});

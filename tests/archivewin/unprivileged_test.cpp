@@ -55,7 +55,7 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
                                          fs::perms::others_read | fs::perms::others_exec);
         const fs::path user = root / "user", home = root / "home";
         const fs::path arc_dir = k.read_only_parent ? user / "ro" : user;
-        const fs::path level = k.read_only_start ? user / "work/nest0" : user / "z#";
+        const fs::path level = k.read_only_start ? user / "work/NEST0" : user / "Z#";
         fs::create_directories(user / "mk/sub");
         if (k.read_only_start) {
             fs::create_directories(user / "work");
@@ -118,14 +118,14 @@ TEST(Unprivileged, NestingRoundTripAsAnotherUser) {
         fs::permissions(user, fs::perms::owner_all);
         EXPECT_EQ(test::read_file(root / "exit.code"), "0\n");
         for (const auto& s : screens) EXPECT_EQ(s.find("Unable to page out"), std::string::npos) << s;
-        EXPECT_FALSE(fs::exists(user / "z#"));
+        EXPECT_FALSE(fs::exists(user / "Z#"));
         if (!k.read_only_parent) {
             EXPECT_EQ(listing(arc_dir / "outer.zip"), "sub/in.zip\n");
             test::run({"sh", "-c", "unzip -p outer.zip sub/in.zip > got.zip"}, arc_dir);
             EXPECT_EQ(listing(arc_dir / "got.zip"), "a.txt\nb.txt\n");
         } else {
             EXPECT_EQ(test::read_file(arc_dir / "outer.zip"), before);
-            EXPECT_EQ(listing(k.read_only_start ? user / "out/in01.zip" : user / "in01.zip"), "a.txt\nb.txt\n");
+            EXPECT_EQ(listing(k.read_only_start ? user / "out/IN01.ZIP" : user / "IN01.ZIP"), "a.txt\nb.txt\n");
         }
         if (k.read_only_start) EXPECT_TRUE(fs::is_empty(user / "work"));
         // Nothing was left behind: no swap file, no copy in the drive root.

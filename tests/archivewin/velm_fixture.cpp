@@ -147,4 +147,30 @@ void velm_env::steps(std::vector<step> s) { g_steps.assign(s.begin(), s.end()); 
 
 std::string screen_row(int r) { return row_text(r); }
 
+std::string steady_screen(const std::string& text) {
+    std::string out;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        std::size_t e = text.find('\n', p);
+        if (e == std::string::npos) e = text.size();
+        std::string row = text.substr(p, e - p);
+        p = e + 1;
+        // The position counter sits in the heading's blanks: blanks without it.
+        std::size_t counter = row.find("NAME   [");
+        if (counter != std::string::npos && counter + 13 < row.size() && row[counter + 12] == ']')
+            row.replace(counter + 7, 6, 6, ' ');
+        for (const char* figure : {"[FREE=", "[mem-avail="}) {
+            std::size_t at = row.find(figure);
+            std::size_t end = at == std::string::npos ? at : row.find(']', at);
+            if (end != std::string::npos) row.replace(at, end - at, end - at, '#');
+        }
+        // The clock: "[hh:mmam]" / "[hh:mmpm]".
+        for (std::size_t at = row.find('['); at != std::string::npos; at = row.find('[', at + 1))
+            if (at + 8 < row.size() && row[at + 3] == ':' && row[at + 7] == 'm' && row[at + 8] == ']')
+                row.replace(at + 1, 7, 7, '#');
+        out += row + "\n";
+    }
+    return out;
+}
+
 }  // namespace velm::test

@@ -58,4 +58,10 @@ private:
 // Screen rows as text (code page 437 bytes).
 std::string screen_row(int r);
 
+// A screen's text (rows ending in line feeds, from video memory or tmux)
+// with the figures that move on their own masked: the clock, the free space
+// and free memory, and the archive window's position counter (shown once the
+// highlight has moved). Two of them compare equal when nothing else differs.
+std::string steady_screen(const std::string& text);
+
 }  // namespace velm::test

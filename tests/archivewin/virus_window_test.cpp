@@ -75,7 +75,7 @@ struct virus_window_test : ::testing::Test {
     // No Z## or Z### left anywhere below C:.
     bool folders_left() {
         for (auto& e : fs::recursive_directory_iterator(env.dir().path()))
-            if (e.path().filename() == "z##" || e.path().filename() == "z###") return true;
+            if (e.path().filename() == "Z##" || e.path().filename() == "Z###") return true;
         return false;
     }
 };
@@ -125,14 +125,18 @@ TEST_F(virus_window_test, directory_window_alt_s_scans_a_folder_and_alt_z_logs_t
     fs::create_directories(env.host("qdir"));
     test::write_file(env.host("qdir/bad.com"), marker);
     dos_putenv("VELMLOG=C:\\VIRUS.LOG");
+    // The batch copies each tagged file for the scan through the command
+    // processor, as VELM always has one.
+    env.use_command_processor(VELM_COMMAND);
     std::string scan_box, after_batch;
     // Alt-S on the folder QDIR (no log open yet: the scanner's box); then
     // X.ZIP tagged and Alt-Z, whose messages go to the log.
     env.steps({{{'Q', key_alt_s}, [&] { scan_box = screen_text(); }},
-               {{key_enter, 'X', key_space, key_alt_z}, [&] { after_batch = screen_text(); }}});
+               {{key_enter, 'X', key_space, key_alt_z}, [&] { after_batch = screen_text(); }},
+               {{key_enter}, nullptr}});  // the batch's summary line
     env.run({"C:\\*.*"});
     EXPECT_NE(scan_box.find("ERROR CODE=1"), std::string::npos) << scan_box << env.out();
-    std::string log = fs::exists(env.host("virus.log")) ? test::read_file(env.host("virus.log")) : "";
+    std::string log = fs::exists(env.host("VIRUS.LOG")) ? test::read_file(env.host("VIRUS.LOG")) : "";
     EXPECT_NE(log.find("Running virus check on dir C:\\\n"), std::string::npos) << log << after_batch;
     EXPECT_NE(log.find("**CHECKING C:\\X.ZIP Nest-level=0"), std::string::npos) << log;
     EXPECT_NE(log.find("ONE OR MORE PROGRAM MAY BE INFECTED"), std::string::npos) << log;
@@ -140,6 +144,39 @@ TEST_F(virus_window_test, directory_window_alt_s_scans_a_folder_and_alt_z_logs_t
               std::string::npos)
         << log;
     EXPECT_EQ(after_batch.find("ERROR CODE"), std::string::npos) << "the log takes the messages: " << after_batch;
+    EXPECT_FALSE(folders_left());
+}
+
+
+// The result in words: the box says a virus was found and in which file,
+// the log says it too, and a logged batch ends with its summary on screen.
+TEST_F(virus_window_test, a_find_is_said_in_words_in_the_box) {
+    nested("x.zip", true);
+    std::string level1;
+    env.steps({{{key_alt_z}, nullptr}, {{key_enter}, [&] { level1 = screen_text(); }}});
+    env.run({"X.ZIP"});
+    EXPECT_NE(level1.find("ERROR CODE=1"), std::string::npos) << level1 << env.out();
+    EXPECT_NE(level1.find("Virus found in C:\\X.ZIP"), std::string::npos) << level1;
+}
+
+TEST_F(virus_window_test, a_logged_batch_ends_with_a_summary_line_on_screen) {
+    nested("x.zip", true);
+    nested("y.zip", false);
+    dos_putenv("VELMLOG=C:\\VIRUS.LOG");
+    std::string summary;
+    // X.ZIP and Y.ZIP tagged, Alt-Z: the messages go to the log, one line
+    // stays on screen.
+    env.steps({{{'X', key_space, 'Y', key_space, key_alt_z}, [&] { summary = screen_text(); }},
+               {{key_enter}, nullptr}});
+    env.run({"C:\\*.*"});
+    EXPECT_NE(summary.find("Virus check: 2 checked, 1 failed, 1 with a virus found"), std::string::npos)
+        << summary << env.out();
+    EXPECT_NE(summary.find("Log: C:\\VIRUS.LOG"), std::string::npos) << summary;
+    std::string log = fs::exists(env.host("virus.log")) ? test::read_file(env.host("virus.log")) : "";
+    // The old lines stay; the words are added.
+    EXPECT_NE(log.find("ONE OR MORE PROGRAM MAY BE INFECTED\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Virus found in C:\\X.ZIP"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Virus found in C:\\Y.ZIP"), std::string::npos) << log;
     EXPECT_FALSE(folders_left());
 }
 

@@ -154,7 +154,7 @@ TEST(PrintDos, SendsACarriageReturnBeforeEachLineFeed) {
     dos_close(file);
     dos_reset();
     EXPECT_EQ(n, 6);
-    EXPECT_EQ(test::read_file(dir / "out.txt"), "a\r\nb=5\r\n");
+    EXPECT_EQ(test::read_file(dir / "OUT.TXT"), "a\r\nb=5\r\n");
 }
 
 }  // namespace

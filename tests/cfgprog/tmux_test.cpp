@@ -48,7 +48,7 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
     test::wait_until([&] { return fs::exists(exit_file); });
     EXPECT_EQ(test::read_file(exit_file), "0\n");
     config_record def = default_config();
-    EXPECT_EQ(test::read_file(dir / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
+    EXPECT_EQ(test::read_file(dir / "VELM.CFG"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
 
     EXPECT_TRUE(t.wait_for("notes    txt", &shown)) << shown;
     EXPECT_NE(shown.find("[C:\\DEMO.ZIP]"), std::string::npos) << shown;
@@ -156,7 +156,7 @@ TEST(VelmcfgTerminal, InstalledProgramsTakeANewUserFromNoFileToEveryDemoArchive)
     test::wait_until([&] { return fs::exists(cfg_exit); });
     ASSERT_EQ(test::read_file(cfg_exit), "0\n");
     config_record def = default_config();
-    ASSERT_EQ(test::read_file(demo / "velm.cfg"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
+    ASSERT_EQ(test::read_file(demo / "VELM.CFG"), std::string(reinterpret_cast<const char*>(&def), sizeof def));
     t.tmux({"kill-session", "-t", "cfg"});
 
     // Each demo archive, the front end its default program needs, and the

@@ -50,7 +50,7 @@ TEST_F(Cfgprog, NewUserSavesTheDefaultRecordAndGetsTheScreenBack) {
         k(' '),
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(read_file(host("velm.cfg")), image(default_config()));
+    EXPECT_EQ(read_file(host("VELM.CFG")), image(default_config()));
     EXPECT_EQ(snapshot(), before);
     int r, c;
     cursor_get(&r, &c);
@@ -82,19 +82,19 @@ TEST_F(Cfgprog, LoadsByLengthAndMarkerAndSavesWhereTheRulesSay) {
         {"accepted", good, {k(key_enter), k(' ')}, 11, "C:\\SUB\\MY.CFG being used.", "sub/my.cfg", 0x2A},
         {"old layout converted", good.substr(0, old_config_record_size), {k(key_enter), k(' ')}, 8,
          "Converting old VELM configuration file to new format..", "sub/my.cfg", 0x2A},
-        {"incompatible size", good.substr(0, 1500), {k(key_enter), k(' ')}, 5, incompatible, "velm.cfg", 0x1F},
+        {"incompatible size", good.substr(0, 1500), {k(key_enter), k(' ')}, 5, incompatible, "VELM.CFG", 0x1F},
         {"bad marker asks again, blank name: defaults", bad_mark, {k(key_enter), k(' '), k(key_enter)}, 8,
-         "C:\\SUB\\MY.CFG is not a valid configuration file.", "velm.cfg", 0x1F},
+         "C:\\SUB\\MY.CFG is not a valid configuration file.", "VELM.CFG", 0x1F},
         {"no: a missing name, then a blank one", bad_mark,
          {k('n'), k('x'), k(key_enter), k(' '), k(key_home), k(key_ctrl_end), k(key_enter)}, 1, "FILE NOT FOUND",
-         "velm.cfg", 0x1F},
+         "VELM.CFG", 0x1F},
         {"not found: the named file is made", "", {k(key_enter), k(' ')}, 0, "File C:\\SUB\\MY.CFG could not be found.",
-         "sub/my.cfg", 0x1F},
+         "sub/MY.CFG", 0x1F},
     };
     for (const load_case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_.path() / "sub");
-        fs::remove(host("velm.cfg"));
+        fs::remove(host("VELM.CFG"));
         fs::create_directory(dir_.path() / "sub");
         if (!c.bytes.empty()) write_file(dir_.path() / "sub" / "my.cfg", c.bytes);
         reset_screen();
@@ -127,7 +127,7 @@ TEST_F(Cfgprog, LoadsByLengthAndMarkerAndSavesWhereTheRulesSay) {
         EXPECT_STREQ(saved.mark1, "ZZVELZZ");
         EXPECT_STREQ(saved.mark2, "ZZVELZL");
         EXPECT_EQ(+saved.velm_ver, 106);
-        if (std::string(c.saved_to) == "velm.cfg" && !c.bytes.empty()) {
+        if (std::string(c.saved_to) == "VELM.CFG" && !c.bytes.empty()) {
             EXPECT_EQ(read_file(dir_.path() / "sub" / "my.cfg"), c.bytes) << "the file found stays as it was";
         }
     }
@@ -194,7 +194,7 @@ TEST_F(Cfgprog, DefaultSetShowsTheNoticeAndLeaveDialogueSaves) {
 
 TEST_F(Cfgprog, EscapeTwiceEndsWithoutSaving) {
     run({k(key_esc), k(key_esc)});
-    EXPECT_FALSE(fs::exists(host("velm.cfg")));
+    EXPECT_FALSE(fs::exists(host("VELM.CFG")));
 }
 
 // The customiser on the black and white set: extended backgrounds wrap Left
@@ -229,7 +229,7 @@ TEST_F(Cfgprog, ColourPickerWrapsKeepsAndEscapes) {
     steps.push_back(k('A'));
     steps.push_back(k(' '));
     run(steps);
-    config_record saved = saved_record(host("velm.cfg"));
+    config_record saved = saved_record(host("VELM.CFG"));
     EXPECT_EQ(+saved.attr, 0xF0);
     EXPECT_EQ(+saved.hattr, 0x70) << "Esc keeps the set's colour";
     EXPECT_EQ(+saved.high, 0x70);
@@ -245,7 +245,7 @@ TEST_F(Cfgprog, MonochromeAdapterGetsMonochromeColours) {
     dos_map_drive(2, dir_.path().string());
     dos_set_current_drive(2);
     run({k('A'), k(' ')});
-    config_record saved = saved_record(host("velm.cfg"));
+    config_record saved = saved_record(host("VELM.CFG"));
     EXPECT_EQ(+saved.attr, 0x0A);
     EXPECT_EQ(+saved.menattr, 0x0A);
     EXPECT_EQ(+saved.high, 0x70);
@@ -262,7 +262,7 @@ TEST_F(Cfgprog, ListingHasEveryFieldInItsFormat) {
              EXPECT_EQ(trimmed(1), "Press any key to continue.");
          }),
          k(' '), k(key_esc), k(key_esc)});
-    std::string lst = read_file(host("velmcfg.lst"));
+    std::string lst = read_file(host("VELMCFG.LST"));
     const char* want[] = {"mark1[ZZVELZZ]\r\n", "attr[1f]\r\n", "arc_n[PKZIP.EXE]\r\n", "f_per_arc[200]\r\n",
                           "def_fact_zip[0]\r\n", "background_high[4e]\r\n", "warn_auth[Q]\r\n",
                           "virus_pause[0]\r\n", "npaths[50]\r\n", "scan_mem[400000]\r\n", "dos_attr[2f]\r\n",
@@ -276,12 +276,12 @@ TEST_F(Cfgprog, ListingHasEveryFieldInItsFormat) {
 
 TEST_F(Cfgprog, CtrlEnterAppendsTheScreenToThePrintFile) {
     run({k(ctrl_enter), k(ctrl_enter), k(key_esc), k(key_esc)});
-    std::string prt = read_file(host("velmcfg.prt"));
+    std::string prt = read_file(host("VELMCFG.PRT"));
     ASSERT_EQ(prt.size(), 2u * 25 * 82);
     EXPECT_EQ(prt.substr(0, 2), "\r\n");
     EXPECT_EQ(prt.substr(6 * 82 + 2, 80).find("Color setup"), 21u);
     EXPECT_EQ(prt.substr(0, 25 * 82), prt.substr(25 * 82));
-    EXPECT_FALSE(fs::exists(host("velm.cfg")));
+    EXPECT_FALSE(fs::exists(host("VELM.CFG")));
 }
 
 TEST_F(Cfgprog, SlashCNamesTheFileAndSlashHIsNoFile) {
@@ -290,12 +290,12 @@ TEST_F(Cfgprog, SlashCNamesTheFileAndSlashHIsNoFile) {
     write_file(host("x.cfg"), image(mine));
     run({k(key_enter), k(' '), k('A'), k(' ')}, {"/cC:\\X.CFG"});
     EXPECT_EQ(+saved_record(host("x.cfg")).attr, 0x2A);
-    EXPECT_FALSE(fs::exists(host("velm.cfg")));
+    EXPECT_FALSE(fs::exists(host("VELM.CFG")));
 
     cfgprog_reset();
     run({k('A'), k(' ')}, {"/h"});
     EXPECT_TRUE(cfgprog().no_help);
-    EXPECT_TRUE(fs::exists(host("velm.cfg")));
+    EXPECT_TRUE(fs::exists(host("VELM.CFG")));
 }
 
 }  // namespace

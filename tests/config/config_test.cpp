@@ -199,7 +199,7 @@ TEST_F(ConfigFile, WriteThenReadGivesTheSameRecord) {
     rec.scan_mem = 250000;
     std::strcpy(rec.default_ex_dir, "*");
     EXPECT_EQ(write_config(rec), 0);
-    EXPECT_EQ(read_file(host("velm.cfg")).size(), config_record_size);
+    EXPECT_EQ(read_file(host("VELM.CFG")).size(), config_record_size);
 
     config_record back;
     std::memset(&back, 0xAA, sizeof back);

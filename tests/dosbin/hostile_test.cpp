@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -565,6 +566,82 @@ TEST(front_end_expand, a_file_cut_short_is_an_error) {
     EXPECT_FALSE(fs::exists(tmp / "CUT.TXT"));
     for (auto& e : fs::directory_iterator(tmp.path()))
         EXPECT_EQ(e.path().filename().string().find(".velm"), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace velm::test
+
+namespace velm::test {
+namespace {
+
+// Every letter after a read-only switch ("-v?", "-t?", "-c?"), with the host
+// tools replaced by recorders on the PATH: no such word may start a tool in
+// a changing mode, whatever the letter means.
+TEST(front_end_switches, read_only_words_start_only_reading_tools) {
+    temp_dir tmp;
+    fs::path tools = tmp / "tools", work = tmp / "work";
+    fs::create_directories(tools);
+    fs::create_directories(work);
+    std::string log = (tmp / "started.log").string();
+    for (const char* t : {"zip", "unzip", "zipinfo", "arc", "arj", "lsar", "unar", "lhasa", "jlha"}) {
+        write_file(tools / t, "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + log + "'\nexit 0\n");
+        fs::permissions(tools / t, fs::perms::owner_all);
+    }
+    // Real archives to point the words at (made by the real tools, before
+    // the recorders take their place).
+    write_file(work / "A.TXT", "alpha\n");
+    ASSERT_EQ(run({"zip", "-q", "A.ZIP", "A.TXT"}, work), 0);
+    ASSERT_EQ(run({"arc", "a", "A.ARC", "A.TXT"}, work, nullptr), 0);
+    std::string zip_before = read_file(work / "A.ZIP"), arc_before = read_file(work / "A.ARC");
+    std::string path = tools.string() + ":/usr/bin:/bin";
+    const char* old = std::getenv("PATH");
+    std::string saved = old ? old : "/usr/bin:/bin";
+    struct program {
+        const char* name;
+        const char* archive;
+        const char* read_only;  // the read-only switch letters
+        std::vector<std::string> changing;  // tool words that change something
+    };
+    const program programs[] = {
+        {"PKZIP.EXE", "A.ZIP", "v", {"zip "}},
+        {"PKUNZIP.EXE", "A.ZIP", "vtc", {"zip ", "unzip -qq -o -d"}},
+        {"PKPAK.EXE", "A.ARC", "v", {"arc a", "arc d", "arc m", "arc u", "arc f", "arc x", "unar"}},
+        {"PKUNPAK.EXE", "A.ARC", "vt", {"arc a", "arc d", "arc m", "arc u", "arc f", "arc x", "unar"}},
+    };
+    std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-+)$&!@#";
+    for (const auto& p : programs)
+        for (const char* first = p.read_only; *first; ++first)
+            for (char second : letters) {
+                std::string word = std::string("-") + *first + second;
+                SCOPED_TRACE(std::string(p.name) + " " + word);
+                fs::remove(log);
+                velm::host_run_options o;
+                o.cwd = work.string();
+                o.stdin_closed = true;
+                o.stdout_null = true;
+                o.stderr_null = true;
+                ::setenv("PATH", path.c_str(), 1);
+                velm::host_run({std::string(VELM_DOSBIN_DIR) + "/" + p.name, word, (work / p.archive).string(), "*.*"},
+                               o);
+                ::setenv("PATH", saved.c_str(), 1);
+                std::string started = fs::exists(log) ? read_file(log) : "";
+                // Each line is one start: the tool's name, then its words.
+                for (std::size_t at = 0; at < started.size();) {
+                    std::size_t end = started.find('\n', at);
+                    if (end == std::string::npos) end = started.size();
+                    std::string line = started.substr(at, end - at);
+                    for (const auto& c : p.changing) EXPECT_NE(line.rfind(c, 0), 0u) << line;
+                    at = end + 1;
+                }
+                EXPECT_EQ(read_file(work / "A.ZIP"), zip_before);
+                EXPECT_EQ(read_file(work / "A.ARC"), arc_before);
+                std::size_t files = 0;
+                for (auto& e : fs::directory_iterator(work)) {
+                    (void)e;
+                    ++files;
+                }
+                EXPECT_EQ(files, 3u) << "a file was made";
+            }
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ protected:
     int run(const char* prog, const char* params) {
         return exec_program(prog, params, 0, 0xFFFF, nullptr);
     }
-    std::string out() { return read_file(host("work/out.txt")); }
+    std::string out() { return read_file(host("work/OUT.TXT")); }
 };
 
 TEST_F(executor, exit_code_and_arguments) {
     EXPECT_EQ(run("CHILD", "-x 7 one C:\\WORK\\A.TXT >out.txt"), 7);
     // A DOS path argument reaches the host program as the host path.
-    EXPECT_EQ(out(), "ARG:one\nARG:" + host("work/a.txt").string() + "\n");
+    EXPECT_EQ(out(), "ARG:one\nARG:" + host("work/A.TXT").string() + "\n");
 }
 
 TEST_F(executor, redirection_both_ways) {
@@ -29,14 +29,14 @@ TEST_F(executor, redirection_both_ways) {
     EXPECT_EQ(run("CHILD", "more >>out.txt"), 0);  // append to the existing file
     EXPECT_EQ(out(), "IN:first\nIN:second\nARG:more\n");
     EXPECT_EQ(run("CHILD", "new >>C:\\WORK\\NEW.TXT"), 0);  // append creates a missing file
-    EXPECT_EQ(read_file(host("work/new.txt")), "ARG:new\n");
+    EXPECT_EQ(read_file(host("work/NEW.TXT")), "ARG:new\n");
     EXPECT_EQ(run("CHILD", "-e oops >&err.txt"), 0);
-    EXPECT_EQ(read_file(host("work/err.txt")), "ERR:oops\n");
+    EXPECT_EQ(read_file(host("work/ERR.TXT")), "ERR:oops\n");
 
     EXPECT_EQ(run("CHILD", "a >o1 >o2"), ex_redir_syntax);
     EXPECT_EQ(run("CHILD", "-i <MISSING.TXT"), int{ex_redir_failed} | dos_file_not_found);
     // Our own standard handles are back after every run.
-    std::string probe = host("work/probe.txt").string();
+    std::string probe = host("work/PROBE.TXT").string();
     EXPECT_EQ(run("CHILD", "after >probe.txt"), 0);
     EXPECT_EQ(read_file(probe), "ARG:after\n");
     EXPECT_EQ(::isatty(1), ::isatty(1));  // fd 1 still open
@@ -77,7 +77,7 @@ TEST_F(executor, failures_before_the_start) {
 TEST_F(executor, tail_longer_than_dos_allows_is_refused) {
     std::string words(130, 'w');
     EXPECT_EQ(run("CHILD", (words + " >out.txt").c_str()), ex_no_memory);
-    EXPECT_FALSE(std::filesystem::exists(host("work/out.txt")));
+    EXPECT_FALSE(std::filesystem::exists(host("work/OUT.TXT")));
     // Exactly 126 characters still run; a redirection does not count.
     std::string fits(126, 'v');
     EXPECT_EQ(run("CHILD", (fits + ">out.txt").c_str()), 0);

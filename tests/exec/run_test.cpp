@@ -12,6 +12,7 @@
 #include "tests/exec/exec_fixture.h"
 #include "tests/tui/tui_fixture.h"
 #include "tui/boxes.h"
+#include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
 #include "tui/ui_state.h"
@@ -20,6 +21,12 @@ namespace velm::test {
 namespace {
 
 std::vector<std::vector<std::string>>* g_waits = nullptr;
+// The whole screen, attributes too, at each wait.
+std::vector<std::vector<std::uint8_t>> g_wait_cells;
+
+int attr_then(const std::vector<std::uint8_t>& cells, int row, int col) {
+    return cells[static_cast<std::size_t>((row * 80 + col) * 2 + 1)];
+}
 
 // Every time the program waits for a key, the screen rows are kept and a
 // key is typed, so no run can hang on a pause.
@@ -28,6 +35,7 @@ void record_wait() {
     std::vector<std::string> rows;
     for (int r = 0; r < 25; ++r) rows.push_back(row_text(r));
     g_waits->push_back(rows);
+    g_wait_cells.push_back(snapshot());
     press_key(key_enter);
 }
 
@@ -44,6 +52,7 @@ protected:
         reset_screen();
         dos_mark_console();  // handles 0-2 as they are now are the console
         g_waits = &waits;
+        g_wait_cells.clear();
         ui().input.time_slice = record_wait;
         // What the program prints to DOS standard output outside the window.
         port().console_out = [this](const char* text) { stdout_text += text; };
@@ -74,8 +83,25 @@ TEST_F(runner, dos_window_with_pause) {
     EXPECT_NE(s[4].find("ARG:world"), std::string::npos) << s[4];
     EXPECT_EQ(s[23].substr(1, press_any.size()), press_any);
     EXPECT_EQ(static_cast<unsigned char>(s[23][40]), 0xCD);
-    EXPECT_EQ(attr_at(23, 1), 0x70);
-    EXPECT_EQ(attr_at(3, 5), exec().dos_attr);
+    ASSERT_EQ(g_wait_cells.size(), 1u);
+    EXPECT_EQ(attr_then(g_wait_cells[0], 23, 1), 0x70);
+    EXPECT_EQ(attr_then(g_wait_cells[0], 3, 5), exec().dos_attr);
+}
+
+// The window goes with the run: what it covered comes back whole, and what
+// the program wrote there is kept for the error box of a failure.
+TEST_F(runner, the_window_gives_back_the_screen_and_keeps_the_words) {
+    fill_pattern();
+    auto before = snapshot();
+    EXPECT_EQ(run_program("CHILD -x 3 kept words", run_spawn, scr_window), 3);
+    EXPECT_TRUE(snapshot() == before);
+    std::vector<std::string> kept = console_kept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], "ARG:kept");
+    EXPECT_EQ(kept[1], "ARG:words");
+    // The next run forgets them.
+    EXPECT_EQ(run_program("CHILD -o C:\\WORK\\OUT.TXT quiet", run_spawn, scr_window), 0);
+    EXPECT_TRUE(console_kept().empty());
 }
 
 TEST_F(runner, keys_typed_reach_the_child_in_the_window) {
@@ -86,11 +112,14 @@ TEST_F(runner, keys_typed_reach_the_child_in_the_window) {
 }
 
 TEST_F(runner, screen_modes) {
-    // 0: the window closes without a pause.
+    // 0: the window closes without a pause (and gives back what it covered;
+    // its words are kept).
     EXPECT_EQ(run_program("CHILD -x 1 zero", run_spawn, scr_window), 1);
     EXPECT_TRUE(waits.empty());
-    EXPECT_TRUE(screen_has(screen_rows(), "ARG:zero"));
+    EXPECT_FALSE(screen_has(screen_rows(), "DOS WINDOW"));
     EXPECT_FALSE(screen_has(screen_rows(), press_any));
+    ASSERT_FALSE(console_kept().empty());
+    EXPECT_EQ(console_kept()[0], "ARG:zero");
     // 11: the whole screen is cleared in the normal colour, no window.
     fill_pattern();
     exec().normal_attr = 0x1E;
@@ -104,7 +133,7 @@ TEST_F(runner, screen_modes) {
     auto before = snapshot();
     EXPECT_EQ(run_program("CHILD -o C:\\WORK\\OUT.TXT twenty", run_spawn, scr_none), 0);
     EXPECT_TRUE(snapshot() == before);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:twenty\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:twenty\n");
     // Any other value behaves like 10.
     EXPECT_EQ(run_program("CHILD odd", run_spawn, 55), 0);
     ASSERT_EQ(waits.size(), 1u);
@@ -132,18 +161,18 @@ TEST_F(runner, system_and_switch_runs) {
     dos_putenv("COMSPEC=C:\\BIN\\CHILD.EXE -o C:\\WORK\\CMD.TXT");
     // SYSTEM: the whole line goes to the command processor after "/c".
     EXPECT_EQ(run_program("dir a b", run_system, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/c\nARG:dir\nARG:a\nARG:b\n");
+    EXPECT_EQ(read_file(host("work/CMD.TXT")), "ARG:/c\nARG:dir\nARG:a\nARG:b\n");
     // SWITCH: swapped, screen cleared, "Swapping Enabled" on standard output.
     fill_pattern();
     exec().swap_flags = swap_file;
     EXPECT_EQ(run_program("CHILD -x 9 sw >out.txt", run_switch, scr_window_pause), 9);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:sw\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:sw\n");
     EXPECT_EQ(row_text(10), std::string(80, ' '));
     EXPECT_TRUE(waits.empty());  // no DOS window, no pause
     EXPECT_NE(stdout_text.find("Swapping Enabled\r\n"), std::string::npos);
     // An internal command is not found and runs as "/c" + the line.
     EXPECT_EQ(run_program("COPY a b", run_switch, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/cCOPY\nARG:a\nARG:b\n");
+    EXPECT_EQ(read_file(host("work/CMD.TXT")), "ARG:/cCOPY\nARG:a\nARG:b\n");
     // Screen mode 20 prints no "Swapping Enabled".
     stdout_text.clear();
     EXPECT_EQ(run_program("CHILD quiet >out.txt", run_switch, scr_none), 0);
@@ -179,11 +208,11 @@ TEST_F(runner, archiver_lines_never_reach_the_command_processor) {
     dos_putenv("COMSPEC=C:\\BIN\\CHILD.EXE -o C:\\WORK\\CMD.TXT");
     exec().swap_flags = swap_file;
     EXPECT_EQ(run_program("NOSUCH -x a|b", run_switch, scr_none, run_no_command_processor), -1);
-    EXPECT_FALSE(std::filesystem::exists(host("work/cmd.txt")));
+    EXPECT_FALSE(std::filesystem::exists(host("work/CMD.TXT")));
     EXPECT_EQ(stdout_text, "");  // no swap failure report either
     // Other callers keep the retry through "/c".
     EXPECT_EQ(run_program("NOSUCH -x", run_switch, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/cmd.txt")), "ARG:/cNOSUCH\nARG:-x\n");
+    EXPECT_EQ(read_file(host("work/CMD.TXT")), "ARG:/cNOSUCH\nARG:-x\n");
 }
 
 TEST_F(runner, exit_code_through_the_error_box) {
@@ -236,7 +265,7 @@ TEST_F(runner, directory_backslashes_and_break_hooks) {
         return real_exec(p, t, e, c);
     };
     EXPECT_EQ(run_program("C:\\\\BIN\\\\\\CHILD.EXE -o C:\\WORK\\\\OUT.TXT a\\\\b", run_spawn, scr_none), 0);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:a\\b\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:a\\b\n");
     std::string cwd;
     dos_get_current_dir(0, &cwd);
     EXPECT_EQ(cwd, "WORK");

@@ -197,7 +197,7 @@ TEST_F(swapping, round_trip_through_each_medium) {
         auto diff = std::mismatch(want.begin(), want.end(), image.begin());
         EXPECT_TRUE(diff.first == want.end())
             << r.name << ": image differs at byte " << (diff.first - want.begin());
-        EXPECT_EQ(read_file(host("work/out.txt")), "ARG:swapped\n") << r.name;
+        EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:swapped\n") << r.name;
         EXPECT_EQ(peek32(0), 0x12345678u) << r.name;  // the vector is back
         expect_restored();
     }
@@ -236,7 +236,7 @@ TEST_F(swapping, no_medium_prepared) {
     };
     EXPECT_EQ(run_swapped(swap_file), ex_no_medium);
     expect_restored();
-    EXPECT_FALSE(std::filesystem::exists(host("work/out.txt")));  // the child never ran
+    EXPECT_FALSE(std::filesystem::exists(host("work/OUT.TXT")));  // the child never ran
     port_reset();
     ems_reset(ems_config{16});
     xms_reset(xms_config{64});
@@ -284,7 +284,7 @@ TEST_F(swapping, failure_while_writing_each_medium) {
     };
     EXPECT_EQ(run_swapped(swap_xms), ex_swap_write);
     expect_restored();
-    EXPECT_FALSE(std::filesystem::exists(host("work/out.txt")));
+    EXPECT_FALSE(std::filesystem::exists(host("work/OUT.TXT")));
 }
 
 TEST_F(swapping, broken_chain_and_unprepared_medium) {
@@ -382,7 +382,7 @@ TEST_F(swapping, dos2_names_the_swap_file_itself) {
 TEST_F(swapping, unswapped_run_goes_through_the_stub_too) {
     // No swap flag: the child runs, the retained area is put back as it was.
     EXPECT_EQ(exec_program("CHILD", "-x 3 plain >out.txt", 0, 0xFFFF, &env), 3);
-    EXPECT_EQ(read_file(host("work/out.txt")), "ARG:plain\n");
+    EXPECT_EQ(read_file(host("work/OUT.TXT")), "ARG:plain\n");
     expect_restored();
     // Free memory above what is needed: no swapping either.
     EXPECT_EQ(exec_program("CHILD", "-x 4", swap_file, 0x0010, &env), 4);

@@ -334,9 +334,9 @@ TEST(Descriptions, LookUpStartsALineAndFlattenJoinsLines) {
     dos_reset();
     dos_map_drive(3, dir.path().string());
     EXPECT_EQ(flatten_description("D:\\FILE_ID.DIZ", "D:\\XYZ.DIZ", 100), 0);
-    EXPECT_EQ(test::read_file(dir / "xyz.diz"), "A fine tool for everyone ");
+    EXPECT_EQ(test::read_file(dir / "XYZ.DIZ"), "A fine tool for everyone ");
     EXPECT_EQ(flatten_description("D:\\FILE_ID.DIZ", "D:\\XYZ.DIZ", 6), 0);
-    EXPECT_EQ(test::read_file(dir / "xyz.diz"), "A fine");
+    EXPECT_EQ(test::read_file(dir / "XYZ.DIZ"), "A fine");
     EXPECT_EQ(flatten_description("D:\\NONE.DIZ", "D:\\XYZ.DIZ", 6), 1);
     dos_reset();
 }
@@ -366,7 +366,7 @@ TEST(DirectoryWindow, CommandsOnFiles) {
         {"the menu bar", {'/'}, "Cnvt", {}, {}},
         {"disk information", {key_ctrl_f}, "DISK-INFO", {}, {}},
         {"delete a file", {key_down, key_down, key_f4, 'Y'}, "<--DELETED-->", {}, {"t/data.txt"}},
-        {"make a directory", typed({key_ctrl_f4}, "C:\\T\\NEW\\SUB", {key_enter}), "<NEW>", {"t/new/sub"}, {}},
+        {"make a directory", typed({key_ctrl_f4}, "C:\\T\\NEW\\SUB", {key_enter}), "<NEW>", {"t/NEW/SUB"}, {}},
         {"remove a tree", {key_down, key_ctrl_f5, 'Y'}, "<DOS>", {}, {"t/dos"}},
         {"copy the tagged files", typed({key_down, key_down, ' ', ' ', key_shift_f2, key_home, key_ctrl_end},
                                         "C:\\T\\DOS", {key_enter}),

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/host_archivers.h"
 #include "config/config.h"
+#include "config/startup_state.h"
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
@@ -76,7 +78,7 @@ TEST(CopyEngine, OperationLetters) {
     const std::string src = "source text\n";
     const std::vector<op_case> cases = {
         {"copy into a directory", 'C', "C:\\B", {' '}, 'Y', "", 0, {{"c/a/x.txt", src}, {"c/b/x.txt", src}}, {}},
-        {"copy under a new name", 'C', "C:\\B\\Y.TXT", {' '}, 'Y', "", 0, {{"c/b/y.txt", src}}, {"c/b/x.txt"}},
+        {"copy under a new name", 'C', "C:\\B\\Y.TXT", {' '}, 'Y', "", 0, {{"c/b/Y.TXT", src}}, {"c/b/x.txt"}},
         {"copy keeping the name by *.*", 'C', "C:\\B\\*.*", {' '}, 'Y', "", 0, {{"c/b/x.txt", src}}, {}},
         {"copy to D: only: its current directory", 'C', "D:", {' '}, 'Y', "", 0, {{"d/x.txt", src}}, {}},
         {"copy over a file without a question", 'C', "C:\\B", {' '}, 'N', "c/b/x.txt", 0, {{"c/b/x.txt", src}}, {}},
@@ -86,8 +88,8 @@ TEST(CopyEngine, OperationLetters) {
          {{"c/b/x.txt", "old"}, {"c/a/x.txt", src}}, {}},
         {"move inside a drive", 'D', "C:\\B", {' '}, 'Y', "", 0, {{"c/b/x.txt", src}}, {"c/a/x.txt"}},
         {"move across drives", 'D', "D:\\", {' '}, 'Y', "", 0, {{"d/x.txt", src}}, {"c/a/x.txt"}},
-        {"rename", 'R', "C:\\A\\Z.TXT", {' '}, 'Y', "", 0, {{"c/a/z.txt", src}}, {"c/a/x.txt"}},
-        {"rename across drives copies and deletes", 'R', "D:\\Z.TXT", {' '}, 'Y', "", 0, {{"d/z.txt", src}},
+        {"rename", 'R', "C:\\A\\Z.TXT", {' '}, 'Y', "", 0, {{"c/a/Z.TXT", src}}, {"c/a/x.txt"}},
+        {"rename across drives copies and deletes", 'R', "D:\\Z.TXT", {' '}, 'Y', "", 0, {{"d/Z.TXT", src}},
          {"c/a/x.txt"}},
         // C:'s current directory is its root: a bare new name stays beside the source.
         {"rename to a bare name", 'R', "Z.TXT", {' '}, 'Y', "", 0, {{"c/a/z.txt", src}}, {"c/a/x.txt", "c/z.txt"}},
@@ -102,10 +104,13 @@ TEST(CopyEngine, OperationLetters) {
             return p.rfind("c/", 0) == 0 ? t.env.host(p.substr(2)) : (t.d / p.substr(2)).string();
         };
         if (!c.existing.empty()) test::write_file(host(c.existing), "old");
+        ::chmod(t.env.host("a/x.txt").c_str(), 0644);
+        const mode_t old_mask = ::umask(022);
         const auto stamp = fs::last_write_time(t.env.host("a/x.txt"));
         if (!c.typed.empty()) type_destination(c.typed);
         for (int k : c.more_keys) test::press_key(k);
         EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", c.op, nullptr, 0), c.result);
+        ::umask(old_mask);
         for (const auto& [path, content] : c.files) {
             EXPECT_TRUE(fs::exists(host(path))) << path;
             if (fs::exists(host(path))) {
@@ -113,16 +118,20 @@ TEST(CopyEngine, OperationLetters) {
             }
         }
         for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(host(path))) << path;
-        // A copy keeps the source's date and time; nothing is left under a temporary name.
+        // A copy keeps the source's date and time and its mode (as cp
+        // gives it: never the private mode of the temporary file); nothing
+        // is left under a temporary name.
         for (const auto& [path, content] : c.files) {
             if (content == src && fs::exists(host(path))) {
                 EXPECT_EQ(fs::last_write_time(host(path)), stamp) << path;
+                struct stat st {};
+                ASSERT_EQ(::stat(host(path).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0644u) << path;
             }
         }
-        for (const auto& e : fs::directory_iterator(t.env.host("b")))
-            EXPECT_TRUE(e.path().extension() == ".txt") << e.path();
-        for (const auto& e : fs::directory_iterator(t.d.path()))
-            EXPECT_TRUE(e.path().extension() == ".txt") << e.path();
+        auto text_file = [](const fs::path& p) { return p.extension() == ".txt" || p.extension() == ".TXT"; };
+        for (const auto& e : fs::directory_iterator(t.env.host("b"))) EXPECT_TRUE(text_file(e.path())) << e.path();
+        for (const auto& e : fs::directory_iterator(t.d.path())) EXPECT_TRUE(text_file(e.path())) << e.path();
     }
 }
 
@@ -326,11 +335,113 @@ TEST(CopyEngine, LongNamesAreKept) {
     ASSERT_EQ(copy_move_file(alias.c_str(), 'D', nullptr, 0), 0);
     EXPECT_TRUE(fs::exists(t.env.host("b/Long File Name.txt")));
     EXPECT_FALSE(fs::exists(t.env.host("a/Long File Name.txt")));
-    // A new name typed by the user is a new lower-case name.
-    type_destination("D:\\NEWNAME.TXT");
+    // A new name typed by the user is the name as DOS writes it.
+    type_destination("D:\\newname.txt");
     test::press_key(' ');
     ASSERT_EQ(copy_move_file("C:\\B\\LONGFI~1.TXT", 'C', nullptr, 0), 0);
-    EXPECT_TRUE(fs::exists(t.d / "newname.txt"));
+    EXPECT_TRUE(fs::exists(t.d / "NEWNAME.TXT"));
+}
+
+// A file keeps its host name, whatever its case, when it is copied or
+// moved under its own name; a name the user types is written as DOS writes
+// it; an overwritten target keeps its own host name.
+TEST(CopyEngine, HostNamesStayAndNewNamesAreDosNames) {
+    struct name_case {
+        const char* what;
+        std::string source;   // host name in C:\A
+        char op;
+        std::string typed;
+        std::string existing;  // host path of an existing target ("c/..", "d/.."), "" none
+        std::string result;    // host path of the result
+    };
+    const std::vector<name_case> cases = {
+        {"move inside a drive keeps upper case", "FMBIG.BIN", 'D', "C:\\B", "", "c/b/FMBIG.BIN"},
+        {"move inside a drive keeps lower case", "fmbig.bin", 'D', "C:\\B", "", "c/b/fmbig.bin"},
+        {"copy keeps mixed case", "Mixed.Bin", 'C', "D:\\", "", "d/Mixed.Bin"},
+        {"move across drives keeps lower case", "fmbig.bin", 'D', "D:\\", "", "d/fmbig.bin"},
+        {"a typed new name is the DOS name", "fmbig.bin", 'C', "D:\\new.bin", "", "d/NEW.BIN"},
+        {"rename in place to a new name", "fmbig.bin", 'R', "C:\\A\\b.txt", "", "c/a/B.TXT"},
+        {"an overwritten target keeps its name", "FMBIG.BIN", 'C', "D:\\", "d/fmbig.bin", "d/fmbig.bin"},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        two_drives t;
+        config().ask_overwrite = 'Y';
+        auto host = [&](const std::string& p) {
+            return p.rfind("c/", 0) == 0 ? t.env.host(p.substr(2)) : (t.d / p.substr(2)).string();
+        };
+        test::write_file(t.env.host("a/" + c.source), "bytes\n");
+        if (!c.existing.empty()) test::write_file(host(c.existing), "old");
+        type_destination(c.typed);
+        if (!c.existing.empty()) test::press_key('Y');
+        test::press_key(' ');
+        EXPECT_EQ(copy_move_file(("C:\\A\\" + c.source).c_str(), c.op, nullptr, 0), 0);
+        fs::path want = host(c.result);
+        std::set<std::string> there;
+        for (const auto& e : fs::directory_iterator(want.parent_path())) there.insert(e.path().filename());
+        EXPECT_TRUE(there.count(want.filename().string())) << want;
+        if (fs::exists(want)) {
+            EXPECT_EQ(test::read_file(want), "bytes\n");
+        }
+    }
+}
+
+// Under 4DOS (/4 with VELM_4DOS) a single copy, move or rename goes through
+// the command processor (ours: COPY, MOVE, RENAME as 4DOS has them); an
+// existing target is replaced only by the complete new file, so a shell that
+// fails leaves it whole.
+TEST(CopyEngine, Under4DosTheShellDoesItAndNeverLosesTheTarget) {
+    struct shell_case {
+        const char* what;
+        char op;
+        std::string typed;
+        std::string existing;  // "" or a host path given "old"
+        bool shell_works;
+        int result;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> absent;
+    };
+    const std::string src = "source text\n";
+    const std::vector<shell_case> cases = {
+        {"copy onto a file answered Y", 'C', "D:\\", "d/x.txt", true, 0, {{"d/x.txt", src}, {"c/a/x.txt", src}}, {}},
+        {"move inside the drive onto a file", 'D', "C:\\B", "c/b/x.txt", true, 0, {{"c/b/x.txt", src}}, {"c/a/x.txt"}},
+        {"move across drives", 'D', "D:\\", "", true, 0, {{"d/x.txt", src}}, {"c/a/x.txt"}},
+        {"rename", 'R', "C:\\A\\Z.TXT", "", true, 0, {{"c/a/Z.TXT", src}}, {"c/a/x.txt"}},
+        {"rename onto a file answered Y", 'R', "C:\\A\\Z.TXT", "c/a/z.txt", true, 0, {{"c/a/z.txt", src}},
+         {"c/a/x.txt"}},
+        {"copy whose shell fails", 'C', "D:\\", "d/x.txt", false, 1, {{"d/x.txt", "old"}, {"c/a/x.txt", src}}, {}},
+        {"move whose shell fails", 'D', "C:\\B", "c/b/x.txt", false, 1, {{"c/b/x.txt", "old"}, {"c/a/x.txt", src}},
+         {}},
+    };
+    for (const shell_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        two_drives t;
+        config().ask_overwrite = 'Y';
+        startup().four_dos = true;
+        if (c.shell_works) {
+            t.env.use_command_processor(VELM_COMMAND);
+        } else {
+            dos_putenv("COMSPEC=K:\\NOSUCH.COM");
+        }
+        auto host = [&](const std::string& p) {
+            return p.rfind("c/", 0) == 0 ? t.env.host(p.substr(2)) : (t.d / p.substr(2)).string();
+        };
+        if (!c.existing.empty()) test::write_file(host(c.existing), "old");
+        type_destination(c.typed);
+        if (!c.existing.empty()) test::press_key('Y');
+        bool failure_shown = false;
+        test::on_first_wait([&] { failure_shown = screen_shows("4DOS-COPY/MOVE/RENAME UNSUCCESSFUL"); }, {' '});
+        EXPECT_EQ(copy_move_file("C:\\A\\X.TXT", c.op, nullptr, 0), c.result);
+        startup().four_dos = false;
+        EXPECT_EQ(failure_shown, c.result != 0);
+        for (const auto& [path, content] : c.files) {
+            EXPECT_TRUE(fs::exists(host(path))) << path;
+            if (fs::exists(host(path))) {
+                EXPECT_EQ(test::read_file(host(path)), content) << path;
+            }
+        }
+        for (const auto& path : c.absent) EXPECT_FALSE(fs::exists(host(path))) << path;
+    }
 }
 
 // The tree goes, with read-only, hidden and system files; a link to a
@@ -357,7 +468,7 @@ TEST(DirectoryOps, MakeDirectoryPaths) {
     type_text("C:\\N1\\N2\\N3");
     test::press_key(key_enter);
     EXPECT_EQ(make_directory(), 0);
-    EXPECT_TRUE(fs::is_directory(env.host("n1/n2/n3")));
+    EXPECT_TRUE(fs::is_directory(env.host("N1/N2/N3")));
     // No drive: refused with the two lines, and the prompt comes back.
     type_text("TEMP");
     test::press_key(key_enter);
@@ -524,8 +635,8 @@ TEST(DirectoryWindowArchives, CtrlF1HandsFileIdDizToDescribe) {
     // One line, cut at the description length (20 when not configured).
     EXPECT_NE(said.find("\nVELM demo files line"), std::string::npos) << said;
     EXPECT_EQ(said.find("two"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(f.env.host("z#/xyz.diz")));
-    EXPECT_FALSE(fs::exists(f.env.host("z#/file_id.diz")));
+    EXPECT_FALSE(fs::exists(f.env.host("Z#/xyz.diz")));
+    EXPECT_FALSE(fs::exists(f.env.host("Z#/file_id.diz")));
 }
 
 // Under 4DOS a tagged copy is one command batch run by the shell: the
@@ -543,7 +654,45 @@ TEST(DirectoryWindowBatch, TaggedCopyUnder4DosRunsOneBatch) {
     EXPECT_EQ(test::read_file(t.d / "x.txt"), "source text\n") << t.env.out();
     EXPECT_EQ(test::read_file(t.d / "y.txt"), "second\n");
     EXPECT_TRUE(fs::exists(t.env.host("a/x.txt")));
-    EXPECT_FALSE(fs::exists(t.env.host("z#/dos4copy.bat")));
+    EXPECT_FALSE(fs::exists(t.env.host("Z#/dos4copy.bat")));
+}
+
+// A tagged move and a tagged delete under 4DOS mark their entries (#) only
+// after the batch ran, and only the files that went: a move refused by a
+// read-only target leaves its entry and its file as they were.
+TEST(DirectoryWindowBatch, TaggedMoveAndDeleteUnder4DosMarkOnlyWhatWent) {
+    two_drives t;
+    test::write_file(t.env.host("a/y.txt"), "second\n");
+    test::write_file(t.d / "y.txt", "read-only target\n");
+    ::chmod((t.d / "y.txt").c_str(), 0444);
+    t.env.write_config();
+    t.env.put_help_file();
+    machine().cfg.shell = dos_shell::four_dos;
+    t.env.use_command_processor(VELM_COMMAND);
+    // The entry's line: its name, padded to eight, and its extension.
+    auto row_of = [](const char* name) {
+        for (int r = 0; r < 25; ++r)
+            if (screen_row(r).find(std::string(name) + "        TXT") != std::string::npos) return screen_row(r);
+        return std::string();
+    };
+    std::string x_row, y_row;
+    t.env.steps({{{key_down, ' ', ' ', key_shift_f3}, [&] { type_destination("D:\\"); }},
+                 {{}, [&] {
+                      x_row = row_of("X");
+                      y_row = row_of("Y");
+                  }},
+                 {{key_esc}, nullptr}});
+    t.env.run({"/4", "C:\\A\\*.*"});
+    machine().cfg.shell = dos_shell::none;
+    EXPECT_EQ(test::read_file(t.d / "x.txt"), "source text\n") << t.env.out();
+    EXPECT_FALSE(fs::exists(t.env.host("a/x.txt")));
+    EXPECT_EQ(test::read_file(t.env.host("a/y.txt")), "second\n");
+    EXPECT_EQ(test::read_file(t.d / "y.txt"), "read-only target\n");
+    ASSERT_FALSE(x_row.empty());
+    ASSERT_FALSE(y_row.empty());
+    EXPECT_NE(x_row.find('#'), std::string::npos) << x_row;
+    EXPECT_EQ(y_row.find('#'), std::string::npos) << y_row;
+    ::chmod((t.d / "y.txt").c_str(), 0644);
 }
 
 // Shift-F6 asks a new name for every tagged file in turn.
@@ -582,8 +731,8 @@ TEST(DirectoryWindowBatch, TaggedRenameAsksForEachFile) {
                {{}, answer}, {{}, answer}, {{}, answer}, {{key_esc}, nullptr}});
     env.run({"C:\\A\\*.*"});
     EXPECT_EQ(asked, (std::vector<std::string>{"C:\\A\\ONE.TXT", "C:\\A\\TWO.TXT"}));
-    EXPECT_EQ(test::read_file(env.host("a/one2.txt")), "1");
-    EXPECT_EQ(test::read_file(env.host("a/two2.txt")), "2");
+    EXPECT_EQ(test::read_file(env.host("a/ONE2.TXT")), "1");
+    EXPECT_EQ(test::read_file(env.host("a/TWO2.TXT")), "2");
     EXPECT_TRUE(fs::exists(env.host("a/three.txt")));
     EXPECT_FALSE(fs::exists(env.host("a/one.txt")));
 }

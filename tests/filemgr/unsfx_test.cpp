@@ -94,9 +94,9 @@ TEST(Unsfx, ZipSelfExtractorIsRebased) {
     test::write_file(env.host("pack.exe"), stub + test::read_file(env.host("pack.zip")));
     ASSERT_EQ(test::run({"zip", "-q", "-A", "pack.exe"}, env.dir().path()), 0);
     fs::remove(env.host("pack.zip"));
-    sfx_case c{"", "pack.exe", "pack.zip", {"unzip", "-t"}, "No errors detected"};
+    sfx_case c{"", "pack.exe", "PACK.ZIP", {"unzip", "-t"}, "No errors detected"};
     check(env, c, "C:\\PACK.EXE");
-    EXPECT_EQ(fs::file_size(env.host("pack.zip")), fs::file_size(env.host("pack.exe")) - stub.size());
+    EXPECT_EQ(fs::file_size(env.host("PACK.ZIP")), fs::file_size(env.host("pack.exe")) - stub.size());
 }
 
 // An ARJ archive behind a stub is found by the header search; the result
@@ -107,9 +107,9 @@ TEST(Unsfx, ArjSelfExtractorAndAPlainArchive) {
     test::write_file(env.host("a.txt"), "arj member\n");
     ASSERT_EQ(test::run({"arj", "a", "-2d", "-y", "plain.arj", "a.txt"}, env.dir().path()), 0);
     test::write_file(env.host("selfx.exe"), "MZ" + std::string(5000, 'x') + test::read_file(env.host("plain.arj")));
-    sfx_case c{"", "selfx.exe", "selfx.arj", {"arj", "l"}, "a.txt"};
+    sfx_case c{"", "selfx.exe", "SELFX.ARJ", {"arj", "l"}, "a.txt"};
     check(env, c, "C:\\SELFX.EXE");
-    EXPECT_EQ(test::read_file(env.host("selfx.arj")), test::read_file(env.host("plain.arj")));
+    EXPECT_EQ(test::read_file(env.host("SELFX.ARJ")), test::read_file(env.host("plain.arj")));
     bool said = false;
     test::on_first_wait([&] { said = screen_shows("Self extracting file"); }, {' '});
     EXPECT_EQ(unsfx("C:\\PLAIN.ARJ"), 1);

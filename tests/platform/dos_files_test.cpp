@@ -214,31 +214,91 @@ TEST_F(DosFiles, ChangesMadeRightAfterALookupAreSeen) {
     }
 }
 
-TEST_F(DosFiles, NewNamesAreLowerCaseUnlessAMatchExists) {
+// New host names are what DOS writes (upper case, so a host program that
+// stores them, an archiver, stores the DOS name); an existing host name, in
+// whatever case, stays with its file.
+TEST_F(DosFiles, NewNamesAreAsDosWritesThemUnlessAMatchExists) {
     write_file(tmp / "Keep.Txt", "old");
+    write_file(tmp / "lower.txt", "low");
     int h;
-    ASSERT_EQ(dos_create("D:\\NEWFILE.DAT", 0, &h), 0);
+    ASSERT_EQ(dos_create("D:\\newfile.dat", 0, &h), 0);
     dos_close(h);
     ASSERT_EQ(dos_create("D:\\KEEP.TXT", 0, &h), 0);  // truncates the existing file
     std::size_t w;
     dos_write(h, "new", 3, &w);
     dos_close(h);
-    ASSERT_EQ(dos_make_dir("D:\\SUBDIR"), 0);
+    ASSERT_EQ(dos_make_dir("D:\\SubDir"), 0);
     // An over-long name is cut to 8.3 as DOS does; a trailing dot means no extension.
     ASSERT_EQ(dos_create("D:\\VERYLONGNAME.TEXT", 0, &h), 0);
     dos_close(h);
     ASSERT_EQ(dos_create("D:\\ARCHIVE.", 0, &h), 0);
     dos_close(h);
+    // A rename to a new name writes the DOS name; one to the same name in
+    // another case names the same file and changes nothing.
+    ASSERT_EQ(dos_rename("D:\\NEWFILE.DAT", "D:\\b.txt"), 0);
+    ASSERT_EQ(dos_rename("D:\\LOWER.TXT", "D:\\Lower.Txt"), 0);
+    // Missing folders on the way of a path handed to a host program, too.
+    EXPECT_EQ(translate_argument("D:\\newdir\\x.zip", nullptr), (tmp / "NEWDIR" / "X.ZIP").string());
     std::set<std::string> host;
     for (auto& e : fs::directory_iterator(tmp.path())) host.insert(e.path().filename());
-    EXPECT_EQ(host, (std::set<std::string>{"Keep.Txt", "newfile.dat", "subdir", "verylong.tex", "archive"}));
+    EXPECT_EQ(host, (std::set<std::string>{"Keep.Txt", "lower.txt", "B.TXT", "SUBDIR", "VERYLONG.TEX", "ARCHIVE"}));
     EXPECT_EQ(read_file(tmp / "Keep.Txt"), "new");
     std::string p;
     ASSERT_EQ(dos_to_host("D:\\SUBDIR\\ARCHIVE.", &p), 0);
-    EXPECT_EQ(p, (tmp / "subdir" / "archive").string());
+    EXPECT_EQ(p, (tmp / "SUBDIR" / "ARCHIVE").string());
     // Names DOS cannot hold are refused.
     EXPECT_EQ(dos_create("D:\\A+B.TXT", 0, &h), dos_access_denied);
     EXPECT_EQ(dos_create("D:\\*.TXT", 0, &h), dos_path_not_found);
+}
+
+// A replacement takes the old file's place in one step under the old host
+// name; a copy's permissions are the source's, as cp gives them.
+TEST_F(DosFiles, ReplaceKeepsTheTargetNameAndCopiesKeepTheSourceMode) {
+    write_file(tmp / "old.txt", "old");
+    write_file(tmp / "NEW.TMP", "new");
+    ASSERT_EQ(dos_replace("D:\\NEW.TMP", "D:\\OLD.TXT"), 0);
+    EXPECT_EQ(read_file(tmp / "old.txt"), "new");
+    EXPECT_FALSE(fs::exists(tmp / "NEW.TMP"));
+    EXPECT_FALSE(fs::exists(tmp / "OLD.TXT"));
+    // Nothing to replace, a read-only target, another drive: refused, both stay.
+    write_file(tmp / "NEW.TMP", "newer");
+    EXPECT_EQ(dos_replace("D:\\NEW.TMP", "D:\\NONE.TXT"), dos_file_not_found);
+    fs::permissions(tmp / "old.txt", fs::perms::owner_read);
+    EXPECT_EQ(dos_replace("D:\\NEW.TMP", "D:\\OLD.TXT"), dos_access_denied);
+    fs::permissions(tmp / "old.txt", fs::perms::owner_read | fs::perms::owner_write);
+    test::temp_dir other;
+    dos_map_drive(4, other.path().string());
+    write_file(other / "t.txt", "t");
+    EXPECT_EQ(dos_replace("D:\\NEW.TMP", "E:\\T.TXT"), dos_not_same_device);
+    EXPECT_EQ(read_file(tmp / "NEW.TMP"), "newer");
+    EXPECT_EQ(read_file(tmp / "old.txt"), "new");
+
+    struct mode_case {
+        mode_t source, umask, copy;
+    };
+    for (auto c : {mode_case{0644, 022, 0644}, mode_case{0600, 022, 0600}, mode_case{0755, 022, 0755},
+                   mode_case{0666, 022, 0644}, mode_case{0664, 002, 0664}, mode_case{0444, 022, 0444}}) {
+        SCOPED_TRACE(c.source);
+        write_file(tmp / "SRC.BIN", "x");
+        ::chmod((tmp / "SRC.BIN").c_str(), c.source);
+        mode_t old_mask = ::umask(c.umask);
+        int in = -1, out = -1;
+        std::string temp;
+        ASSERT_EQ(dos_open("D:\\SRC.BIN", dos_open_read, &in), 0);
+        ASSERT_EQ(dos_create_unique("D:\\", 0, &out, &temp), 0);
+        EXPECT_EQ(dos_copy_access(in, out), 0);
+        dos_close(in);
+        dos_close(out);
+        ::umask(old_mask);
+        std::string host;
+        ASSERT_EQ(dos_to_host(temp, &host), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(host.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.copy);
+        ::chmod(host.c_str(), 0644);
+        fs::remove(host);
+        ::chmod((tmp / "SRC.BIN").c_str(), 0644);
+    }
 }
 
 TEST_F(DosFiles, FindFirstFiltersByAttributeAndPattern) {
@@ -398,7 +458,7 @@ TEST_F(DosFiles, ErrorsCarryDosCodes) {
 
     // Rename moves between directories of one drive, and back to writable delete works.
     ASSERT_EQ(dos_rename("A.TXT", "FULL\\X\\MOVED.TXT"), 0);
-    EXPECT_EQ(read_file(tmp / "full" / "x" / "moved.txt"), "a");
+    EXPECT_EQ(read_file(tmp / "full" / "x" / "MOVED.TXT"), "a");
     ASSERT_EQ(dos_set_attributes("RO.TXT", 0), 0);
     EXPECT_EQ(dos_delete("RO.TXT"), 0);
 }
@@ -426,7 +486,7 @@ TEST_F(DosFiles, HandlesReadWriteSeekTruncateAndDuplicate) {
     EXPECT_EQ(dos_close(h), 0);
     EXPECT_EQ(dos_close(h), dos_invalid_handle);
     EXPECT_EQ(dos_close(d), 0);
-    EXPECT_EQ(read_file(tmp / "data.bin"), "012345");
+    EXPECT_EQ(read_file(tmp / "DATA.BIN"), "012345");
 
     std::string unique;
     ASSERT_EQ(dos_make_dir("SWAP"), 0);
@@ -644,6 +704,81 @@ TEST(DosSetup, LongStartDirectoryGetsItsOwnDrive) {
     EXPECT_EQ(std::string(comspec).substr(std::string(comspec).size() - 12), "\\COMMAND.COM");
     std::uint8_t attr = 0;
     EXPECT_EQ(dos_get_attributes(comspec, &attr), 0) << comspec;
+    dos_reset();
+}
+
+// The README's way: C: mapped to a folder of one's own. The command
+// processor's folder is then on no drive: it gets a free letter of its own,
+// and COMSPEC names it there; host programs get the host's PATH after the
+// DOS-visible folders.
+TEST(DosSetup, MappedDriveCStillReachesTheCommandProcessorAndTheHostPath) {
+    if (std::getenv("COMSPEC") || std::getenv("VELM_COMSPEC")) GTEST_SKIP() << "COMSPEC set by the host";
+    test::temp_dir tmp;
+    auto old = fs::current_path();
+    fs::current_path(tmp.path());
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("VELM_DRIVE_C", tmp.path().c_str(), 1);
+    ::setenv("PATH", ("/nowhere/bin:" + old_path).c_str(), 1);
+    dos_reset();
+    dos_configure_from_host();
+    ::unsetenv("VELM_DRIVE_C");
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::current_path(old);
+    EXPECT_EQ(dos_get_current_drive(), 2);
+    const char* comspec = dos_getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr);
+    std::string cs = comspec;
+    EXPECT_NE(cs.substr(0, 2), "C:") << cs;
+    std::uint8_t attr = 0;
+    EXPECT_EQ(dos_get_attributes(cs, &attr), 0) << cs;
+    ASSERT_EQ(dos_exec(cs, "/C EXIT 7"), 0) << cs;
+    EXPECT_EQ(dos_get_return_code(), 7);
+    // The host folders follow the DOS ones, none twice, none lost.
+    std::string path;
+    for (const auto& e : child_environment(dos_environment()))
+        if (e.rfind("PATH=", 0) == 0) path = e.substr(5);
+    std::vector<std::string> dirs;
+    for (std::size_t i = 0; i <= path.size();) {
+        std::size_t j = path.find(':', i);
+        if (j == std::string::npos) j = path.size();
+        dirs.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    auto at = [&](const std::string& d) { return std::find(dirs.begin(), dirs.end(), d) - dirs.begin(); };
+    // The DOS PATH's folders come first, then the host's (this one is on no drive).
+    std::string dos_path = dos_getenv("PATH") ? dos_getenv("PATH") : "";
+    long dos_dirs = 0;
+    for (std::size_t i = 0; i < dos_path.size();) {
+        std::size_t j = dos_path.find(';', i);
+        if (j == std::string::npos) j = dos_path.size();
+        if (j > i) ++dos_dirs;
+        i = j + 1;
+    }
+    EXPECT_EQ(at("/nowhere/bin"), dos_dirs) << path << " / " << dos_path;
+    std::set<std::string> unique(dirs.begin(), dirs.end());
+    EXPECT_EQ(unique.size(), dirs.size()) << path;
+    for (const char* d : {"/usr/bin", "/bin"}) {
+        if (old_path.find(d) != std::string::npos) {
+            EXPECT_LT(at(d), static_cast<long>(dirs.size())) << path;
+        }
+    }
+
+    // The processor named by a path with ".." in it (as found beside the
+    // running program in a build tree) is reached all the same.
+    fs::path cmd = VELM_COMMAND;
+    std::string roundabout = (cmd.parent_path() / ".." / cmd.parent_path().filename() / cmd.filename()).string();
+    fs::current_path(tmp.path());
+    ::setenv("VELM_DRIVE_C", tmp.path().c_str(), 1);
+    ::setenv("VELM_COMSPEC", roundabout.c_str(), 1);
+    dos_reset();
+    dos_configure_from_host();
+    ::unsetenv("VELM_COMSPEC");
+    ::unsetenv("VELM_DRIVE_C");
+    fs::current_path(old);
+    comspec = dos_getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr) << roundabout;
+    ASSERT_EQ(dos_exec(comspec, "/C EXIT 5"), 0) << comspec;
+    EXPECT_EQ(dos_get_return_code(), 5);
     dos_reset();
 }
 

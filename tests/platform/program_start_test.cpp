@@ -40,7 +40,7 @@ protected:
         dos_close(saved);
         if (rc) *rc = r;
         EXPECT_EQ(r, 0);
-        return read_file(tmp / "out.txt");
+        return read_file(tmp / "OUT.TXT");
     }
 
     test::temp_dir tmp;
@@ -51,7 +51,7 @@ TEST_F(ProgramStart, ArgumentsAreWordsWithDosPathsTranslated) {
     const std::string meta = "$(touch${IFS}pwned);`id`|x&&y>z<w*?\"'\\~!#";
     std::string out = run_to_file("args  D:\\DATA\\ARCHIVE. d:\\data\\New\\ -x C:\\USR\\*.TXT Q:\\X " + meta);
     const std::string d = (tmp / "data").string();
-    EXPECT_EQ(out, "[" + d + "/archive]\n[" + d + "/new/]\n[-x]\n[/usr/*.TXT]\n[Q:\\X]\n[" + meta + "]\n");
+    EXPECT_EQ(out, "[" + d + "/archive]\n[" + d + "/NEW/]\n[-x]\n[/usr/*.TXT]\n[Q:\\X]\n[" + meta + "]\n");
     EXPECT_FALSE(fs::exists(tmp / "pwned"));
     EXPECT_FALSE(fs::exists(tmp / "bin" / "pwned"));
 }
@@ -65,7 +65,7 @@ TEST_F(ProgramStart, ListFileIsHandedOverAsATranslatedCopy) {
     EXPECT_NE(copy.find("[!/"), std::string::npos);
 
     std::string listed = run_to_file("type @D:\\DATA\\LIST.LST");
-    EXPECT_EQ(listed, (tmp / "data" / "archive").string() + "\nDIR\\MEMBER.TXT\n");
+    EXPECT_EQ(listed, (tmp / "data" / "ARCHIVE").string() + "\nDIR\\MEMBER.TXT\n");
     // The original is untouched.
     EXPECT_EQ(read_file(tmp / "data" / "list.lst"), "D:\\DATA\\ARCHIVE.\r\nDIR\\MEMBER.TXT\r\n");
 }
@@ -93,9 +93,9 @@ TEST_F(ProgramStart, ReturnWordsAndStartErrors) {
     int h;
     ASSERT_EQ(dos_create("D:\\BIN\\CHILD.EXE", 0, &h), 0);
     dos_close(h);
-    EXPECT_TRUE(fs::exists(tmp / "bin" / "child.exe"));
+    EXPECT_TRUE(fs::exists(tmp / "bin" / "CHILD.EXE"));
     EXPECT_GT(fs::file_size(tmp / "bin" / "child"), 0u);
-    fs::remove(tmp / "bin" / "child.exe");
+    fs::remove(tmp / "bin" / "CHILD.EXE");
 
     write_file(tmp / "bin" / "readme.txt", "not a program");
     EXPECT_EQ(dos_exec("D:\\BIN\\NOPE.EXE", ""), dos_file_not_found);
@@ -165,7 +165,7 @@ TEST_F(ProgramStart, PseudoTerminalShowsOutputAndTakesKeys) {
     dos_force_dup(saved, 1);
     dos_close(saved);
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(read_file(tmp / "out.txt"), "[one]\n");
+    EXPECT_EQ(read_file(tmp / "OUT.TXT"), "[one]\n");
     EXPECT_EQ(third.output.find("[one]"), std::string::npos);
 }
 

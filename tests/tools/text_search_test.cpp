@@ -112,7 +112,7 @@ TEST_P(StringSearch, FindsTheTextInTwoOfThreeTaggedMembers) {
     e.keys({typed("needle"), {'n'}, {'n'}, {'n'}});
     EXPECT_EQ(string_search(), 0);
     // The results name the members, not their copies in the work folder.
-    std::string work = e.env.host("z#/");
+    std::string work = e.env.host("Z#/");
     EXPECT_NE(g_shown.find("a.txt:2:a needle here"), std::string::npos) << g_shown;
     EXPECT_NE(g_shown.find("c.txt:1:another needle"), std::string::npos) << g_shown;
     EXPECT_EQ(g_shown.find(work), std::string::npos) << g_shown;
@@ -122,7 +122,7 @@ TEST_P(StringSearch, FindsTheTextInTwoOfThreeTaggedMembers) {
     // One run per member, each with the options, the pattern and the copy.
     std::string args = test::read_file(e.env.host("args.log"));
     EXPECT_EQ(args, "-flox|needle|a.txt\n-flox|needle|b.txt\n-flox|needle|c.txt\n");
-    EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(e.env.host("Z#")));
     EXPECT_TRUE(member_at(0).tag & 1);  // tags the user set stay
 }
 
@@ -187,10 +187,10 @@ TEST(RunAgainstTagged, AsksUntilProgramAndParametersAreUsableThenRunsEachMember)
     run_against_tagged();
     EXPECT_TRUE(e.shown("Program could not be found."));
     EXPECT_TRUE(e.shown("Your parm line must contain $F to "));
-    std::string work = e.env.host("z#/");
+    std::string work = e.env.host("Z#/");
     EXPECT_EQ(test::read_file(e.env.host("args.log")),
               "[-V][" + work + "a.txt][$F]\n[-V][" + work + "c.txt][$F]\n");
-    EXPECT_FALSE(fs::exists(e.env.host("z#/a.txt")));
+    EXPECT_FALSE(fs::exists(e.env.host("Z#/a.txt")));
 }
 
 TEST(RunAgainstTagged, EscFromTheProgramStopsTheBatch) {
@@ -202,7 +202,7 @@ TEST(RunAgainstTagged, EscFromTheProgramStopsTheBatch) {
     char prog[] = "C:\\STOPPER";
     EXPECT_EQ(run_on_tagged_members(prog, "$F", false, false, 0), 0);
     EXPECT_EQ(test::read_file(e.env.host("args.log")), "run\n");
-    EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(e.env.host("Z#")));
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ TEST(StringSearchInTheProgram, ResultsAreSavedWhereTheCopyBoxSays) {
     ASSERT_EQ(shots.size(), 3u) << env.out();
     EXPECT_NE(shots[0].find("a needle here"), std::string::npos) << shots[0];
     EXPECT_NE(shots[1].find("COPYFILE"), std::string::npos) << shots[1];
-    EXPECT_NE(test::read_file(env.host("found.txt")).find("a.txt:2:a needle here"), std::string::npos);
+    EXPECT_NE(test::read_file(env.host("FOUND.TXT")).find("a.txt:2:a needle here"), std::string::npos);
 }
 
 }  // namespace

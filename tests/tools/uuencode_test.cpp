@@ -2,6 +2,7 @@
 // small cases, damaged input, and the command with its prompt and notices.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,19 +48,25 @@ struct uu_env {
     std::string out(const std::string& name) const { return env.host("out/" + name); }
 };
 
+// The name VELM gives a file it makes: as DOS writes it.
+std::string dos_name(std::string n) {
+    for (auto& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+}
+
 TEST(Uuencode, TextOfTheSmallCases) {
     uu_env e;
     test::write_file(e.env.host("empty.bin"), "");
     test::write_file(e.env.host("one"), "A");
     test::write_file(e.env.host("report.txt"), std::string(45, 'x') + "ab");
     EXPECT_EQ(encode("EMPTY.BIN"), "C:\\OUT\\EMPTY.UUE");
-    EXPECT_EQ(test::read_file(e.out("empty.uue")), "\r\nbegin 644 EMPTY.BIN\r\n`\r\nend\r\n");
+    EXPECT_EQ(test::read_file(e.out("EMPTY.UUE")), "\r\nbegin 644 EMPTY.BIN\r\n`\r\nend\r\n");
     // No extension: ".UUE" is appended to the name.
     EXPECT_EQ(encode("ONE"), "C:\\OUT\\ONE.UUE");
-    EXPECT_EQ(test::read_file(e.out("one.uue")), "\r\nbegin 644 ONE\r\n!00``\r\n`\r\nend\r\n");
+    EXPECT_EQ(test::read_file(e.out("ONE.UUE")), "\r\nbegin 644 ONE\r\n!00``\r\n`\r\nend\r\n");
     // 45 bytes fill a line ("M"); 2 more end in a whole group of four.
     EXPECT_EQ(encode("REPORT.TXT"), "C:\\OUT\\REPORT.UUE");
-    std::string t = test::read_file(e.out("report.uue"));
+    std::string t = test::read_file(e.out("REPORT.UUE"));
     std::vector<std::string> lines;
     for (std::size_t a = 0, b; (b = t.find("\r\n", a)) != std::string::npos; a = b + 2) lines.push_back(t.substr(a, b - a));
     ASSERT_EQ(lines.size(), 6u) << t;
@@ -85,7 +92,7 @@ TEST(Uuencode, InteroperatesWithSharutils) {
         // Ours, decoded by sharutils.
         encode("DATA.BIN");
         fs::remove(e.out("data.bin"));
-        ASSERT_EQ(test::run({"uudecode", "-o", e.out("data.bin"), e.out("data.uue")}), 0);
+        ASSERT_EQ(test::run({"uudecode", "-o", e.out("data.bin"), e.out("DATA.UUE")}), 0);
         EXPECT_TRUE(test::read_file(e.out("data.bin")) == data);
         // Sharutils', decoded by ours.
         std::string theirs;
@@ -94,7 +101,7 @@ TEST(Uuencode, InteroperatesWithSharutils) {
         fixed_str<81> target("C:\\OUT\\");
         ASSERT_EQ(uu_decode_file("C:\\FROM.UUE", target), uu_done);
         EXPECT_EQ(std::string(target.c_str()), "C:\\OUT\\FROM.BIN");
-        EXPECT_TRUE(test::read_file(e.out("from.bin")) == data);
+        EXPECT_TRUE(test::read_file(e.out("FROM.BIN")) == data);
     }
 }
 
@@ -116,12 +123,12 @@ TEST(Uudecode, MailAroundTheTextAndDamagedTexts) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
-        fs::remove(e.out("hi.txt"));
+        fs::remove(e.out("HI.TXT"));
         test::write_file(e.env.host("in.uue"), r.text);
         fixed_str<81> target("C:\\OUT\\");
         EXPECT_EQ(uu_decode_file("C:\\IN.UUE", target), r.result);
-        if (r.bytes) EXPECT_EQ(test::read_file(e.out("hi.txt")), r.bytes);
-        else EXPECT_FALSE(fs::exists(e.out("hi.txt")));  // nothing left behind
+        if (r.bytes) EXPECT_EQ(test::read_file(e.out("HI.TXT")), r.bytes);
+        else EXPECT_FALSE(fs::exists(e.out("HI.TXT")));  // nothing left behind
     }
 }
 
@@ -132,7 +139,7 @@ TEST(Uudecode, NameFromTheTextCannotLeaveTheTarget) {
     fixed_str<81> target("C:\\OUT\\SUB\\");
     EXPECT_EQ(uu_decode_file("C:\\IN.UUE", target), uu_done);
     EXPECT_STREQ(target.c_str(), "C:\\OUT\\SUB\\EVIL.TXT");
-    EXPECT_TRUE(fs::exists(e.env.host("out/sub/evil.txt")));
+    EXPECT_TRUE(fs::exists(e.env.host("out/sub/EVIL.TXT")));
     EXPECT_FALSE(fs::exists(e.env.host("evil.txt")));
     EXPECT_FALSE(fs::exists(e.env.host("out/evil.txt")));
 }
@@ -260,12 +267,12 @@ TEST(UuCommand, PromptOncePerBatchNoticesAndErrors) {
     EXPECT_STREQ(uu().target.c_str(), "C:\\OUT\\B.UUE");
     EXPECT_EQ(uu_command(nullptr, 'Z'), uu_done);
     EXPECT_TRUE(uu().target.empty());
-    EXPECT_TRUE(fs::exists(e.out("b.uue")));
+    EXPECT_TRUE(fs::exists(e.out("B.UUE")));
     // Decoding it back.
     fs::remove(e.env.host("b.txt"));
     e.env.steps({{{}, nullptr}, {{key_enter}, nullptr}});
     EXPECT_EQ(uu_command("C:\\OUT\\B.UUE", 'D'), uu_done);
-    EXPECT_EQ(test::read_file(e.out("b.txt")), "beta");
+    EXPECT_EQ(test::read_file(e.out("B.TXT")), "beta");
     // Errors name the file in a box; Escape at the prompt ends quietly.
     e.env.steps({{{}, look}, {{key_enter}, nullptr}});
     boxes.clear();
@@ -323,13 +330,13 @@ TEST(UuMembers, TaggedMembersAreEncodedFromTheirCopies) {
     EXPECT_EQ(uuencode_members(), hr_none);
     EXPECT_EQ(g_prompts, 1);
     for (const char* n : {"a", "b"}) {
-        ASSERT_TRUE(fs::exists(env.host(std::string("out/") + n + ".uue"))) << n;
+        ASSERT_TRUE(fs::exists(env.host("out/" + dos_name(n) + ".UUE"))) << n;
         fs::remove(env.host("out/x.bin"));
-        ASSERT_EQ(test::run({"uudecode", "-o", env.host("out/x.bin"), env.host(std::string("out/") + n + ".uue")}), 0);
+        ASSERT_EQ(test::run({"uudecode", "-o", env.host("out/x.bin"), env.host("out/" + dos_name(n) + ".UUE")}), 0);
         EXPECT_EQ(test::read_file(env.host("out/x.bin")), test::read_file(env.host(std::string("src/") + n + ".bin")));
     }
-    EXPECT_FALSE(fs::exists(env.host("out/c.uue")));
-    EXPECT_TRUE(fs::is_empty(env.host("z#")));
+    EXPECT_FALSE(fs::exists(env.host("out/C.UUE")));
+    EXPECT_TRUE(fs::is_empty(env.host("Z#")));
     EXPECT_TRUE(uu().target.empty());
 }
 
@@ -429,13 +436,13 @@ TEST(UuFiles, DirectoryWindowEncodesTaggedFilesAndDecodesTheHighlightedOne) {
     EXPECT_NE(shots[0].find("OUTPUT DIR"), std::string::npos) << shots[0];
     EXPECT_NE(shots[0].find("FILES TAGGED=    2"), std::string::npos) << shots[0];
     for (const char* n : {"a", "b"}) {
-        const std::string uue = env.host(std::string("out/") + n + ".uue");
+        const std::string uue = env.host("out/" + dos_name(n) + ".UUE");
         ASSERT_TRUE(fs::exists(uue)) << n;
         ASSERT_EQ(test::run({"uudecode", "-o", env.host("out/x.bin"), uue}), 0);
         EXPECT_EQ(test::read_file(env.host("out/x.bin")), test::read_file(env.host(std::string(n) + ".bin"))) << n;
         fs::remove(env.host("out/x.bin"));
     }
-    EXPECT_FALSE(fs::exists(env.host("out/c.uue")));
+    EXPECT_FALSE(fs::exists(env.host("out/C.UUE")));
 
     // Ctrl-F8 on a text made by sharutils.
     fs::create_directory(env.host("in"));
@@ -447,7 +454,7 @@ TEST(UuFiles, DirectoryWindowEncodesTaggedFilesAndDecodesTheHighlightedOne) {
     env.run({"C:\\IN\\*.UUE"});
     ASSERT_FALSE(shots.empty()) << env.out();
     EXPECT_NE(shots[0].find("Created"), std::string::npos) << shots[0];
-    EXPECT_EQ(test::read_file(env.host("out/d.bin")), test::read_file(env.host("a.bin")));
+    EXPECT_EQ(test::read_file(env.host("out/D.BIN")), test::read_file(env.host("a.bin")));
 }
 
 }  // namespace

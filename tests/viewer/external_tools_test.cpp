@@ -197,9 +197,9 @@ TEST(EditMember, ChangedMemberGoesBackUnderItsDirectory) {
     EXPECT_EQ(e.member_bytes("alpha.txt"), "alpha\n");
     // The path and the parameter each came as one word.
     std::string args = test::read_file(e.env.host("args.log"));
-    EXPECT_EQ(args, e.env.host("z#/sub/gamma.doc") + "\n--last\n");
+    EXPECT_EQ(args, e.env.host("Z#/sub/gamma.doc") + "\n--last\n");
     // The copy is gone and the list shows the new stamp at once.
-    EXPECT_FALSE(fs::exists(e.env.host("z#/sub/gamma.doc")));
+    EXPECT_FALSE(fs::exists(e.env.host("Z#/sub/gamma.doc")));
     int date = tools().current->date;  // a packed field: read it by value
     EXPECT_GT(date, (2024 - 1980) << 9 | 3 << 5 | 5);
     std::string listing;
@@ -216,7 +216,7 @@ TEST(EditMember, UnchangedOrDeclinedLeavesTheArchiveAlone) {
         e.answer_all('Y');
         EXPECT_EQ(edit_member(), 0);
         EXPECT_FALSE(e.shown("File was changed"));  // no question for an unchanged copy
-        EXPECT_FALSE(fs::exists(e.env.host("z#/alpha.txt")));
+        EXPECT_FALSE(fs::exists(e.env.host("Z#/alpha.txt")));
     }
     {
         edit_env e("printf 'x' >> \"$1\"\n", 'Y');
@@ -239,7 +239,7 @@ TEST(EditMember, FailedPutBackKeepsTheEditedCopy) {
     EXPECT_EQ(edit_member(), 0);
     EXPECT_TRUE(e.shown("Could not put the edited file back. It is saved as")) << e.env.out();
     EXPECT_TRUE(e.shown("C:\\ALPHA.TXT"));
-    EXPECT_EQ(test::read_file(e.env.host("alpha.txt")), "alpha\nprecious edit\n");
+    EXPECT_EQ(test::read_file(e.env.host("ALPHA.TXT")), "alpha\nprecious edit\n");
 }
 
 // Root writes anywhere, so as root this test runs itself again as the user
@@ -310,10 +310,10 @@ TEST(UserMenu, ProgramLineRunsWithItsWordsInItsDirectory) {
     EXPECT_EQ(run_user_program(), 1);
     std::string log = test::read_file(e.env.host("args.log"));
     fs::path docs = fs::canonical(e.env.host("docs"));
-    EXPECT_EQ(log, docs.string() + "\n[" + e.env.host("z#/alpha.txt") + "]\n[alpha.txt]\n[" + e.env.host("test.zip") +
+    EXPECT_EQ(log, docs.string() + "\n[" + e.env.host("Z#/alpha.txt") + "]\n[alpha.txt]\n[" + e.env.host("test.zip") +
                        "]\n[" + e.env.host("") + "]\n[\\DOCS\\]\n")
         << log;
-    EXPECT_FALSE(fs::exists(e.env.host("z#/alpha.txt")));
+    EXPECT_FALSE(fs::exists(e.env.host("Z#/alpha.txt")));
     // Directory window: $A and $M are blanks, the file is used where it lies.
     tools().window_marker = 'F';
     tools().chosen_path.assign("C:\\DOCS\\A.TXT");
@@ -399,15 +399,15 @@ TEST(ViewMember, InternalViewerExternalViewerAndAMissingOne) {
     ASSERT_FALSE(e.screens.empty());
     EXPECT_EQ(e.screens[0][1].substr(1, 5), "alpha");
     EXPECT_NE(e.screens[0][0].find("alpha.txt"), std::string::npos) << e.screens[0][0];
-    EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(e.env.host("Z#")));
     // Ctrl-Enter: the viewer of the extension, run in its directory, then a pause.
     e.screens.clear();
     e.answer_all(key_enter);
     EXPECT_EQ(view_member(key_ctrl_enter), 0);
     EXPECT_EQ(test::read_file(e.env.host("args.log")),
-              fs::canonical(e.env.host("docs")).string() + "\n[" + e.env.host("z#/alpha.txt") + "]\n");
+              fs::canonical(e.env.host("docs")).string() + "\n[" + e.env.host("Z#/alpha.txt") + "]\n");
     EXPECT_EQ(e.screens.size(), 1u);  // the pause waited for its key
-    EXPECT_TRUE(fs::is_empty(e.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(e.env.host("Z#")));
     // A viewer that cannot be started directly is named in a box.
     config().ev_paging_default = 'N';
     e.screens.clear();

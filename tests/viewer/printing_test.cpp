@@ -146,11 +146,11 @@ TEST_F(Printing, LongLinesContinueOnTheNextPrinterLine) {
 }
 
 TEST_F(Printing, AnExistingPrinterFileIsAppendedTo) {
-    test::write_file(env.host("out.prn"), "kept\r\n");
+    test::write_file(env.host("OUT.PRN"), "kept\r\n");
     test::write_file(env.host("in.txt"), "new");
     printing().header = false;
     EXPECT_EQ(print_job("C:\\IN.TXT", "DOS80", "C:\\OUT.PRN", {}, {}, 0, 0), print_done);
-    EXPECT_EQ(test::read_file(env.host("out.prn")), "kept\r\nnew\r\n\f");
+    EXPECT_EQ(test::read_file(env.host("OUT.PRN")), "kept\r\nnew\r\n\f");
 }
 
 TEST_F(Printing, HexDump) {
@@ -286,14 +286,15 @@ TEST_F(Printing, PromptsChangeThePortAndPrintTwoUpShaded) {
     EXPECT_TRUE(header_q.has("(Y or N)->"));
     EXPECT_TRUE(shade_q.has("Shade every other line?")) << shade_q.dump();
     EXPECT_EQ(startup().default_printer, "c:\\out.prn");
-    EXPECT_EQ(test::read_file(env.host("out.prn")),
+    EXPECT_EQ(test::read_file(env.host("OUT.PRN")),
               laser_start + separator + left_margins + bars + laser_header("C:\\IN.TXT", 1) + "L\r\n" +
                   right_margins + laser_header("C:\\IN.TXT", 2) + "R\f" + laser_end);
-    EXPECT_TRUE(test::screen_row(1).find("Printing in progress") != std::string::npos) << test::screen_row(1);
+    // The "Printing in progress" box went with the job.
+    EXPECT_TRUE(test::screen_row(1).find("Printing in progress") == std::string::npos) << test::screen_row(1);
     // The next file of the batch asks nothing and keeps the shading.
     test::write_file(env.host("in2.txt"), "S");
     EXPECT_EQ(print_files(0, "C:\\IN2.TXT"), print_next);
-    std::string out = test::read_file(env.host("out.prn"));
+    std::string out = test::read_file(env.host("OUT.PRN"));
     EXPECT_NE(out.rfind(left_margins + bars + laser_header("C:\\IN2.TXT", 1) + "S\f"), std::string::npos);
 }
 
@@ -600,7 +601,7 @@ TEST_F(PrintingKeys, CtrlPInTheArchiveWindowPrintsAnExtractedCopy) {
     env.steps({{{}, nullptr},
                {{key_ctrl_p}, list.take()},
                {pick(1), nullptr},
-               {{'N'}, [&] { work_empty = fs::is_empty(env.host("z#")); }}});
+               {{'N'}, [&] { work_empty = fs::is_empty(env.host("Z#")); }}});
     env.run({"T.ZIP"});
     EXPECT_TRUE(list.has("DOS printer 80col")) << list.dump();
     EXPECT_EQ(test::read_file(env.host("lpt1.out")), "first\r\nsecond\r\n\f");
