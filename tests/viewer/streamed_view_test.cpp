@@ -96,7 +96,7 @@ TEST(StreamedView, FirstPageBeforeTheUnpackingEndsThenEndWaitsForTheRest) {
                   [&] {
                       first = stream_env::rows();
                       done_at_first = s.exists("done");
-                      copy_at_first = s.exists("z#/big.txt");
+                      copy_at_first = !fs::is_empty(s.env.host("Z#"));
                       test::write_file(s.env.host("go"), "");
                   }},
                  {{key_end}, [&] { last = stream_env::rows(); }},
@@ -120,7 +120,7 @@ TEST(StreamedView, FirstPageBeforeTheUnpackingEndsThenEndWaitsForTheRest) {
     EXPECT_TRUE(s.exists("done"));
     EXPECT_FALSE(viewer().cancelled);
     EXPECT_TRUE(s.program_gone());
-    EXPECT_TRUE(fs::is_empty(s.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(s.env.host("Z#")));
 }
 
 TEST(StreamedView, EscWhileEndWaitsEndsTheProgramAndLeavesNoCopy) {
@@ -143,7 +143,7 @@ TEST(StreamedView, EscWhileEndWaitsEndsTheProgramAndLeavesNoCopy) {
     EXPECT_TRUE(viewer().cancelled);
     EXPECT_TRUE(s.program_gone());
     EXPECT_FALSE(s.exists("done"));
-    EXPECT_TRUE(fs::is_empty(s.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(s.env.host("Z#")));
 }
 
 TEST(StreamedView, EscOnTheFirstPageEndsTheProgramToo) {
@@ -154,7 +154,7 @@ TEST(StreamedView, EscOnTheFirstPageEndsTheProgramToo) {
     EXPECT_EQ(view_member(key_enter), 0);
     EXPECT_TRUE(s.program_gone());
     EXPECT_FALSE(s.exists("done"));
-    EXPECT_TRUE(fs::is_empty(s.env.host("z#")));
+    EXPECT_TRUE(fs::is_empty(s.env.host("Z#")));
 }
 
 // A small member is unpacked whole as before, with the record's plain
