@@ -108,6 +108,8 @@ void repair_settings(config_record& cfg) {
         copy_field(cfg.awork_dsk, "");
     }
     if (cfg.f9_dirs < 100 || cfg.f9_dirs > 500) cfg.f9_dirs = 100;
+    // The member count velmcfg offers is the most start-up takes.
+    if (cfg.f_per_arc > f_per_arc_max) cfg.f_per_arc = static_cast<std::int16_t>(f_per_arc_max);
     if (cfg.scan_mem > 500000 || cfg.scan_mem < 200000) cfg.scan_mem = 4000000;
     if (!yn(cfg.time_slice)) cfg.time_slice = 'Y';
     if (!yn(cfg.list_4dos)) cfg.list_4dos = 'N';
@@ -770,6 +772,17 @@ void show_memory_diagnostics(std::uint32_t dir_bytes) {
     wait_key();
 }
 
+// The capacity that fits goes back into velm.cfg (that field alone, the
+// rest of the file as it was), so the next start needs no adjusting and the
+// notice with its pause comes once. A file that cannot be written keeps it.
+void store_lowered_capacity(int cap) {
+    const char* path = startup().config_path.c_str();
+    config_record on_disk{};
+    if (read_config(path, on_disk) != 0 || !config_markers_valid(on_disk)) return;
+    on_disk.f_per_arc = static_cast<std::int16_t>(cap);
+    write_config(on_disk, path);
+}
+
 // Steps 40-46: the screen cleared, the directory tables, the catalogue and
 // the directory-name table; short of memory the program ends.
 void allocate_tables() {
@@ -798,6 +811,7 @@ void allocate_tables() {
         outf("Files per compressed file adjusted to %d.\n", cap);
         std::fflush(stdout);
         cfg.f_per_arc = static_cast<std::int16_t>(cap);
+        store_lowered_capacity(cap);
         delay_centis(100);
     }
     if (!tables_ok || cap == 0) {

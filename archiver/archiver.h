@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archiver/services.h"
 #include "exec/exec_types.h"
@@ -200,8 +201,17 @@ const char* build_command(const char* archive_path, const char* target_dir,
 // that a.zip does not also bring A.ZIP along.
 const char* exact_extract_command();
 
+// The command that unpacks a member to standard output, for viewing it
+// while it unpacks: PKUNZIP's "-c" and Info-ZIP unzip's "-p"; nullptr for
+// the records that have none VELM can rely on.
+const char* console_extract_command();
+
 // The two runners; they return the exit code (0 success).
 int run_extract_program(int screen_mode);
+// The line run_extract_program would run (program, blank, command), for a
+// program started in the background; empty when nothing may run (the
+// reason was shown, as the runner shows it).
+std::string extract_command_line();
 int run_compress_program(int screen_mode);
 
 // The exit code of a program the default record runs, in words (PKZIP's 12

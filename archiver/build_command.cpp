@@ -330,6 +330,12 @@ const char* exact_extract_command() {
     return s.current.extract;
 }
 
+const char* console_extract_command() {
+    const archiver_state& s = archiver();
+    if (s.current.type_letter != 'Z' || !s.current.extract) return nullptr;
+    return s.info_zip ? "-p" : "-c";
+}
+
 fixed_str<90> list_reference(const char* list_path) {
     const archiver_state& s = archiver();
     fixed_str<90> ref;

@@ -104,6 +104,27 @@ bool command_is_runnable(archiver_state& s) {
 
 }  // namespace
 
+namespace {
+
+// The extract program and its command as they may run; empty (the reason
+// shown) when they may not.
+std::string extract_line(archiver_state& s) {
+    const archiver_record& r = s.current;
+    if (!has_text(s.options.command)) {
+        show_error(s, no_function_1, no_function_2);
+        return {};
+    }
+    if (r.type_letter == 'Z' && config().unzip_ver < 204) remove_memory_options(s.command);
+    if (!has_text(r.extract_program)) {
+        show_error(s, "Program to process compressed", "file not found or defined.");
+        return {};
+    }
+    if (!command_is_runnable(s)) return {};
+    return program_to_run(s, r.extract_program, s.extract_resolved) + " " + s.command.c_str();
+}
+
+}  // namespace
+
 int run_extract_program(int screen_mode) {
     option_set_guard clear_after;  // every way out leaves the next operation a clean set
     auto& s = archiver();
@@ -129,17 +150,8 @@ int run_extract_program(int screen_mode) {
         return rc;
     }
 
-    if (!has_text(s.options.command)) {
-        show_error(s, no_function_1, no_function_2);
-        return 1;
-    }
-    if (r.type_letter == 'Z' && c.unzip_ver < 204) remove_memory_options(cmd);
-    if (!has_text(r.extract_program)) {
-        show_error(s, "Program to process compressed", "file not found or defined.");
-        return 1;
-    }
-    if (!command_is_runnable(s)) return 1;
-    std::string line = program_to_run(s, r.extract_program, s.extract_resolved) + " " + cmd.c_str();
+    std::string line = extract_line(s);
+    if (line.empty()) return 1;
 
     const char t = r.type_letter;
     bool swap = (t == 'Z' && s.info_zip) || (t == 'R' && memory_is_short(s)) || t == 'U' ||
@@ -162,6 +174,14 @@ int run_extract_program(int screen_mode) {
         }
     }
     return rc;
+}
+
+std::string extract_command_line() {
+    option_set_guard clear_after;
+    auto& s = archiver();
+    fixed_str<260>& cmd = s.command;
+    if (cmd.size() >= 2 && cmd[1] == '!') cmd[0] = cmd[1] = ' ';
+    return extract_line(s);
 }
 
 int run_compress_program(int screen_mode) {

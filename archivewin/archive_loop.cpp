@@ -9,6 +9,7 @@
 #include "archivewin/commands.h"
 #include "archivewin/window_internal.h"
 #include "archiver/operations.h"
+#include "base/format.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "catalogue/catalogue.h"
@@ -238,8 +239,16 @@ open_result open_spec() {
         w.archive_path = c.first_volume;
         w.spec = c.first_volume;
     }
-    if (c.full)
-        info_box("Compressed filename area full.", "Could not read all filenames.", "Press any key to continue", 0);
+    if (c.full) {
+        // How far the reader came, and of how many when the archive says.
+        char line[80];
+        if (c.declared >= 0)
+            format_string(line, "Could not read all filenames: %d of %ld members read.", member_count(),
+                          static_cast<long>(c.declared));
+        else
+            format_string(line, "Could not read all filenames: %d members read.", member_count());
+        info_box("Compressed filename area full.", line, "Press any key to continue", 0);
+    }
     if (r != rd_ok) {
         c.keep_tags = false;  // nothing to give them back to
         clear_screen(attr_of(cfg.normal));

@@ -59,10 +59,13 @@ void build_member_line(const member_record& m, char type, char* line, int size) 
                       vol, version, date, time, static_cast<long>(m.size), method, dirbuf);
     } else {
         format_string(buf, "%c %-8.8s %-3.3s%c%8.1ld %8.8s %5.5s %8.1ld  %-6.6s %-50.50s", tag, base, ext,
-                      vol, static_cast<long>(m.packed_size), date, time, static_cast<long>(m.size), method,
-                      dirbuf);
+                      vol, (m.flags & mf_packed_capped) ? 0L : static_cast<long>(m.packed_size), date, time,
+                      (m.flags & mf_size_capped) ? 0L : static_cast<long>(m.size), method, dirbuf);
     }
     buf[line_len] = '\0';
+    // A size past what the record holds (ZIP64) says so instead of a wrong number.
+    if (m.flags & mf_packed_capped) std::memcpy(buf + 15, "   >4 GB", 8);
+    if (m.flags & mf_size_capped) std::memcpy(buf + 39, "   >4 GB", 8);
     if (catalogue().authenticity != 0) buf[47] = 'a';
     if (m.flags & mf_encrypted) buf[48] = '#';
     if ((type == 'z' || type == 'x') && m.method == 8) {

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,12 @@ inline double run_process(const std::vector<std::string>& argv, const std::strin
                           const std::vector<std::string>& env = {}, const std::string& input = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+        // A pipeline such as "unzip -p | head" ends when head has had enough:
+        // the writer must die of the broken pipe as it would from a shell.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         int null = open("/dev/null", O_RDWR);
         int in = input.empty() ? null : open(input.c_str(), O_RDONLY);
         dup2(in, 0);
@@ -71,7 +78,7 @@ public:
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
                 std::string name = r.benchmark_name();
-                std::size_t cut = name.find("/manual_time");
+                std::size_t cut = name.find('/');
                 if (cut != std::string::npos) name.erase(cut);
                 times_[name] = r.GetAdjustedRealTime();
             }

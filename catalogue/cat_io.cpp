@@ -13,12 +13,12 @@ namespace {
 
 // Reads at an offset on a DOS handle; a short count at the end of the file.
 std::size_t handle_read(int handle, std::int64_t pos, void* buf, std::size_t n) {
-    if (pos < 0 || pos > 0x7FFFFFFF) return 0;
+    if (pos < 0) return 0;
     std::size_t done = 0;
     while (done < n) {
         std::size_t got = 0;
-        if (dos_read_at(handle, static_cast<std::uint32_t>(pos + static_cast<std::int64_t>(done)),
-                        static_cast<char*>(buf) + done, n - done, &got) != 0 ||
+        if (dos_read_at(handle, static_cast<std::uint64_t>(pos) + done, static_cast<char*>(buf) + done, n - done,
+                        &got) != 0 ||
             got == 0)
             break;
         done += got;
@@ -26,10 +26,11 @@ std::size_t handle_read(int handle, std::int64_t pos, void* buf, std::size_t n) 
     return done;
 }
 
+// ZIP64 archives reach past 4 GB: the whole length counts.
 std::int64_t handle_size(int handle) {
-    std::uint32_t end = 0;
-    if (dos_seek(handle, 0, dos_seek_end, &end) != 0) return -1;
-    return end;
+    std::uint64_t end = 0;
+    if (dos_file_length(handle, &end) != 0) return -1;
+    return static_cast<std::int64_t>(end);
 }
 
 }  // namespace

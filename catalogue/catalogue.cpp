@@ -52,7 +52,12 @@ int catalogue_allocate(int capacity, int npaths) {
             return cap;
         }
         if (cap <= min_capacity) break;
-        const auto fits = static_cast<long long>(largest / sizeof(member_record)) - 2;
+        // Giving way, it leaves room for the buffers of later work (the
+        // viewer's block): a catalogue that took the last byte would leave
+        // the program unable to show a member.
+        const std::size_t keep = catalogue_reserve_bytes + 16;  // the block's paragraph rounding too
+        const std::size_t usable = largest > keep ? largest - keep : 0;
+        const auto fits = static_cast<long long>(usable / sizeof(member_record)) - 2;
         cap = static_cast<int>(std::max<long long>(std::min<long long>(cap - 1, fits), min_capacity));
     }
     return 0;
@@ -205,12 +210,23 @@ void begin_read() {
     g_catalogue.comment.clear();
     g_catalogue.last = -1;
     g_catalogue.full = false;
+    g_catalogue.declared = -1;
 }
 
 namespace {
 
 // Characters DOS refuses in a file name, besides blanks and control codes.
 constexpr std::string_view dos_refused = "\"*+,./:;<=>?[\\]|";
+
+// One lookup per character: member lists run every name through this.
+struct dos_char_table {
+    bool ok[256] = {};
+    constexpr dos_char_table() {
+        for (int c = 0; c < 256; ++c) ok[c] = c > ' ' && c != 0x7F;
+        for (char r : dos_refused) ok[static_cast<unsigned char>(r)] = false;
+    }
+};
+constexpr dos_char_table dos_chars;
 
 void mark_non_dos(member_record& m) {
     copy_field(m.name, non_dos_name);
@@ -233,9 +249,7 @@ bool is_dos_name(std::string_view name) {
     if (dot != std::string_view::npos && ext.empty()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (i == dot) continue;
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c <= ' ' || c == 0x7F || dos_refused.find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
+        if (!dos_chars.ok[static_cast<unsigned char>(name[i])]) return false;
     }
     return true;
 }

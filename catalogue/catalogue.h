@@ -55,12 +55,18 @@ static_assert(offsetof(member_record, tag) == 33);
 
 constexpr std::uint16_t mf_encrypted = 0x0001;
 constexpr std::uint16_t mf_volume = 0x0008;
+// A size beyond the record's 32 bits (ZIP64) is kept as 0xFFFFFFFF with one
+// of these marks; they use the two flag bits that no ZIP writer sets.
+constexpr std::uint16_t mf_packed_capped = 0x4000;
+constexpr std::uint16_t mf_size_capped = 0x8000;
 constexpr std::uint8_t tag_on = 0x01;
 constexpr std::uint8_t tag_remembered = 0x02;
 
 constexpr int dir_entry_chars = 50;                 // plus the NUL
 constexpr int dir_entry_size = dir_entry_chars + 1;
 constexpr int min_capacity = 50;
+// What a capacity lowered for memory leaves free in conventional memory.
+constexpr std::size_t catalogue_reserve_bytes = 8192;
 constexpr int min_npaths = 10;
 constexpr int comment_chars = 256;
 
@@ -84,6 +90,9 @@ struct catalogue_state {
     int capacity = 0;                 // C, the configured files-per-archive limit
     int last = -1;                    // index of the last filled record
     bool full = false;                // a reader stopped at the capacity
+    // Members the archive says it holds (ZIP's end record), -1 when the
+    // format does not say: the capacity box names both counts.
+    std::int64_t declared = -1;
     fixed_str<comment_chars + 1> comment;
     int authenticity = 0;             // 0, 1 (ZIP/RAR data), 3 (ARJ envelope), 2 shown
     int non_dos = 0;                  // 0, 1 after a name became NOTDOS.$$$, 2 shown
@@ -108,8 +117,8 @@ catalogue_state& catalogue();
 // Forgets everything, including the memory blocks; for tests.
 void catalogue_reset();
 
-// Allocates the member array for `capacity` members (lowering it one by one,
-// not below 50, while memory is short) and the directory-name table of
+// Allocates the member array for `capacity` members (lowering it, not below
+// 50, while memory is short, to what leaves catalogue_reserve_bytes free) and the directory-name table of
 // `npaths` entries (at least 10). Returns the capacity reached, or 0 when even
 // 50 members do not fit.
 int catalogue_allocate(int capacity, int npaths);

@@ -551,23 +551,24 @@ void two_count_screen() {
     put_fmt(2, 1, cfg_normal, "%|78.78s", "USE TAB KEY TO ALTERNATE SIDES");
     put_fmt(3, 1, cfg_normal, "%|78.78s", "PRESS THE F10 KEY WHEN DONE");
     put_text(4, 1, cfg_normal, "Enter number of files per compressed      Enter number of files per directory");
-    char side_text[2][5];
+    char side_text[2][6];
     number_text(side_text[0], r.f_per_arc);
     number_text(side_text[1], r.file1_s);
-    const int max[2] = {3500, 2500}, col[2] = {33, 74};
+    // The member count has five digits: start-up takes up to f_per_arc_max.
+    const int max[2] = {f_per_arc_max, 2500}, col[2] = {33, 74}, width[2] = {5, 4};
     // Byte-wise: the packed record puts these int16 fields at odd offsets.
     char* field[2] = {reinterpret_cast<char*>(&r) + offsetof(config_record, f_per_arc),
                       reinterpret_cast<char*>(&r) + offsetof(config_record, file1_s)};
     int side = 0;
     help_window help;
     for (;;) {
-        put_fmt(5, 1, cfg_normal, "file to handle. (MAX=%4.4d) NEW=>%-4.4s      to handle.  (MAX=%4.4d)    NEW=>%-4.4s ",
-                3500, side_text[0], 2500, side_text[1]);
-        char before[5];
+        put_fmt(5, 1, cfg_normal, "file to handle.(MAX=%5.5d) NEW=>%-5.5s     to handle.  (MAX=%4.4d)    NEW=>%-4.4s ",
+                f_per_arc_max, side_text[0], 2500, side_text[1]);
+        char before[6];
         std::memcpy(before, side_text[side], sizeof before);
         int key;
         do {
-            key = edit_field(5, col[side], side_text[side], 4, cfg_field, 4);
+            key = edit_field(5, col[side], side_text[side], width[side], cfg_field, width[side]);
         } while (dec(side_text[side]) > max[side]);
         if (key == key_f1) {
             std::memcpy(side_text[side], before, sizeof before);

@@ -17,6 +17,10 @@ constexpr std::size_t config_record_size = 1762;
 // velmcfg converts records of the layout before this one.
 constexpr std::size_t old_config_record_size = 1327;
 constexpr std::int16_t config_version = 106;
+// The most members per archive that start-up takes and velmcfg offers: about
+// what 640 KB holds beside the program's other tables (start-up lowers it
+// further where memory is shorter).
+constexpr int f_per_arc_max = 14000;
 
 inline constexpr char config_mark[] = "ZZVELZZ";       // start marker; VELM's built-in end marker
 inline constexpr char config_mark_cfg[] = "ZZVELZL";   // end marker velmcfg writes

@@ -106,7 +106,8 @@ void sort_entries(dir_entry* table, int n) {
     });
 }
 
-int read_directory(dir_entry* table, int capacity, const char* spec, int mode) {
+int read_directory(dir_entry* table, int capacity, const char* spec, int mode, int* held) {
+    if (held) *held = 0;
     if (capacity <= 0 || !table) return 1;
     std::memset(static_cast<void*>(table), 0, static_cast<std::size_t>(capacity) * sizeof(dir_entry));
     spec_parts p = split_spec(spec);
@@ -128,12 +129,19 @@ int read_directory(dir_entry* table, int capacity, const char* spec, int mode) {
     const std::string mask = text_upper(name_part + ext_part);
     dos_find_data dta{};
     dos_dta_guard keep(&dta);
-    int n = 0;
-    for (int rc = dos_find_first(dir + "*.*", 0x36); rc == 0 && n < capacity - 1; rc = dos_find_next()) {
-        dir_entry& e = table[n];
+    int n = 0, left_out = 0;
+    // Past the table's room the entries that would have been listed are
+    // only counted, so the window can say how many it does not show.
+    for (int rc = dos_find_first(dir + "*.*", 0x36); rc == 0 && (held || n < capacity - 1); rc = dos_find_next()) {
+        const bool room = n < capacity - 1;
+        dir_entry& e = table[room ? n : 0];
         if (dta.attr & dos_attr_directory) {
             if (mode == dw_chooser) continue;
             if (std::strcmp(dta.name, ".") == 0) continue;
+            if (!room) {
+                ++left_out;
+                continue;
+            }
             copy_field(e.name, dta.name);
             e.attr = dta.attr;
             e.date = dir_entry_date;
@@ -147,6 +155,10 @@ int read_directory(dir_entry* table, int capacity, const char* spec, int mode) {
         } else if (!mask_match(name, mask)) {
             continue;
         }
+        if (!room) {
+            ++left_out;
+            continue;
+        }
         copy_field(e.name, name);
         e.attr = dta.attr;
         e.date = dta.date;
@@ -154,6 +166,7 @@ int read_directory(dir_entry* table, int capacity, const char* spec, int mode) {
         e.size = static_cast<std::int32_t>(dta.size);
         ++n;
     }
+    if (held) *held = n + left_out;
     sort_entries(table, n);
     return 0;
 }

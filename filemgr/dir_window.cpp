@@ -195,7 +195,7 @@ bool read(dwin& w) {
         w.count = count_entries(w.table, w.capacity);
         w.read_once = true;
     } else {
-        if (read_directory(w.table, w.capacity, spec_of(w).c_str(), w.mode) != 0) return false;
+        if (read_directory(w.table, w.capacity, spec_of(w).c_str(), w.mode, &w.held) != 0) return false;
         w.count = count_entries(w.table, w.capacity);
         w.read_once = true;
     }
@@ -209,6 +209,20 @@ bool read(dwin& w) {
     }
     clamp(w);
     return true;
+}
+
+// A listing cut at the table's size says so once per listing, after it is drawn.
+void tell_cut(dwin& w) {
+    if (w.held <= w.count) {
+        w.cut_told.clear();
+        return;
+    }
+    std::string spec = spec_of(w);
+    if (w.cut_told == spec) return;
+    w.cut_told = spec;
+    char line[80];
+    format_string(line, "Showing %d of %d entries: raise the files per directory.", w.count, w.held);
+    info_box("Directory area full.", line, "Press any key to continue", 0);
 }
 
 }  // namespace dw
@@ -320,6 +334,7 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
     }
     if (w.count == 0 && mode != dw_path) return finish(dw_empty);
     draw_all(w);
+    tell_cut(w);
     for (;;) {
         rebuild_zones(w);
         draw_line(w, index(w));
@@ -348,6 +363,7 @@ int run_window(dir_entry* table, int capacity, int mode, const char* spec, int c
             clamp(w);
             if (w.count == 0 && mode != dw_path && w.level == 1) return finish(dw_empty);
             draw_all(w);
+            tell_cut(w);
             break;
         }
         case act_redraw: draw_all(w); break;

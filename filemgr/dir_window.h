@@ -97,8 +97,9 @@ dir_entry* entry_table(int which);  // 0 main, 1 second; null when not allocated
 int directory_window(dir_entry* table, int capacity, int mode, const char* spec, int colour, int top,
                      int left, int bottom);
 // Reads the directory into the table and sorts it: 0, or 1 when the
-// directory does not exist.
-int read_directory(dir_entry* table, int capacity, const char* spec, int mode);
+// directory does not exist. held (when given) receives how many entries the
+// listing has, counting those the table had no room for.
+int read_directory(dir_entry* table, int capacity, const char* spec, int mode, int* held = nullptr);
 // Sorts the first n entries by the configured key and order.
 void sort_entries(dir_entry* table, int n);
 // The text of one entry line (before horizontal scrolling), as drawn.

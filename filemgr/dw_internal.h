@@ -21,6 +21,8 @@ struct dwin {
     int top = 1, left = 0, bottom = 21;
     std::string drive, dir, pattern;  // "C:", "\DIR\", "$.$"
     int count = 0;
+    int held = 0;            // entries the listing has, shown or not
+    std::string cut_told;    // the listing whose cut was last told
     int first = 0;   // index of the first shown entry
     int row = 0;     // highlighted row, 0 = first list row
     int hoff = 1;    // horizontal offset, 1..80

@@ -18,6 +18,11 @@ inline std::uint32_t get_u32le(const void* p) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+inline std::uint64_t get_u64le(const void* p) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return static_cast<std::uint64_t>(get_u32le(b)) | (static_cast<std::uint64_t>(get_u32le(b + 4)) << 32);
+}
+
 inline std::int16_t get_i16le(const void* p) { return static_cast<std::int16_t>(get_u16le(p)); }
 inline std::int32_t get_i32le(const void* p) { return static_cast<std::int32_t>(get_u32le(p)); }
 

@@ -155,8 +155,11 @@ int dos_create_unique(std::string_view dir, std::uint8_t attr, int* handle,
                       std::string* path);
 int dos_read(int handle, void* buf, std::size_t count, std::size_t* got);
 // A read at an offset that leaves the file pointer alone (one call where DOS
-// needs a seek and a read); devices and pipes read where they stand.
-int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, std::size_t* got);
+// needs a seek and a read); devices and pipes read where they stand. The
+// offset may lie past 4 GB (archive directories beyond the 32-bit offsets).
+int dos_read_at(int handle, std::uint64_t offset, void* buf, std::size_t count, std::size_t* got);
+// The whole length of an open file, also past the 4 GB a DOS seek can say.
+int dos_file_length(int handle, std::uint64_t* length);
 // A write of 0 bytes truncates the file at the current position.
 int dos_write(int handle, const void* buf, std::size_t count, std::size_t* written);
 int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* position);

@@ -19,7 +19,7 @@ namespace {
 
 // Hidden, system and archive live here where the file system keeps user
 // extended attributes; elsewhere they are derived from the name and type.
-constexpr const char* attr_xattr = "user.velm.dosattr";
+constexpr const char* attr_xattr = attr_xattr_name;
 
 bool valid_handle(int h) {
     if (h < 0) return false;
@@ -130,14 +130,18 @@ std::uint8_t host_attributes(const std::string& host, bool* ok) {
 }
 
 std::uint8_t host_attributes_of(const std::string& host, const struct stat& st) {
+    unsigned char stored = 0;
+    return host_attributes_from(host, st, ::getxattr(host.c_str(), attr_xattr, &stored, 1) == 1 ? stored : -1);
+}
+
+std::uint8_t host_attributes_from(const std::string& host, const struct stat& st, int stored) {
     std::uint8_t a = 0;
     if (S_ISDIR(st.st_mode)) {
         a |= dos_attr_directory;
     } else if (read_only(st)) {
         a |= dos_attr_read_only;
     }
-    unsigned char stored = 0;
-    if (::getxattr(host.c_str(), attr_xattr, &stored, 1) == 1) {
+    if (stored >= 0) {
         a |= stored & (dos_attr_hidden | dos_attr_system | dos_attr_archive);
     } else {
         std::string base = host.substr(host.find_last_of('/') + 1);
@@ -154,7 +158,20 @@ int store_extra_attributes(const std::string& host, std::uint8_t attr) {
         if (errno == ENOTSUP || errno == EOPNOTSUPP) return 0;
         return dos_error_from_errno(errno);
     }
+    mark_keeps_attributes(host_parent(host));
     return 0;
+}
+
+void mark_keeps_attributes(const std::string& host_dir) {
+    char v = 0;
+    if (::getxattr(host_dir.c_str(), keeps_attr_xattr, &v, 1) == 1) return;
+    const char one = '1';
+    ::setxattr(host_dir.c_str(), keeps_attr_xattr, &one, 1, 0);
+}
+
+void carry_keeps_attributes(const std::string& moved, const std::string& to_dir) {
+    unsigned char v = 0;
+    if (::getxattr(moved.c_str(), attr_xattr, &v, 1) == 1) mark_keeps_attributes(to_dir);
 }
 
 void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time) {
@@ -257,9 +274,12 @@ int dos_read(int handle, void* buf, std::size_t count, std::size_t* got) {
     return 0;
 }
 
-int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, std::size_t* got) {
+int dos_read_at(int handle, std::uint64_t offset, void* buf, std::size_t count, std::size_t* got) {
     *got = 0;
-    if (image_handle(handle)) return image_read_at(handle, offset, buf, count, got);
+    if (image_handle(handle)) {
+        if (offset > 0xFFFFFFFFu) return 0;  // past any diskette's end
+        return image_read_at(handle, static_cast<std::uint32_t>(offset), buf, count, got);
+    }
     if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
     ssize_t n;
     do {
@@ -268,6 +288,23 @@ int dos_read_at(int handle, std::uint32_t offset, void* buf, std::size_t count, 
     if (n < 0 && errno == ESPIPE) return dos_read(handle, buf, count, got);
     if (n < 0) return dos_fail(errno == EISDIR ? dos_access_denied : dos_error_from_errno(errno));
     *got = static_cast<std::size_t>(n);
+    return 0;
+}
+
+int dos_file_length(int handle, std::uint64_t* length) {
+    *length = 0;
+    if (image_handle(handle)) {
+        std::uint32_t cur = 0, end = 0;
+        if (int rc = image_seek(handle, 0, dos_seek_cur, &cur)) return rc;
+        if (int rc = image_seek(handle, 0, dos_seek_end, &end)) return rc;
+        image_seek(handle, static_cast<std::int32_t>(cur), dos_seek_set, &cur);
+        *length = end;
+        return 0;
+    }
+    if (!valid_handle(handle)) return dos_fail(dos_invalid_handle);
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return dos_fail(dos_error_from_errno(errno));
+    *length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return 0;
 }
 
@@ -368,7 +405,9 @@ int dos_seek(int handle, std::int32_t offset, int method, std::uint32_t* positio
         }
         return dos_fail(dos_seek_error);
     }
-    if (position) *position = static_cast<std::uint32_t>(pos);
+    // Past 4 GB the answer is the most DOS can say, never a wrapped-round
+    // small number.
+    if (position) *position = pos > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(pos);
     return 0;
 }
 
@@ -472,6 +511,8 @@ int dos_rename(std::string_view from, std::string_view to) {
             return dos_fail(errno == EEXIST ? dos_access_denied : dos_error_from_errno(errno));
         }
     }
+    // The attributes kept with the file go along: its new folder's listings must read them.
+    if (a.dir_host != b.dir_host) carry_keeps_attributes(b.host, b.dir_host);
     dos_forget_dir(a.dir_host);
     dos_forget_dir(b.dir_host);
     return 0;

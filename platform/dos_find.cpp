@@ -2,7 +2,11 @@
 // rules and the 43-byte transfer area.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -26,6 +30,43 @@ host_dir_handle::~host_dir_handle() {
 bool host_dir_handle::stat_entry(const std::string& name, const std::string& host_path, struct stat* st) const {
     if (fd_ >= 0) return ::fstatat(fd_, name.c_str(), st, 0) == 0;
     return ::stat(host_path.c_str(), st) == 0;
+}
+
+namespace {
+
+// getxattrat (Linux 6.13): a user attribute of a name relative to an open
+// folder. -1 with ENOSYS where the kernel is older.
+struct xattr_args_at {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+constexpr long sys_getxattrat = 464;  // the same number on every architecture
+
+long getxattr_at(int dfd, const char* name, const char* attr, void* buf, std::size_t n) {
+    xattr_args_at args{reinterpret_cast<std::uintptr_t>(buf), static_cast<std::uint32_t>(n), 0};
+    return ::syscall(sys_getxattrat, dfd, name, 0, attr, &args, sizeof args);
+}
+
+}  // namespace
+
+std::uint8_t host_dir_handle::attributes_of(const std::string& name, const std::string& host_path,
+                                            const struct stat& st) const {
+    if (keeps_ < 0) {
+        char v = 0;
+        keeps_ = fd_ < 0 || ::fgetxattr(fd_, keeps_attr_xattr, &v, 1) == 1 ? 1 : 0;
+    }
+    if (keeps_ == 0) return host_attributes_from(host_path, st, -1);
+    if (fd_ < 0 || dos_st().no_getxattrat) return host_attributes_of(host_path, st);
+    unsigned char stored = 0;
+    long got = getxattr_at(fd_, name.c_str(), attr_xattr_name, &stored, 1);
+    if (got < 0 && errno == ENOSYS) {
+        dos_st().no_getxattrat = true;
+        return host_attributes_of(host_path, st);
+    }
+    // A file system without user attributes has none for the rest either.
+    if (got < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) keeps_ = 0;
+    return host_attributes_from(host_path, st, got == 1 ? stored : -1);
 }
 
 namespace {
@@ -128,7 +169,7 @@ int continue_search(dos_find_data* dta, dos_search& s, std::uint32_t index) {
         if (!found) continue;  // a dangling link
         // The stat just made serves the attributes too: a listing is one
         // stat per entry.
-        std::uint8_t a = host_attributes_of(host, st);
+        std::uint8_t a = s.dir ? s.dir->attributes_of(e.host, host, st) : host_attributes_of(host, st);
         if (!attr_passes(a, s.attr)) continue;
         fill_entry(dta, a, st.st_mtime, S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size),
                    e.dos);

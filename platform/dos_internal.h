@@ -83,9 +83,14 @@ public:
     host_dir_handle& operator=(const host_dir_handle&) = delete;
     // stat of a name in the directory (links followed); false when it fails.
     bool stat_entry(const std::string& name, const std::string& host_path, struct stat* st) const;
+    // DOS attributes of an entry just stat'ed. The user attribute is read
+    // only in a folder marked as keeping some (one look at the folder per
+    // listing), and relative to it.
+    std::uint8_t attributes_of(const std::string& name, const std::string& host_path, const struct stat& st) const;
 
 private:
     int fd_ = -1;
+    mutable int keeps_ = -1;  // -1 not looked yet, 0 no entry keeps attributes, 1 some may
 };
 
 struct dos_search {
@@ -109,7 +114,10 @@ struct dos_state {
     std::map<std::string, std::shared_ptr<const dos_dir_listing>> dir_cache;
     // By directory identity, so a directory reached through a link is read once.
     std::map<std::pair<dev_t, ino_t>, dos_names_slot> names_cache;
+    bool no_getxattrat = false;              // the kernel has no getxattrat: by path instead
     int dir_watch_fd = -1;                   // the change watches of racy folders
+    bool watch_hand_off_set = false;         // its end at exit is handed to a child
+    timespec last_unwatch{};                 // when a watch was last removed
     // Per host directory: the aliases given so far (host name to DOS name).
     std::map<std::string, std::map<std::string, std::string>> alias_memory;
     std::map<int, dos_handle_info> handles;  // handles opened through DOS
@@ -135,6 +143,10 @@ struct dos_state {
     std::string command_host;                 // our COMMAND.COM
     // The host's own PATH: host programs get it after the DOS-visible folders.
     std::string host_path;
+    // Programs running in the background, by process id: the list-file
+    // copies to remove when each ends.
+    std::map<int, std::vector<std::string>> background;
+    bool background_end_set = false;  // the program's end cancels them
 };
 
 dos_state& dos_st();
@@ -229,6 +241,16 @@ std::string dos_drive_host_dir(int drive, const std::vector<std::string>& parts)
 std::uint8_t host_attributes(const std::string& host, bool* ok);
 // The same from a stat already made of host.
 std::uint8_t host_attributes_of(const std::string& host, const struct stat& st);
+// The same with the stored byte already read (-1: none stored).
+std::uint8_t host_attributes_from(const std::string& host, const struct stat& st, int stored);
+// A folder some of whose entries keep DOS attributes in a user attribute
+// carries this mark, so listings of other folders read none.
+inline constexpr const char* keeps_attr_xattr = "user.velm.keepsattr";
+// Where a file keeps its hidden, system and archive bits.
+inline constexpr const char* attr_xattr_name = "user.velm.dosattr";
+void mark_keeps_attributes(const std::string& host_dir);
+// After a move into to_dir: marks it when the moved file keeps attributes.
+void carry_keeps_attributes(const std::string& moved, const std::string& to_dir);
 void dos_time_from_host(std::time_t t, std::uint16_t* date, std::uint16_t* time);
 std::time_t host_time_from_dos(std::uint16_t date, std::uint16_t time);
 int store_extra_attributes(const std::string& host, std::uint8_t attr);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -245,15 +246,53 @@ bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_s
 constexpr std::uint32_t watched_changes =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// Closing a watch instance that has (or just had) watches waits for the
+// kernel to let go of them, some milliseconds of idle time. At the end of
+// the program that wait is handed to a child of its own that holds nothing
+// else, so the program's own end is not held up by it.
+void hand_off_watches() {
+    auto& st = dos_st();
+    const int fd = st.dir_watch_fd;
+    if (fd < 0) return;
+    // Long after its last watch went the kernel has let go already: the
+    // program's own end closes it at no cost.
+    bool live = false;
+    for (const auto& [key, slot] : st.names_cache) live = live || slot.watch >= 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const long long since_ms = (now.tv_sec - st.last_unwatch.tv_sec) * 1000LL + (now.tv_nsec - st.last_unwatch.tv_nsec) / 1000000;
+    if (!live && since_ms > 100) return;
+    st.dir_watch_fd = -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Nothing but the watch instance: no pipe or terminal stays open
+        // for whoever waits on them.
+        if (fd > 0) ::close_range(0, static_cast<unsigned>(fd) - 1, 0);
+        ::close_range(static_cast<unsigned>(fd) + 1, ~0u, 0);
+        ::close(fd);
+        ::_exit(0);
+    }
+    ::close(fd);
+}
+
 int watch_dir(const std::string& host_dir) {
     auto& st = dos_st();
-    if (st.dir_watch_fd < 0) st.dir_watch_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (st.dir_watch_fd < 0) {
+        st.dir_watch_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (st.dir_watch_fd >= 0 && !st.watch_hand_off_set) {
+            st.watch_hand_off_set = true;
+            std::atexit(hand_off_watches);
+        }
+    }
     if (st.dir_watch_fd < 0) return -1;
     return ::inotify_add_watch(st.dir_watch_fd, host_dir.c_str(), watched_changes);
 }
 
 void unwatch(dos_names_slot& slot) {
-    if (slot.watch >= 0 && dos_st().dir_watch_fd >= 0) ::inotify_rm_watch(dos_st().dir_watch_fd, slot.watch);
+    if (slot.watch >= 0 && dos_st().dir_watch_fd >= 0) {
+        ::inotify_rm_watch(dos_st().dir_watch_fd, slot.watch);
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &dos_st().last_unwatch);
+    }
     slot.watch = -1;
 }
 

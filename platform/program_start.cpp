@@ -598,4 +598,123 @@ int exec_child(std::string_view program, std::string_view tail, const std::vecto
 
 }  // namespace
 
+int dos_exec_background(std::string_view program, std::string_view tail, int out, int* id) {
+    *id = -1;
+    std::string host;
+    if (int rc = resolve_program(program, &host)) return rc;
+    std::vector<std::string> temp_files;
+    std::vector<std::string> args;
+    args.push_back(host);
+    for (const auto& w : split_tail(tail)) args.push_back(translate_argument(w, &temp_files));
+    std::vector<std::string> child_env = child_environment(dos_environment());
+    std::string cwd = host_cwd_of_dos();
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : child_env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    auto drop_temps = [&] {
+        for (auto& t : temp_files) ::unlink(t.c_str());
+    };
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        drop_temps();
+        return dos_fail(dos_too_many_open_files);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ::setpgid(0, 0);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sg : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGTSTP, SIGTTOU, SIGTTIN})
+            ::sigaction(sg, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        int null_fd = ::open("/dev/null", O_RDWR);
+        int e = 0;
+        if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(null_fd, 2) < 0) e = errno;
+        if (e == 0 && ::chdir(cwd.c_str()) != 0) e = errno;
+        if (e == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            e = errno;
+        }
+        (void)!::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        drop_temps();
+        return dos_fail(dos_insufficient_memory);
+    }
+    // The group is set on both sides, so a cancel straight after the start
+    // reaches it.
+    ::setpgid(pid, pid);
+    int child_errno = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &child_errno, sizeof child_errno);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == sizeof child_errno) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        drop_temps();
+        return dos_fail(exec_error(child_errno));
+    }
+    auto& st = dos_st();
+    st.background[pid] = std::move(temp_files);
+    if (!st.background_end_set) {
+        // However the program ends, what it started in the background ends with it.
+        st.background_end_set = true;
+        std::atexit(dos_background_cancel_all);
+    }
+    *id = pid;
+    return 0;
+}
+
+namespace {
+
+void background_ended(int id) {
+    auto& bg = dos_st().background;
+    auto it = bg.find(id);
+    if (it == bg.end()) return;
+    for (auto& t : it->second) ::unlink(t.c_str());
+    bg.erase(it);
+}
+
+}  // namespace
+
+int dos_background_poll(int id, std::uint16_t* code) {
+    if (!dos_st().background.count(id)) return -1;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(id, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return 1;
+    if (code) *code = r == id ? return_word(status) : 0xFF;
+    background_ended(id);
+    return 0;
+}
+
+void dos_background_cancel_all() {
+    std::vector<int> ids;
+    for (const auto& [id, temps] : dos_st().background) ids.push_back(id);
+    for (int id : ids) dos_background_cancel(id);
+}
+
+void dos_background_cancel(int id) {
+    if (!dos_st().background.count(id)) return;
+    ::kill(-id, SIGTERM);
+    ::kill(id, SIGTERM);
+    int status = 0;
+    while (::waitpid(id, &status, 0) < 0 && errno == EINTR) {
+    }
+    background_ended(id);
+}
+
 }  // namespace velm

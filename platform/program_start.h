@@ -53,6 +53,20 @@ int dos_exec(std::string_view program, std::string_view tail, const std::vector<
              const exec_io& io);
 int dos_exec(std::string_view program, std::string_view tail);
 
+// A program run in the background while VELM goes on (a member unpacked to
+// standard output while the viewer shows what has come). Its standard output
+// is the DOS handle out, its input is empty and its messages are dropped; it
+// runs in a process group of its own, so that cancelling it ends the tools
+// it started too. Returns 0 with *id set, or the DOS error EXEC gives.
+int dos_exec_background(std::string_view program, std::string_view tail, int out, int* id);
+// 1 while it runs; 0 once it ended, with its return word in *code (the id is
+// then gone); -1 for an unknown id.
+int dos_background_poll(int id, std::uint16_t* code);
+// Ends it and what it started, and waits for them.
+void dos_background_cancel(int id);
+// Ends every one still running (the program's end does this too).
+void dos_background_cancel_all();
+
 // Function 4Dh: exit code in the low byte, termination kind in the high byte
 // (0 normal, 1 Ctrl-C).
 std::uint16_t dos_get_return_code();

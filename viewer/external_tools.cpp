@@ -13,6 +13,7 @@
 #include "exec/param_template.h"
 #include "exec/run_program.h"
 #include "platform/dos.h"
+#include "platform/program_start.h"
 #include "tui/boxes.h"
 #include "tui/editors.h"
 #include "tui/hooks.h"
@@ -250,6 +251,142 @@ int extract_for_view(int index) {
     return t.last_result;
 }
 
+namespace {
+
+// The internal viewer full-screen, as the view commands show it; the
+// viewer's own results without a screen are told here.
+int internal_view(const char* path, const view_feed& feed) {
+    const config_record& cfg = config();
+    input_record saved = ui().input_rec;
+    input_record& rec = ui().input_rec;
+    rec.ctrl_keys = rec.plain_keys = rec.alt_keys = rec.shift_keys = nullptr;
+    int r = view_growing_file(path, feed, attr_of(cfg.menattr), attr_of(cfg.menattr2), ui().screen.st.rows - 3, 0, 0,
+                              nullptr, nullptr);
+    ui().input_rec = saved;
+    if (r == view_no_memory) error_box("Not enough memory to view the file.", "Lower the files per compressed file.");
+    else if (r == view_cannot_open) error_box("Cannot open file", path);
+    return r;
+}
+
+// A member unpacked to standard output into its work file by a program
+// running in the background, while the viewer shows what has come.
+struct member_stream {
+    int id = -1;
+    bool ended = false;
+    std::uint16_t code = 0;
+};
+
+bool stream_running(void* ctx) {
+    auto* m = static_cast<member_stream*>(ctx);
+    if (!m->ended && dos_background_poll(m->id, &m->code) != 1) m->ended = true;
+    return !m->ended;
+}
+
+void stream_cancel(void* ctx) {
+    auto* m = static_cast<member_stream*>(ctx);
+    if (m->ended) return;
+    dos_background_cancel(m->id);
+    m->ended = true;
+}
+
+// Members smaller than this unpack in a moment: they are unpacked whole, as
+// before, and an archive among them is opened as one.
+constexpr std::uint32_t stream_from_bytes = 1u << 20;
+
+// Whether the member's name says it may be an archive (the archive list of
+// the configuration, or a program that may be a self-extractor): those are
+// unpacked whole, since the test for an inner archive needs the whole file.
+bool may_be_archive(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || dot[1] == '\0') return false;
+    std::string ext = text_upper(dot);
+    if (ext == ".EXE" || ext == ".COM") return true;
+    std::string list = text_upper(config().wild_ext);
+    for (std::size_t at = list.find(ext); at != std::string::npos; at = list.find(ext, at + 1)) {
+        char after = at + ext.size() < list.size() ? list[at + ext.size()] : '\0';
+        if (after == ',' || after == '.' || after == '\0') return true;
+    }
+    return false;
+}
+
+enum class stream_start { started, not_here, refused };
+
+// Starts unpacking the current member into its work file in the
+// background. not_here: the member is unpacked whole as before.
+stream_start start_member_stream(member_stream& st) {
+    tools_context& t = g_tools;
+    const member_record& m = *t.current;
+    if (catalogue().spanned || (m.size < stream_from_bytes && !(m.flags & mf_size_capped)) || may_be_archive(m.name))
+        return stream_start::not_here;
+    if (!member_is_processable(m)) return stream_start::not_here;  // extract_for_view says why
+    archiver_state& ar = archiver();
+    select_archiver(archive_type());
+    const char* console = console_extract_command();
+    if (!console) return stream_start::not_here;
+    path_mode_for_run mode(path_recurse);
+    reset_option_set();
+    ar.options.command = console;
+    std::string dir(dir_text(m.dir));
+    std::string level = nesting_work_dir(t.nesting_depth);
+    dos_make_dir(level);
+    build_command(t.archive_path, level.c_str(), m.name, dir.empty() ? nullptr : dir.c_str(), side_extract);
+    std::string line = extract_command_line();
+    back_to_start_dir();
+    if (line.empty()) return stream_start::refused;
+    std::string path = level + "\\" + m.name;
+    int out = -1;
+    if (dos_create(path, 0, &out) != 0) return stream_start::not_here;
+    std::size_t blank = line.find(' ');
+    std::string program = line.substr(0, blank);
+    std::string tail = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    // The program starts where the record's letter P put the current
+    // directory: the level's folder.
+    change_dir(level.c_str());
+    int rc = dos_exec_background(program, tail, out, &st.id);
+    back_to_start_dir();
+    dos_close(out);
+    if (rc != 0) {
+        dos_delete(path);
+        return stream_start::not_here;
+    }
+    t.extracted_path.assign(path);
+    return stream_start::started;
+}
+
+// Views the current member while it unpacks. False when it was not started
+// that way (the caller unpacks it whole); true when it was shown, or refused
+// with the reason shown.
+bool view_member_streamed(int key) {
+    tools_context& t = g_tools;
+    const config_record& cfg = config();
+    // Only the internal viewer reads a file as it grows.
+    if (!(key == key_ctrl_q || cfg.list_n[0] == '\0' || (key == key_enter && cfg.enter_qv == 'Y'))) return false;
+    member_stream st;
+    switch (start_member_stream(st)) {
+    case stream_start::not_here: return false;
+    case stream_start::refused: return true;
+    case stream_start::started: break;
+    }
+    view_feed feed;
+    feed.running = stream_running;
+    feed.cancel = stream_cancel;
+    feed.expected = t.current->size;
+    // The copy written to standard output has no stamp of its own: the member's is shown.
+    feed.date = t.current->date;
+    feed.time = t.current->time;
+    feed.ctx = &st;
+    int r = internal_view(t.extracted_path.c_str(), feed);
+    // Leaving the viewer ends the unpacking: the copy goes away.
+    stream_cancel(&st);
+    if (r == 0 && !viewer().cancelled && (st.code & 0xFF) != 0 && !(archive_type() == 'Z' && (st.code & 0xFF) == 1) &&
+        archiver().services.program_error_box)
+        archiver().services.program_error_box(st.code & 0xFF, archiver().current.extract_program);
+    t.last_result = st.code & 0xFF;
+    return true;
+}
+
+}  // namespace
+
 bool browse_any_file() {
     int a = attr_of(config().gattr);
     char name[80] = {};
@@ -275,11 +412,7 @@ bool browse_any_file() {
 int show_with_viewer(const char* path, int key) {
     const config_record& cfg = config();
     if (key == key_ctrl_q || cfg.list_n[0] == '\0' || (key == key_enter && cfg.enter_qv == 'Y')) {
-        input_record saved = ui().input_rec;
-        input_record& rec = ui().input_rec;
-        rec.ctrl_keys = rec.plain_keys = rec.alt_keys = rec.shift_keys = nullptr;
-        view_file(path, attr_of(cfg.menattr), attr_of(cfg.menattr2), ui().screen.st.rows - 3, 0, 0, nullptr, nullptr);
-        ui().input_rec = saved;
+        internal_view(path, view_feed{});
     } else {
         char cmd[command_buffer_size];
         if (startup().four_dos && cfg.list_4dos == 'Y') {
@@ -330,6 +463,8 @@ int view_member(int key) {
     bool external = true;
     if (!archive_ctx) {
         t.extracted_path = t.chosen_path;
+    } else if (key != key_ctrl_enter && t.current && view_member_streamed(key)) {
+        external = false;
     } else {
         if (extract_for_view(-1) == -1) return 0;
         if (key != key_ctrl_enter) {

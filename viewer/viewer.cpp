@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/format.h"
 #include "base/timetext.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "platform/terminal.h"
 #include "tui/editors.h"
 #include "tui/keys.h"
 #include "tui/screen.h"
@@ -23,6 +25,54 @@ std::uint8_t* buffer() { return mem_ptr(g_view.buffer_seg, 0, viewer_buffer_size
 int interior() { return g_view.bottom - g_view.top - 1; }
 int text_width() { return 79 - g_view.left - 1; }
 std::uint32_t position() { return g_view.block * viewer_block + static_cast<std::uint32_t>(g_view.pos); }
+
+std::uint32_t file_size() {
+    std::uint32_t len = 0;
+    dos_seek(g_view.handle, 0, dos_seek_end, &len);
+    return len;
+}
+
+// The file's length and block count as far as it has come.
+void take_length(std::uint32_t len) {
+    viewer_state& v = g_view;
+    v.length = len;
+    v.blocks = static_cast<std::uint32_t>((std::uint64_t{len} + viewer_block - 1) / viewer_block);
+}
+
+// Waits while the writer runs and the file holds fewer than want bytes,
+// showing how far it has come; Esc ends the writing. False after a cancel.
+bool wait_for_bytes(std::uint32_t want) {
+    viewer_state& v = g_view;
+    if (!v.feed || v.cancelled) return !v.cancelled;
+    bool shown = false;
+    std::uint8_t saved[area_bytes(0, 0, 0, 79)];
+    for (;;) {
+        bool more = v.feed->running(v.feed->ctx);
+        std::uint32_t len = file_size();
+        take_length(len);
+        if (len >= want || !more) break;
+        if (v.status_row >= 0) {
+            if (!shown) copy_area_out(v.status_row, 0, v.status_row, 79, saved);
+            shown = true;
+            char line[80];
+            if (v.feed->expected)
+                format_string(line, " Unpacking: %lu of %lu bytes - press Esc to cancel", static_cast<unsigned long>(len),
+                              static_cast<unsigned long>(v.feed->expected));
+            else
+                format_string(line, " Unpacking: %lu bytes - press Esc to cancel", static_cast<unsigned long>(len));
+            put_field(v.status_row, 0, v.highlight, line, 1, 80);
+        }
+        if (key_waiting() && peek_bios_key() >= 0 && bios_word_key(peek_bios_key()) == key_esc) {
+            bios_key();
+            v.feed->cancel(v.feed->ctx);
+            v.cancelled = true;
+            break;
+        }
+        terminal_pause(2);
+    }
+    if (shown) copy_area_in(v.status_row, 0, v.status_row, 79, saved);
+    return !v.cancelled;
+}
 
 void load_block(std::uint32_t n) {
     viewer_state& v = g_view;
@@ -42,6 +92,20 @@ bool last_block() { return g_view.block + 1 >= g_view.blocks; }
 int next_byte() {
     viewer_state& v = g_view;
     v.at_start = v.at_end = false;
+    if (v.pos >= v.block_bytes && v.feed) {
+        // Past what has come: wait for the next byte, then read the block
+        // again (it may have been short) or go on to the next one.
+        std::uint32_t at = v.block * viewer_block + static_cast<std::uint32_t>(v.block_bytes);
+        if (!wait_for_bytes(at + 1)) {
+            v.at_end = true;
+            return -1;
+        }
+        if (v.block_bytes < viewer_block && file_size() > at) {
+            int pos = v.pos;
+            load_block(v.block);
+            v.pos = pos;
+        }
+    }
     if (v.pos >= v.block_bytes) {
         // A block that came back short although it is not the last one
         // (the file shrank meanwhile) is the end as well.
@@ -249,6 +313,8 @@ void go_home() {
 
 void go_end() {
     viewer_state& v = g_view;
+    // The end is where the writer stops: wait for all of it.
+    if (v.feed && !wait_for_bytes(0xFFFFFFFFu)) return;
     v.col_offset = 0;
     v.top_line = -1;
     load_block(v.blocks - 1);
@@ -394,6 +460,10 @@ void search(int key) {
             break;
         }
     }
+    if (v.cancelled) {
+        restore();
+        return;
+    }
     if (!found) {
         if (!v.embedded) {
             put_field(v.bottom + 1, 1, v.highlight, "Not Found. (press any key)", 1, 77);
@@ -423,6 +493,7 @@ void search(int key) {
 
 void close_viewer() {
     viewer_state& v = g_view;
+    v.feed = nullptr;  // the writer's record lives no longer than the view
     if (v.handle >= 0) dos_close(v.handle);
     v.handle = -1;
     if (v.buffer_seg) mem_free(v.buffer_seg);
@@ -443,9 +514,16 @@ void viewer_reset() { g_view = viewer_state{}; }
 
 int view_file(const char* path, int normal, int highlight, int bottom, int top, int left, const char* footer,
               const char* title) {
+    return view_growing_file(path, view_feed{}, normal, highlight, bottom, top, left, footer, title);
+}
+
+int view_growing_file(const char* path, const view_feed& feed, int normal, int highlight, int bottom, int top,
+                      int left, const char* footer, const char* title) {
     viewer_state& v = g_view;
     close_viewer();
     v = viewer_state{};
+    if (feed.running) v.feed = &feed;
+    if (!top) v.status_row = bottom + 1;
     const char* old_topic = ui().input.help_topic;
     ui().input.help_topic = "view";
     struct topic_back {
@@ -487,10 +565,20 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
     }
     v.handle = h;
     dos_get_file_time(h, &v.date, &v.time);
-    std::uint32_t len = 0;
-    dos_seek(h, 0, dos_seek_end, &len);
-    v.length = len;
-    v.blocks = static_cast<std::uint32_t>((std::uint64_t{len} + viewer_block - 1) / viewer_block);
+    if (v.feed && (v.feed->date || v.feed->time)) {
+        v.date = v.feed->date;
+        v.time = v.feed->time;
+    }
+    // A file still being written is shown once its first block is there.
+    if (v.feed) wait_for_bytes(viewer_block);
+    if (v.cancelled) {
+        close_viewer();
+        cursor_show(cursor_underline);
+        return 0;
+    }
+    std::uint32_t len = file_size();
+    take_length(len);
+    if (v.feed && v.feed->expected > len) len = v.feed->expected;
     load_block(0);
     v.empty = v.block_bytes == 0;
     const std::uint8_t* b = buffer();
@@ -502,9 +590,12 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
         put_repeat(bottom + 1, 0, highlight, ' ', 80);
         dos_date_fields d = dos_unpack_date(v.date);
         dos_time_fields t = dos_unpack_time(v.time);
-        put_fmt(bottom + 1, 1, highlight,
-                "Line:        Col:           %9lu bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
-                static_cast<unsigned long>(len), d.month, d.day, d.year % 100, t.hour, t.minute, t.second);
+        // A file past 4 GB: the first 4 GB are shown, and the size says it is more.
+        char size[16];
+        if (len == 0xFFFFFFFFu) format_string(size, "%9s", ">4 GB");
+        else format_string(size, "%9lu", static_cast<unsigned long>(len));
+        put_fmt(bottom + 1, 1, highlight, "Line:        Col:           %s bytes  %2d/%2d/%2d %2d:%2.2d:%2.2d  (F1=help)   ",
+                size, d.month, d.day, d.year % 100, t.hour, t.minute, t.second);
     }
     go_home();
     draw_status();
@@ -569,6 +660,11 @@ int view_file(const char* path, int normal, int highlight, int bottom, int top, 
             break;
         default:
             break;
+        }
+        if (v.cancelled) {
+            close_viewer();
+            cursor_show(cursor_underline);
+            return 0;
         }
         draw_status();
     }

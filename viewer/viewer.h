@@ -12,8 +12,21 @@ constexpr int viewer_block = 4096;
 constexpr int viewer_buffer_size = viewer_block + 10;  // one block and slack
 constexpr int viewer_record_max = 999;                 // characters of one text record
 
+// A file still being written while it is shown (a member unpacked to it):
+// what the viewer asks of the writer.
+struct view_feed {
+    bool (*running)(void* ctx) = nullptr;  // true while more may come
+    void (*cancel)(void* ctx) = nullptr;   // ends the writing (Esc during a wait)
+    std::uint32_t expected = 0;            // the size it will reach, 0 unknown
+    std::uint16_t date = 0, time = 0;      // the stamp to show (a copy has its own), 0 0: the file's
+    void* ctx = nullptr;
+};
+
 struct viewer_state {
     int handle = -1;
+    const view_feed* feed = nullptr;  // null: the file is whole
+    bool cancelled = false;           // Esc during a wait ended the writing
+    int status_row = -1;              // where a wait shows its progress, -1 nowhere
     std::uint32_t length = 0;
     // Block numbers are 32-bit: 16 bits would stop at 256 MB.
     std::uint32_t blocks = 0;
@@ -67,5 +80,12 @@ enum : int {
 // extension; footer may be null. Shows no message for results 1-4.
 int view_file(const char* path, int normal, int highlight, int bottom, int top, int left,
               const char* footer, const char* title);
+// The same for a file that feed is still writing: the first page is shown as
+// soon as its first block (or all of it) is there; paging past what has come
+// waits for more, End and searches wait for the rest, each wait with a
+// progress line that Esc cancels. A cancel ends the writing and the viewer
+// (result 0) with viewer().cancelled set.
+int view_growing_file(const char* path, const view_feed& feed, int normal, int highlight, int bottom, int top,
+                      int left, const char* footer, const char* title);
 
 }  // namespace velm

@@ -1,6 +1,7 @@
 // The directory window's costs: reading and sorting a directory of 5,000
-// entries into the entry table, and the copy engine's data copy of a 100 MB
-// file side by side with cp on the same disk.
+// entries into the entry table, a folder of 10,000 files beside ls -l on it
+// (CPU of each), and the copy engine's data copy of a 100 MB file side by
+// side with cp on the same disk.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "filemgr/dir_window.h"
 #include "filemgr/file_ops.h"
 #include "platform/dos.h"
+#include "bench/peer.h"
 
 namespace {
 
@@ -51,6 +54,59 @@ void read_and_sort(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(read_and_sort)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A folder of 10,000 plain files, made once for both rows.
+struct big_folder {
+    temp_folder dir;
+    static constexpr int files = 10000;
+    big_folder() {
+        for (int i = 0; i < files; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/f%05d.%s", i, i % 3 ? "zip" : "txt");
+            int fd = ::open((dir.path + name).c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+};
+
+big_folder& folder_10000() {
+    static big_folder f;
+    return f;
+}
+
+double cpu_now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The directory window's read of the folder: one find first/next walk with
+// a stat per file, then the sort.
+void dir_window_10000(benchmark::State& state) {
+    auto& f = folder_10000();
+    velm::dos_reset();
+    velm::dos_map_drive(3, f.dir.path);
+    velm::config_reset();
+    std::vector<velm::dir_entry> table(big_folder::files + 2);
+    for (auto _ : state) {
+        // A fresh DOS layer each time: nothing of the last read is kept.
+        velm::dos_reset();
+        velm::dos_map_drive(3, f.dir.path);
+        double t0 = cpu_now();
+        int rc = velm::read_directory(table.data(), big_folder::files + 2, "D:\\*.*", velm::dw_manager);
+        state.SetIterationTime(cpu_now() - t0);
+        if (rc != 0) {
+            state.SkipWithError("the folder could not be read");
+            break;
+        }
+    }
+}
+BENCHMARK(dir_window_10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ls_l_10000(benchmark::State& state) {
+    velm::bench::time_process(state, {"ls", "-l", folder_10000().dir.path});
+}
+BENCHMARK(ls_l_10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t copy_bytes = 100u * 1024 * 1024;
 
@@ -97,3 +153,5 @@ void copy_with_cp(benchmark::State& state) {
 BENCHMARK(copy_with_cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) { return velm::bench::run_all(argc, argv, {{"dir_window_10000", "ls_l_10000"}}); }

@@ -339,6 +339,23 @@ TEST(ArchiveWindow, MemberLineColumns) {
     m.packed_size = 0;
     build_member_line(m, 'u', line, sizeof line);
     EXPECT_EQ(std::string(line).substr(15, 8), "        ");
+
+    // Sizes beyond the record's 32 bits (ZIP64) are marked, not shown wrong,
+    // and the columns behind them stay in place.
+    m.packed_size = m.size = 0xFFFFFFFFu;
+    m.method = 8;
+    m.flags = mf_size_capped | mf_packed_capped;
+    build_member_line(m, 'z', line, sizeof line);
+    std::string big(line);
+    EXPECT_EQ(big.substr(15, 8), "   >4 GB");
+    EXPECT_EQ(big.substr(24, 14), "06/07/95 08:09");
+    EXPECT_EQ(big.substr(39, 8), "   >4 GB");
+    EXPECT_EQ(big.substr(47, 8), "  DEFL-n");
+    m.flags = mf_size_capped;
+    m.packed_size = 77;
+    build_member_line(m, 'z', line, sizeof line);
+    EXPECT_EQ(std::string(line).substr(15, 8), "      77");
+    EXPECT_EQ(std::string(line).substr(39, 8), "   >4 GB");
 }
 
 }  // namespace
@@ -382,6 +399,45 @@ namespace {
 
 namespace velm {
 namespace {
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// A ZIP with more members than the capacity: the box says how many of how
+// many were read (the count from the end record), the window lists those.
+TEST(ArchiveWindow, CapacityBoxNamesTheMembersReadOfTheArchivesCount) {
+    VELM_REQUIRE_PROGRAM("zip");
+    velm_env env;
+    fs::create_directory(env.host("src"));
+    std::vector<std::string> args{"zip", "-q", "-X", "../many.zip"};
+    for (int i = 0; i < 60; ++i) {
+        std::string n = "m" + std::to_string(i) + ".txt";
+        test::write_file(env.host("src/" + n), "x");
+        args.push_back(n);
+    }
+    ASSERT_EQ(test::run(args, env.host("src")), 0);
+    config_record rec = default_config();
+    rec.velm_ver = config_version;
+    rec.f_per_arc = 50;
+    env.write_config(rec);
+    env.put_help_file();
+    std::vector<std::string> box;
+    int read = -1;
+    env.steps({{{}, [&] {
+                    for (int r = 0; r < 4; ++r) box.push_back(screen_row(r));
+                    read = member_count();
+                }}});
+    env.run({"MANY.ZIP"});
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NE(box[1].find("Compressed filename area full."), std::string::npos) << box[1];
+    ASSERT_GT(read, 40);
+    EXPECT_NE(box[2].find("Could not read all filenames: " + std::to_string(read) + " of 60 members read."),
+              std::string::npos)
+        << box[2];
+}
 
 }  // namespace
 }  // namespace velm

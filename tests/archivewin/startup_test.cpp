@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/memory.h"
 #include "platform/mouse.h"
+#include "viewer/viewer.h"
 #include "tui/keys.h"
 #include "platform/platform.h"
 #include "tui/screen.h"
@@ -387,6 +388,60 @@ TEST(Startup, SmallCatalogueMemoryInBytesAndUltraVisionRows) {
         EXPECT_EQ(ui().screen.ultra_active, k.active);
         program_exit();
     }
+}
+
+// A capacity that does not fit is lowered, said once and stored in velm.cfg
+// (that field alone), so the next start neither adjusts nor pauses; one above
+// what velmcfg offers is first brought down to that.
+TEST(Startup, LoweredCapacityIsStoredAndTheNoticeComesOnce) {
+    velm_env env;
+    platform_config pc;
+    pc.memory.conv_kb = 256;
+    ASSERT_EQ(platform_reset(pc), 0);
+    config_record r = default_config();
+    r.velm_ver = config_version;
+    r.f_per_arc = 14000;
+    copy_field(r.awork_dsk, "Q");  // repaired in memory at start, never written back
+    env.write_config(r);
+    env.put_help_file();
+    ASSERT_EQ(env.startup({}), 0) << env.out();
+    const int cap = catalogue().capacity;
+    EXPECT_LT(cap, 14000);
+    EXPECT_GE(cap, 50);
+    // Said on the screen start-up has taken.
+    auto screen_text = [] {
+        std::string all;
+        for (int row = 0; row < 25; ++row) all += test::screen_row(row) + "\n";
+        return all;
+    };
+    EXPECT_NE(screen_text().find("Files per compressed file adjusted to " + std::to_string(cap) + "."),
+              std::string::npos)
+        << screen_text();
+    // Room is left for the viewer's buffer.
+    EXPECT_GE(mem_largest_free() * 16u, static_cast<unsigned>(viewer_buffer_size));
+    program_exit();
+    config_record stored{};
+    ASSERT_EQ(read_config("C:\\VELM.CFG", stored), 0);
+    EXPECT_EQ(+stored.f_per_arc, cap);
+    EXPECT_STREQ(stored.awork_dsk, "Q");
+
+    velm_env again;
+    ASSERT_EQ(platform_reset(pc), 0);
+    again.write_config(stored);
+    again.put_help_file();
+    ASSERT_EQ(again.startup({}), 0) << again.out();
+    EXPECT_EQ(catalogue().capacity, cap);
+    EXPECT_EQ(screen_text().find("adjusted"), std::string::npos) << screen_text();
+    program_exit();
+
+    // Above the most velmcfg offers: taken as that most.
+    velm_env big;
+    r.f_per_arc = 30000;
+    big.write_config(r);
+    big.put_help_file();
+    ASSERT_EQ(big.startup({}), 0) << big.out();
+    EXPECT_LE(catalogue().capacity, f_per_arc_max);
+    program_exit();
 }
 
 }  // namespace

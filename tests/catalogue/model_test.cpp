@@ -20,11 +20,14 @@ TEST(catalogue_model, allocation_gives_way_to_memory) {
     catalogue_reset();  // gives its blocks back
     EXPECT_GT(mem_largest_free(), before);
 
-    // More than conventional memory holds: lowered one by one to what fits.
+    // More than conventional memory holds: lowered to what fits with the
+    // reserve left free for later work (the viewer's buffer).
     int c = catalogue_allocate(30000, 10);
     EXPECT_LT(c, 30000);
     EXPECT_GT(c, 10000);
-    EXPECT_LT(static_cast<unsigned>(mem_largest_free()) * 16, 34u + 15);  // no further record would fit
+    const unsigned left = static_cast<unsigned>(mem_largest_free()) * 16;
+    EXPECT_GE(left, catalogue_reserve_bytes);
+    EXPECT_LT(left, catalogue_reserve_bytes + 34u + 16);  // no further record would fit beside the reserve
     member_at(c + 1).size = 7;  // the two spare records are there
     // A table made again where an old one was starts empty, whole pages too.
     for (int i = 0; i < c + 2; i += 97) std::memset(&member_at(i), 0x5A, sizeof(member_record));
@@ -138,6 +141,25 @@ TEST(catalogue_model, method_names_and_stub_table) {
 
 namespace velm::test {
 namespace {
+
+// Every byte value in each place of a name, against the rule written out:
+// DOS takes any character above the blank but DEL and its refused set.
+TEST(catalogue_model, dos_name_characters_one_by_one) {
+    const std::string refused = "\"*+,./:;<=>?[\\]|";
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        const char ch = static_cast<char>(c);
+        const bool ok = c > ' ' && c != 0x7F && refused.find(ch) == std::string::npos;
+        EXPECT_EQ(is_dos_name(std::string("A") + ch + "B.TXT"), ok);
+        EXPECT_EQ(is_dos_name(std::string("AB.T") + ch), ok);
+        EXPECT_EQ(is_dos_name(std::string(1, ch)), ok);
+    }
+    // The one dot between name and extension is no refused character.
+    EXPECT_TRUE(is_dos_name("README.TXT"));
+    EXPECT_FALSE(is_dos_name("READ.ME.TXT"));
+    EXPECT_FALSE(is_dos_name("README."));
+    EXPECT_FALSE(is_dos_name(".TXT"));
+}
 
 // The name rule of every reader at its edges: 12 against 13 characters, 3
 // against 4 after the dot, per component of the directory as of the name.

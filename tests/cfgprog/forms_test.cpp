@@ -346,11 +346,11 @@ TEST_F(Forms, MiscScreens) {
         look([] {
             EXPECT_NE(row_text(0).find("[MISC OPTIONS 3 OF 6]"), std::string::npos);
             EXPECT_EQ(trimmed(5, 1, 78),
-                      "file to handle. (MAX=3500) NEW=>200       to handle.  (MAX=2500)    NEW=>200");
+                      "file to handle.(MAX=14000) NEW=>200       to handle.  (MAX=2500)    NEW=>200");
         }),
-        k('4'), k('0'), k('0'), k('0'), k(key_tab),
-        look([] { EXPECT_EQ(row_text(5, 33, 36), "4000"); }),  // edited again
-        k('3'), k('5'), k('0'), k('0'), k(key_tab),
+        k('2'), k('0'), k('0'), k('0'), k('0'), k(key_tab),
+        look([] { EXPECT_EQ(row_text(5, 33, 37), "20000"); }),  // edited again
+        k('1'), k('4'), k('0'), k('0'), k('0'), k(key_tab),
         k(key_f1),
         look([] { EXPECT_NE(row_text(16).find("[HELP SCREEN]"), std::string::npos); }),
         k('9'), k(key_f10),
@@ -379,7 +379,7 @@ TEST_F(Forms, MiscScreens) {
         look([] { EXPECT_NE(row_text(20).find("ALL REQUIRED FIELDS NOT FILLED IN"), std::string::npos); }),
         k(' '), k('p'), k(key_f10)};
     screens(misc_screens, steps);
-    EXPECT_EQ(+r.f_per_arc, 3500);
+    EXPECT_EQ(+r.f_per_arc, 14000);
     EXPECT_EQ(+r.file1_s, 9);
     EXPECT_EQ(r.def_fact_zip, '9');
     EXPECT_EQ(r.def_fact_arj, '7');

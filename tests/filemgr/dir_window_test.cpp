@@ -231,8 +231,43 @@ TEST(DirectoryWindow, ReadDirectoryFillsCapacityMinusOne) {
     int n = 0;
     while (n < 5 && table[n].name[0]) ++n;
     EXPECT_EQ(n, 4);
+    // What did not fit is counted: the listing has all eight.
+    int held = 0;
+    ASSERT_EQ(read_directory(table.data(), 5, "D:\\*.*", dw_manager, &held), 0);
+    EXPECT_EQ(held, 8);
+    ASSERT_EQ(read_directory(table.data(), 5, "D:\\F1.*", dw_manager, &held), 0);
+    EXPECT_EQ(held, 1);
     EXPECT_EQ(read_directory(table.data(), 5, "D:\\NONE\\*.*", dw_manager), 1);
     dos_reset();
+}
+
+// A folder with more files than the window's table holds says how many it
+// shows, once, over the drawn window.
+TEST(DirectoryWindow, TellsWhenItShowsFewerFilesThanTheFolderHolds) {
+    velm_env env;
+    for (int i = 0; i < 30; ++i) test::write_file(env.host("file" + std::to_string(i) + ".txt"), "x");
+    config_record rec = base_config();
+    rec.file1_s = 12;
+    env.write_config(rec);
+    env.put_help_file();
+    std::vector<std::string> box, after;
+    int on_disk = 0;
+    env.steps({{{}, [&] {
+                    for (int r = 0; r < 4; ++r) box.push_back(screen_row(r));
+                    // The 30 files, velm.cfg, VELM.HLP and what start-up made there.
+                    for (const auto& e : fs::directory_iterator(env.dir().path())) on_disk += e.path().filename() != ".velm-label";
+                }},
+               {{' '}, [&] { after = list_rows(); }}});
+    env.run({"*.*"});
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NE(box[1].find("Directory area full."), std::string::npos) << box[1];
+    EXPECT_GE(on_disk, 32);
+    // Room for 11 of them.
+    EXPECT_NE(box[2].find("Showing 11 of " + std::to_string(on_disk) + " entries: raise the files per directory."),
+              std::string::npos)
+        << box[2];
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(listed(after, "FILE"));  // the box went away and the list is there
 }
 
 TEST(DirectoryWindow, SortKeysPutDirectoriesFirst) {

@@ -1,5 +1,6 @@
 // DOS file services over real host directories.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
@@ -338,6 +339,46 @@ TEST_F(DosFiles, FindFirstFiltersByAttributeAndPattern) {
     EXPECT_EQ(dos_find_first("D:\\SUB\\NONE.TXT", 0), dos_file_not_found);
     EXPECT_EQ(dos_find_first("D:\\NODIR\\*.*", 0), dos_path_not_found);
     EXPECT_EQ(dos_get_extended_error().code, dos_path_not_found);
+}
+
+// A listing reads the kept attributes only in a folder marked as keeping
+// some: set ones show, in their folder and after a move into another one;
+// folders without the mark list every file with the attributes its host
+// facts give.
+TEST_F(DosFiles, ListingsReadKeptAttributesWhereAFolderKeepsThem) {
+    fs::create_directory(tmp / "keep");
+    fs::create_directory(tmp / "other");
+    write_file(tmp / "keep" / "hid.txt", "h");
+    write_file(tmp / "keep" / "plain.txt", "p");
+    write_file(tmp / "other" / "o.txt", "o");
+    write_file(tmp / "other" / ".dot", "d");
+    char mark = 0;
+    if (::setxattr((tmp / "keep" / "plain.txt").c_str(), "user.velm.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    EXPECT_NE(::getxattr((tmp / "keep").c_str(), "user.velm.keepsattr", &mark, 1), 1);
+    ASSERT_EQ(dos_set_attributes("D:\\KEEP\\HID.TXT", dos_attr_hidden | dos_attr_system), 0);
+    EXPECT_EQ(::getxattr((tmp / "keep").c_str(), "user.velm.keepsattr", &mark, 1), 1);
+    EXPECT_NE(::getxattr((tmp / "other").c_str(), "user.velm.keepsattr", &mark, 1), 1);
+
+    auto attr_of = [&](std::string_view path) {
+        EXPECT_EQ(dos_find_first(path, 0x37), 0) << path;
+        return int{dta.attr};
+    };
+    auto listed_attr = [&](std::string_view pattern, std::string_view name) {
+        int a = -1;
+        for (int rc = dos_find_first(pattern, 0x37); rc == 0; rc = dos_find_next())
+            if (name == dta.name) a = dta.attr;
+        return a;
+    };
+    EXPECT_EQ(listed_attr("D:\\KEEP\\*.*", "HID.TXT"), dos_attr_hidden | dos_attr_system);
+    EXPECT_EQ(listed_attr("D:\\KEEP\\*.*", "PLAIN.TXT"), dos_attr_archive);
+    EXPECT_EQ(listed_attr("D:\\OTHER\\*.*", "O.TXT"), dos_attr_archive);
+    EXPECT_EQ(listed_attr("D:\\OTHER\\*.*", ".DOT") & dos_attr_hidden, dos_attr_hidden);
+    // Moved to the other folder, the file keeps its attributes there.
+    ASSERT_EQ(dos_rename("D:\\KEEP\\HID.TXT", "D:\\OTHER\\HID.TXT"), 0);
+    EXPECT_EQ(listed_attr("D:\\OTHER\\*.*", "HID.TXT"), dos_attr_hidden | dos_attr_system);
+    EXPECT_EQ(listed_attr("D:\\OTHER\\*.*", "O.TXT"), dos_attr_archive);
+    EXPECT_EQ(attr_of("D:\\OTHER\\HID.TXT"), dos_attr_hidden | dos_attr_system);
 }
 
 TEST_F(DosFiles, FindNextWalksTheDirectoryAsItWasAtFindFirst) {

@@ -19,6 +19,7 @@
 #include "config/startup_state.h"
 #include "exec/param_template.h"
 #include "platform/dos.h"
+#include "platform/memory.h"
 #include "tui/keys.h"
 #include "viewer/external_tools.h"
 #include "tui_fixture.h"
@@ -512,6 +513,29 @@ TEST(ExtractForView, Uc2VersionAndCompressReplacementCharacter) {
     EXPECT_EQ(extract_for_view(0), 0);
     ASSERT_EQ(runs.size(), 1u) << "no expander run";
     EXPECT_STREQ(tools().extracted_path.c_str(), "C:\\Z#\\SETUP.EXT") << runs[0];
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+// A viewer that cannot get its buffer says so instead of doing nothing.
+TEST(ViewMember, NoMemoryForTheViewerIsTold) {
+    velm_env env;
+    env.write_config();
+    env.put_help_file();
+    test::write_file(env.host("note.txt"), "a note\n");
+    // Every byte of conventional memory taken.
+    std::uint16_t seg = 0, largest = 0;
+    mem_allocate(0xFFFF, &seg, &largest);
+    ASSERT_EQ(mem_allocate(largest, &seg, &largest), 0);
+    std::string box;
+    env.steps({{{}, [&] { for (int r = 0; r < 4; ++r) box += screen_row(r); }}, {{key_esc}, nullptr}});
+    show_with_viewer("C:\\NOTE.TXT", key_ctrl_q);
+    mem_free(seg);
+    EXPECT_NE(box.find("Not enough memory to view the file."), std::string::npos) << box;
 }
 
 }  // namespace

@@ -325,5 +325,24 @@ TEST(Viewer, GigabyteFilesOpenAndShowTheirEnd) {
     }
 }
 
+// Past 4 GB the size is not shown wrapped round: the status line says it is
+// more, and the first page is the file's own.
+TEST(Viewer, FilePastFourGigabytesSaysSo) {
+    velm_env env;
+    std::string host = env.host("huge.dat");
+    int fd = ::open(host.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "first line\r\n", 12, 0), 12);
+    ASSERT_EQ(::ftruncate(fd, (5L << 30) + 318767842L), 0);
+    ::close(fd);
+    shots s;
+    env.steps({{{}, s.take()}, {{key_esc}, nullptr}});
+    view_full("C:\\HUGE.DAT");
+    ASSERT_EQ(s.at.size(), 1u);
+    EXPECT_EQ(s.at[0][23].substr(29, 15), "    >4 GB bytes") << s.at[0][23];
+    EXPECT_EQ(s.at[0][23].find("318767842"), std::string::npos);
+    EXPECT_EQ(s.at[0][1].substr(0, 11), "\xB3" "first line");
+}
+
 }  // namespace
 }  // namespace velm
