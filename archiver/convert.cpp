@@ -23,6 +23,7 @@
 #include "exec/exec_types.h"
 #include "platform/dos.h"
 #include "tui/boxes.h"
+#include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/picklist.h"
 
@@ -312,6 +313,12 @@ bool pack_and_test(const std::string& folder, const std::string& made, char sour
         rc = pack(made, source);
     }
     if (rc != 0) {
+        // The program's own refusal ("RAR: RAR creating ... is not possible
+        // here: ..."): the format is marked in the target list from now on.
+        for (const std::string& l : console_kept())
+            if (l.find(" is not possible here") != std::string::npos && !type.empty() &&
+                std::find(g_conv.cannot_write.begin(), g_conv.cannot_write.end(), type) == g_conv.cannot_write.end())
+                g_conv.cannot_write.push_back(type);
         remove_file(made);
         std::string line = std::string("Error creating ") + what + " -- deleted the unfinished file";
         error_box(line.c_str(), made.c_str());
@@ -593,8 +600,13 @@ std::string ask_target() {
         error_box("No compression programs", "are configured.");
         return {};
     }
+    std::vector<std::string> shown;
+    for (const std::string& n : names) {
+        bool refused = std::find(g_conv.cannot_write.begin(), g_conv.cannot_write.end(), n) != g_conv.cannot_write.end();
+        shown.push_back(refused ? n + " (CANNOT WRITE)" : n);
+    }
     std::vector<pick_item> items;
-    for (const std::string& n : names) items.push_back({0, n.c_str()});
+    for (const std::string& n : shown) items.push_back({0, n.c_str()});
     items.push_back({0, nullptr});
     const config_record& cfg = config();
     int k = pick_list(cfg.menattr & 0xFF, cfg.menattr2 & 0xFF, items.data(),

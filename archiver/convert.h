@@ -24,6 +24,9 @@ struct conversion_state {
     std::int32_t size_balance = 0;
     // Extension (up to three characters) of the file type_name_of last saw.
     fixed_str<4> extension;
+    // Type names whose program said, when asked to pack, that it cannot
+    // write that format here: the target list marks them for the session.
+    std::vector<std::string> cannot_write;
 };
 
 conversion_state& conversion();

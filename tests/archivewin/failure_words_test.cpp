@@ -119,7 +119,9 @@ TEST(FailureWords, each_box_holds_the_code_and_the_reason_f3_shows_the_output_an
         // The viewer holds the program's whole output, the reason among it.
         EXPECT_NE(viewer.find("PROGRAM OUTPUT"), std::string::npos) << viewer;
         EXPECT_NE(viewer.find(c.words[0]), std::string::npos) << viewer;
-        if (*c.next) EXPECT_NE(next.find(c.next), std::string::npos) << next;
+        if (*c.next) {
+            EXPECT_NE(next.find(c.next), std::string::npos) << next;
+        }
         // No DOS window frame left behind: the window is back as it was.
         EXPECT_EQ(after.find("DOS WINDOW"), std::string::npos) << after;
         EXPECT_EQ(after, before);
@@ -164,6 +166,26 @@ TEST(FailureWords, a_conversion_batch_names_each_file_and_ends_with_a_summary) {
     EXPECT_NE(summary.find("Converted 0 of 2 file(s) to RAR, 2 failed"), std::string::npos) << summary;
     EXPECT_TRUE(fs::exists(env.host("arcs/test.zip")));
     EXPECT_TRUE(fs::exists(env.host("arcs/two.zip")));
+}
+
+// A format whose program said it cannot write here is marked in the target
+// list for the rest of the session; the other formats are not.
+TEST(FailureWords, a_format_that_cannot_be_written_here_is_marked_in_the_list) {
+    for (const char* p : {"zip", "unzip"}) VELM_REQUIRE_PROGRAM(p);
+    velm_env env;
+    default_record_with(env);
+    std::string list_before, list_after;
+    env.steps({{{key_down, key_alt_v}, [&] { list_before = whole_screen(); }},
+               {{key_end, key_enter, 'N', 'N'}, nullptr},
+               {{key_esc}, nullptr},
+               {{key_esc}, nullptr},
+               {{key_alt_v}, [&] { list_after = whole_screen(); }},
+               {{key_esc}, nullptr}});
+    env.run({"C:\\ARCS\\*.*"});
+    EXPECT_EQ(list_before.find("CANNOT WRITE"), std::string::npos) << list_before;
+    EXPECT_NE(list_after.find("RAR (CANNOT WRITE)"), std::string::npos) << list_after << env.out();
+    EXPECT_NE(list_after.find("ZIP"), std::string::npos);
+    EXPECT_EQ(list_after.find("ZIP (CANNOT WRITE)"), std::string::npos);
 }
 
 // A program that said nothing in the window: the code is named in words.
