@@ -797,7 +797,9 @@ int extract_via_stage(const extract_request& req, int (*fill)(const std::string&
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        fs::path rel = fs::relative(f, stage, ec);
+        // The part below the stage, by its text: fs::relative would resolve
+        // every component of both paths (a dozen calls per file).
+        fs::path rel = f.string().substr(stage.size() + 1);
         fs::path dest = fs::path(target) / (req.keep_dirs ? rel : rel.filename());
         if (fs::exists(fs::symlink_status(dest, ec))) {
             bool replace = false;
