@@ -39,8 +39,9 @@ TEST(VelmcfgTerminal, NewUserSavesTheDefaultRecordAndVelmStartsWithIt) {
                       velm_exit + "'; sleep 5";
     ASSERT_EQ(t.tmux({"new-session", "-d", "-s", "cfg", "-x", "80", "-y", "25", cmd}), 0);
     std::string shown;
-    ASSERT_TRUE(t.wait_for("VELM 10.6 CONFIG MENU", &shown)) << shown;
-    EXPECT_NE(shown.find("A) Save configuration info."), std::string::npos) << shown;
+    // The menu's last line drawn, not its title: the title shows first.
+    ASSERT_TRUE(t.wait_for("A) Save configuration info.", &shown)) << shown;
+    EXPECT_NE(shown.find("VELM 10.6 CONFIG MENU"), std::string::npos) << shown;
     t.tmux({"send-keys", "-t", "cfg", "A"});
     ASSERT_TRUE(t.wait_for("Has been updated.", &shown)) << shown;
     EXPECT_NE(shown.find("Config file velm.cfg"), std::string::npos) << shown;
