@@ -174,8 +174,8 @@ open_result open_spec() {
         w.wildcard_mode = true;
         fill_window_background();
         draw_title_line();
-        // The directory window's user-menu lines name the specification's
-        // drive and folder ($CD, $CP) before any archive was opened.
+        // The directory window's user-menu lines name the drive and folder
+        // VELM was started on ($CD, $CP) before any archive was opened.
         tools().file_spec = w.spec.c_str();
         char chosen[81];
         std::strncpy(chosen, w.spec.c_str(), 80);

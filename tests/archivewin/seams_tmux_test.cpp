@@ -186,7 +186,7 @@ TEST(SeamsTerminal, AddTypedOverItsPresetAndF9WithThreeTaggedFiles) {
 }
 
 // A user-menu line of the directory window, before any archive was opened:
-// $CD and $CP are the specification's drive and folder (behind an X, so
+// $CD and $CP are the drive and folder VELM was started on (behind an X, so
 // that the word reaches the program as typed, not as a host path).
 TEST(SeamsTerminal, UserMenuOfTheDirectoryWindowFillsCdAndCp) {
     VELM_REQUIRE_PROGRAM("tmux");
