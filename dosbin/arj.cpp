@@ -119,12 +119,11 @@ int parse(int argc, char** argv, request* r) {
     }
     if (!r->command || r->words.empty()) return usage("usage: ARJ command [-switches] archive [names]");
     for (const auto& w : switches) {
-        std::string lo = w.substr(1);
-        for (auto& c : lo) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        std::string sw = w.substr(1);
         const arj_switch* hit = nullptr;
         for (const auto& s : arj_switches) {
             std::size_t n = std::strlen(s.name);
-            if (lo.compare(0, n, s.name) == 0 && (s.value || lo.size() == n)) {
+            if (velm::text_istarts_with(sw, s.name) && (s.value || sw.size() == n)) {
                 hit = &s;
                 break;
             }
@@ -153,7 +152,7 @@ int parse(int argc, char** argv, request* r) {
             case sw_method:
                 if (!(hit->name[0] == 'j' ? (value.empty() || value == "1") : (value.size() == 1 && value[0] >= '0' && value[0] <= '4')))
                     return usage("unknown switch " + w);
-                r->method.push_back("-" + lo);
+                r->method.push_back(w);
                 break;
             case sw_work: break;  // the copy is made beside the archive
             case sw_comment: r->comment.push_back(comment_switch(w, std::strlen(hit->name) + 1)); break;
@@ -183,9 +182,8 @@ bool write_arj_list(const std::string& path, const std::vector<std::string>& nam
 
 struct fill_ctx {
     std::string arj, archive, password;
-    std::vector<member> members;
-    int refused = 0;
-    bool every = false;  // every member chosen: arj is given no names
+    std::vector<member> members;  // names arj takes literally (extract() sees to it)
+    bool every = false;           // every member chosen: arj is given no names
 };
 
 int fill(const std::string& stage, void* p) {
@@ -193,7 +191,7 @@ int fill(const std::string& stage, void* p) {
     std::vector<std::string> names;
     for (const auto& m : c->members) names.push_back(m.name);
     std::string list = (fs::path(stage) / ".names").string();
-    if (!c->every && !write_arj_list(list, names, &c->refused)) return arj_disk_full;
+    if (!c->every && !write_names(list, names)) return arj_disk_full;
     // -p: a listed name matches its own path only; with no names arj
     // would then take the root's files alone.
     std::vector<std::string> args{c->arj, "x", "-y"};
@@ -219,7 +217,7 @@ int extract(const request& r, const std::string& arj, const std::string& archive
         return arj_not_arj;
     }
     int refused = 0;
-    fill_ctx ctx{arj, archive, r.password, {}};
+    fill_ctx ctx{arj, archive, r.password, {}, false};
     ctx.members = select_members(all, specs, false, &refused, &ctx.every);
     // A name arj would read as a wildcard could bring out members not chosen.
     std::vector<member> literal;
@@ -242,7 +240,7 @@ int extract(const request& r, const std::string& arj, const std::string& archive
     req.keep_dirs = r.command == 'x' && !r.no_paths;
     req.overwrite = r.yes ? overwrite_mode::always : r.newer ? overwrite_mode::newer : overwrite_mode::ask;
     int rc = extract_via_stage(req, fill, &ctx, arj_disk_full);
-    if (rc == 0 && (refused || ctx.refused)) rc = arj_warning;
+    if (rc == 0 && refused) rc = arj_warning;
     return rc;
 }
 

@@ -103,10 +103,8 @@ int main(int argc, char** argv) {
     std::string method;
     if (const std::string* e = sw.value(sw_method)) {
         static const std::map<std::string, std::string> levels{
-            {"x", "-9"}, {"n", "-6"}, {"f", "-3"}, {"s", "-1"}, {"0", "-0"}, {"i", "-9"}, {"", "-9"}};
-        std::string key = velm::text_upper(*e);
-        for (auto& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        auto it = levels.find(key);
+            {"X", "-9"}, {"N", "-6"}, {"F", "-3"}, {"S", "-1"}, {"0", "-0"}, {"I", "-9"}, {"", "-9"}};
+        auto it = levels.find(velm::text_upper(*e));
         if (it == levels.end()) return usage("unknown option -e" + *e);
         method = it->second;
     }

@@ -229,19 +229,29 @@ std::string target_for(const std::string& source, const std::string& dst, bool t
     return target + name_of(source);
 }
 
-int builtin_copy(const std::vector<std::string>& args) {
-    std::vector<std::string> names = without_switches(args);  // /A /B /V /Y change nothing here
-    if (names.empty()) {
+// The words of COPY, MOVE and RENAME without their switches, and the files
+// the first names; false (said) when a needed word is missing or nothing
+// matches.
+bool take_sources(const std::vector<std::string>& args, std::size_t needed, std::vector<std::string>* names,
+                  std::vector<std::string>* sources) {
+    *names = without_switches(args);
+    if (names->size() < needed) {
         complain("Required parameter missing\n");
-        return 1;
+        return false;
     }
+    *sources = matches((*names)[0]);
+    if (sources->empty()) {
+        complain("File not found - " + (*names)[0] + "\n");
+        return false;
+    }
+    return true;
+}
+
+int builtin_copy(const std::vector<std::string>& args) {
+    std::vector<std::string> names, sources;  // /A /B /V /Y change nothing here
+    if (!take_sources(args, 1, &names, &sources)) return 1;
     std::string src = names[0];
     std::string dst = names.size() > 1 ? names[1] : std::string();
-    auto sources = matches(src);
-    if (sources.empty()) {
-        complain("File not found - " + src + "\n");
-        return 1;
-    }
     bool to_dir = dst.empty() || is_dir(dst);
     int copied = 0, failed = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -264,16 +274,8 @@ int builtin_copy(const std::vector<std::string>& args) {
 // complete. Inside a drive the directory entry moves (host name and mode
 // kept); across drives the file is copied, then the source deleted.
 int builtin_move(const std::vector<std::string>& args) {
-    std::vector<std::string> names = without_switches(args);
-    if (names.size() < 2) {
-        complain("Required parameter missing\n");
-        return 1;
-    }
-    auto sources = matches(names[0]);
-    if (sources.empty()) {
-        complain("File not found - " + names[0] + "\n");
-        return 1;
-    }
+    std::vector<std::string> names, sources;
+    if (!take_sources(args, 2, &names, &sources)) return 1;
     const std::string& dst = names[1];
     bool to_dir = is_dir(dst);
     if (!to_dir && sources.size() > 1) {
@@ -348,16 +350,8 @@ std::string apply_wildcards(const std::string& name, const std::string& pattern)
 // takes a path on the same drive). An existing file of the new name is left
 // alone and the rename fails, as on DOS.
 int builtin_rename(const std::vector<std::string>& args) {
-    std::vector<std::string> names = without_switches(args);
-    if (names.size() < 2) {
-        complain("Required parameter missing\n");
-        return 1;
-    }
-    auto sources = matches(names[0]);
-    if (sources.empty()) {
-        complain("File not found - " + names[0] + "\n");
-        return 1;
-    }
+    std::vector<std::string> names, sources;
+    if (!take_sources(args, 2, &names, &sources)) return 1;
     const std::string& dst = names[1];
     std::string dst_dir = dir_part(dst);
     std::string dst_name = name_of(dst);
